@@ -1,0 +1,69 @@
+# Shared build rules. Every target of ours goes through qelvex_target so that
+# warnings, sanitizers and output places are set in one spot.
+
+function(qelvex_add_dir_if_present dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/tree/${dir})
+  endif()
+endfunction()
+
+function(qelvex_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(QELVEX_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# qelvex_platform_library(NAME) builds Platform/NAME/src/*.cpp into the
+# shared library libNAME.so, with Platform/NAME/include public.
+function(qelvex_platform_library name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
+  qelvex_target(${name})
+endfunction()
+
+# qelvex_program(NAME SOURCES ... LIBS ...) builds build/bin/NAME.
+function(qelvex_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN/../lib")
+  qelvex_target(${name})
+endfunction()
+
+# qelvex_test(NAME SOURCES ... LIBS ... [LABELS ...]) builds a GoogleTest
+# program under build/tests and registers its cases with ctest.
+function(qelvex_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "$ORIGIN/../lib")
+  target_compile_definitions(${name} PRIVATE
+    QELVEX_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    QELVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  qelvex_target(${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
+# qelvex_bench(NAME SOURCES ... LIBS ...) builds build/bench/NAME.
+function(qelvex_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_RPATH "$ORIGIN/../lib")
+  target_compile_definitions(${name} PRIVATE QELVEX_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  qelvex_target(${name})
+endfunction()
