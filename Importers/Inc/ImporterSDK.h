@@ -1,0 +1,353 @@
+/*
+ * ImporterSDK.h: the calling contract between a host and an importer plug-in.
+ *
+ * An importer is a shared library that exports one C function:
+ *
+ *     int32_t xImportEntry(int32_t selector, ImportStdParms* stdParms,
+ *                          ImportParam param1, ImportParam param2);
+ *
+ * The host calls it for everything (start-up, format registration, opening a
+ * file, properties, video, audio, metadata, shut-down). The selector says what
+ * is asked; param1 and param2 are pointer-sized values whose meaning depends on
+ * the selector (an index, a record pointer, or the plug-in's per-file instance
+ * itself). Every call answers a 32-bit result code.
+ *
+ * Loading a plug-in (what a host does):
+ *   1. dlopen() the module and dlsym() "xImportEntry".
+ *   2. Build an ImportStdParms whose HostFuncs gives the memory table and the
+ *      utility table; the utility table's getBasicSuite returns a BasicSuite
+ *      through which the plug-in acquires every other suite by name and
+ *      version. The same ImportStdParms is passed with every call.
+ *   3. Call selInit with an ImportInitRec (answer resultInitDone), then
+ *      selGetIndexedFormat with index 0, 1, ... until resultNoMoreEntries.
+ *   4. For each file: selOpenFile with an ImportOpenFileRec whose instance is
+ *      null; keep the instance the plug-in stores there and hand it back with
+ *      every later call for that file (where it goes is stated per selector
+ *      below); selCloseFile / selDisposeFile when done.
+ *   5. selShutdown, then dlclose().
+ * The host may call the entry point from several threads at once.
+ *
+ * Every record is byte-packed and little-endian; pointers are 64 bits. The
+ * offsets below are part of the contract and are checked at compile time.
+ * Fields marked "reserved" are never read or written by the plug-in; a host
+ * should zero them.
+ *
+ * Other parts of the contract live in sections marked "-- section: ... --";
+ * each area adds its records to its own section.
+ */
+#ifndef IMPORTER_SDK_H
+#define IMPORTER_SDK_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#define IMPORTER_SDK_STATIC_ASSERT static_assert
+#else
+#define IMPORTER_SDK_STATIC_ASSERT _Static_assert
+#endif
+
+/* A pointer-sized selector argument. */
+typedef intptr_t ImportParam;
+
+/* ---------------------------------------------------------------------------
+ * Selectors (valid values 0 to 74). Selectors without a name are answered
+ * with fixed codes and carry no data the host needs to fill.
+ * ------------------------------------------------------------------------- */
+enum ImportSelector {
+  selInit = 0,                  /* p1: ImportInitRec*                                   */
+  selShutdown = 1,              /* no arguments                                         */
+  selCloseFile = 8,             /* p1: ImportOpenStatusRec* (may be 0), p2: instance    */
+  selDisposeFile = 9,           /* p2: instance; destroys it                            */
+  selGetAnalysisDetails = 12,   /* p2: record, instance first                           */
+  selGetIndexedFormat = 14,     /* p1: index, p2: ImportFormatRec*                      */
+  selQueryHostType = 24,        /* no data                                              */
+  selImportAudio = 25,          /* p2: ImportAudioRec* (instance at byte 20)            */
+  selGetIndexedPixelFormat = 27,/* p1: index, p2: ImportIndexedPixelFormatRec*          */
+  selGetClipInfo = 37,          /* p2: clip-info record (instance at byte 198)          */
+  selOpenFile = 39,             /* p1: ImportOpenStatusRec*, p2: ImportOpenFileRec*     */
+  selGetFrameSize = 45,         /* p1: ImportFrameSizeRec*                              */
+  selCreateAsyncImporter = 46,  /* p1: record, instance first                           */
+  selGetSourceVideo = 47,       /* p2: record, instance first                           */
+  selCopyOrTrimClip = 51,       /* p1: record, instance first                           */
+  selGetTimecode = 52,          /* p2: record, instance first                           */
+  selGetSubtypeNames = 54,      /* p2: ImportSubtypeNamesRec** (filled by the plug-in)  */
+  selGetCreationDate = 55,      /* p1: record, p2: instance                             */
+  selLastSelector = 74
+};
+
+/* ---------------------------------------------------------------------------
+ * Result codes (32-bit signed).
+ * ------------------------------------------------------------------------- */
+enum ImportResult {
+  resultSuccess = 0,
+  resultUnsupported = 3,        /* selector not handled; the default answer           */
+  resultDecoderUnavailable = 4, /* opening a file: no decoder buffer instance          */
+  resultNoInstance = 5,         /* the selector needs the file's instance; none given  */
+  resultOutOfMemory = 6,        /* a host allocation gave no block (or there was no
+                                   memory table / no place to store the block); the
+                                   plug-in wrote nothing                              */
+  resultFileRejected = 31,      /* not a file this plug-in imports; try another one   */
+  resultInitFailed = 39,        /* initialisation cannot proceed (no stdParms)        */
+  resultInstanceFailed = 99,    /* creating the per-file instance failed              */
+  resultFixedAnswer28 = 100,    /* the fixed answer of selector 28                    */
+  resultFixedAnswer36 = 101,    /* the fixed answer of selector 36                    */
+  resultNoMoreEntries = 301,    /* an indexed query went past the last entry          */
+  resultInitDone = 400          /* initialisation succeeded                           */
+};
+
+/* AcquireSuite answers this when the host gave no basic suite yet. */
+#define errNoBasicSuite ((int32_t)0x21416371)
+
+#pragma pack(push, 1)
+
+/* ---------------------------------------------------------------------------
+ * Host function tables.
+ * ------------------------------------------------------------------------- */
+
+/* Memory. Blocks handed to the plug-in belong to the host; the plug-in never
+   frees them. */
+typedef struct HostMemoryFuncs {
+  /* 0: frees a block the host allocated (null is ignored). */
+  void (*releaseBlock)(char* block);
+  /* 8: the size of a block in bytes, 0 for null. */
+  uint32_t (*getBlockSize)(char* block);
+  /* 16-63: reserved (null). */
+  void* reserved[6];
+  /* 64: allocates size bytes, zero-filled; null when the host has no memory. */
+  char* (*allocateBlock)(uint32_t size);
+} HostMemoryFuncs;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(HostMemoryFuncs, allocateBlock) == 64, "allocateBlock at 64");
+
+struct BasicSuite;
+
+/* Utilities. */
+typedef struct HostUtilFuncs {
+  /* 0-55: reserved (null). */
+  void* reserved[7];
+  /* 56: the host's basic suite; never null in a conforming host. */
+  const struct BasicSuite* (*getBasicSuite)(void);
+} HostUtilFuncs;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(HostUtilFuncs, getBasicSuite) == 56, "getBasicSuite at 56");
+
+typedef struct HostFuncs {
+  /* 0: the host's interface version (1). */
+  int32_t interfaceVersion;
+  /* 4: memory table. */
+  const HostMemoryFuncs* memoryFuncs;
+  /* 12-27: reserved (null). */
+  void* reserved[2];
+  /* 28: utility table. */
+  const HostUtilFuncs* utilFuncs;
+} HostFuncs;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(HostFuncs, memoryFuncs) == 4, "memoryFuncs at 4");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(HostFuncs, utilFuncs) == 28, "utilFuncs at 28");
+
+/* Passed with every selector. */
+typedef struct ImportStdParms {
+  /* 0: the host's interface version (1). */
+  int32_t interfaceVersion;
+  /* 4: the host application's own version number (informational). */
+  int32_t hostVersion;
+  /* 8: reserved (0). */
+  int32_t reserved;
+  /* 12: the host function tables. */
+  const HostFuncs* funcs;
+} ImportStdParms;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportStdParms, funcs) == 12, "funcs at 12");
+
+/* The basic suite: acquires every other suite by name and version. Names are
+   NUL-terminated 8-bit text, compared by content. */
+typedef struct BasicSuite {
+  /* Fills *suite with the suite's function table and answers 0; answers
+     non-zero (and leaves *suite as it was) for a suite the host does not have. */
+  int32_t (*AcquireSuite)(const char* name, int32_t version, const void** suite);
+  /* Ends one acquisition. Answers 0, non-zero for a suite never acquired. */
+  int32_t (*ReleaseSuite)(const char* name, int32_t version);
+} BasicSuite;
+
+/* ---------------------------------------------------------------------------
+ * selInit (0): param1 points to this record. The host fills every field it
+ * knows; the plug-in writes the fields marked "out" and no others.
+ * ------------------------------------------------------------------------- */
+typedef struct ImportInitRec {
+  int32_t sdkVersion;            /* 0:  in, the host's interface version             */
+  int32_t hostVersion;           /* 4:  in                                            */
+  int32_t reserved8;             /* 8                                                 */
+  int32_t writesFiles;           /* 12: out, 1 when the plug-in can also write files  */
+  int32_t reserved16[5];         /* 16-35                                             */
+  int32_t keepsFilesOpen;        /* 36: out, 1 when files must stay open between calls
+                                        and the host should not close them itself     */
+  int32_t reserved40[2];         /* 40-47                                             */
+  int32_t hasClipInfo;           /* 48: out, 1 when selGetClipInfo is answered        */
+  int32_t priority;              /* 52: out, precedence among importers claiming the
+                                        same extension (higher first)                 */
+  int32_t canCopyOrTrim;         /* 56: out, 1 when selCopyOrTrimClip is answered     */
+  int32_t reserved60[3];         /* 60-71                                             */
+  int32_t hasAsyncImporter;      /* 72: out, 1 when selCreateAsyncImporter is answered*/
+  int32_t reserved76[2];         /* 76-83                                             */
+  int32_t hasTimecode;           /* 84: out, 1 when selGetTimecode is answered        */
+  int32_t hasMetadata;           /* 88: out, 1 when analysis details and creation
+                                        date are answered                             */
+  int32_t reserved92[9];         /* 92-127                                            */
+} ImportInitRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, writesFiles) == 12, "init 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, keepsFilesOpen) == 36, "init 36");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, hasClipInfo) == 48, "init 48");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, priority) == 52, "init 52");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, canCopyOrTrim) == 56, "init 56");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, hasAsyncImporter) == 72, "init 72");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, hasTimecode) == 84, "init 84");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInitRec, hasMetadata) == 88, "init 88");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportInitRec) == 128, "init size");
+
+/* ---------------------------------------------------------------------------
+ * selGetIndexedFormat (14): param1 is the index, param2 points to this record.
+ * For an index past the last format the plug-in answers resultNoMoreEntries
+ * and writes nothing. Bytes 8-11 and the bytes after the extension list's
+ * closing NUL are never written.
+ * ------------------------------------------------------------------------- */
+typedef struct ImportFormatRec {
+  uint32_t fileType;             /* 0:  four-character file type code                */
+  uint32_t flags;                /* 4:  format capability flags                       */
+  uint32_t reserved8;            /* 8                                                 */
+  char name[256];                /* 12: display name, NUL-terminated UTF-8            */
+  char shortName[32];            /* 268: short name, NUL-terminated UTF-8             */
+  char extensions[256];          /* 300: NUL-terminated extensions, closed by an empty
+                                         one ("mp4\0\0")                              */
+} ImportFormatRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFormatRec, flags) == 4, "format 4");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFormatRec, name) == 12, "format 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFormatRec, shortName) == 268, "format 268");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFormatRec, extensions) == 300, "format 300");
+
+/* ---------------------------------------------------------------------------
+ * selOpenFile (39).
+ * param1 points to an ImportOpenStatusRec, param2 to an ImportOpenFileRec.
+ * When the record's instance is null the plug-in creates one and stores it
+ * there (or leaves null when the open fails). selCloseFile (8) may pass the
+ * same status record as param1, or 0.
+ * ------------------------------------------------------------------------- */
+typedef struct ImportOpenStatusRec {
+  uint64_t decoderReady;         /* 0: set to 1 once the file's decoder is open       */
+} ImportOpenStatusRec;
+
+typedef struct ImportOpenFileRec {
+  uint64_t fileRef;              /* 0:  host's reference for the file, handed back to
+                                        the host's file manager suite                 */
+  int32_t reserved8;             /* 8                                                 */
+  const char16_t* path;          /* 12: the file's path, NUL-terminated UTF-16        */
+  uint8_t reserved20[16];        /* 20-35                                             */
+  void* instance;                /* 36: the plug-in's per-file instance (in/out)      */
+  uint8_t reserved44[8];         /* 44-51                                             */
+  int32_t importerID;            /* 52: the host's ID for this importer and file      */
+  uint64_t ioBufferHint;         /* 56: out, bytes of read buffering the host should
+                                        keep for this file                            */
+} ImportOpenFileRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportOpenFileRec, path) == 12, "open 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportOpenFileRec, instance) == 36, "open 36");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportOpenFileRec, importerID) == 52, "open 52");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportOpenFileRec, ioBufferHint) == 56, "open 56");
+
+/* ---------------------------------------------------------------------------
+ * Records that carry only the instance.
+ *
+ * The instance is the first field for selectors 12, 13, 23, 24, 27, 47, 49,
+ * 52, 53, 58, 61-64, 67-70, 72-74 (record at param2) and 40, 45, 46, 48, 51,
+ * 56, 59, 60 (record at param1). Selectors 8, 9 and 55 pass the instance as
+ * param2 itself. A null record counts as "no instance".
+ * ------------------------------------------------------------------------- */
+typedef struct ImportInstanceRec {
+  void* instance;                /* 0 */
+} ImportInstanceRec;
+
+/* Selectors 29 and 30: the instance at byte 20 of the record at param2. */
+typedef struct ImportInstanceAt20Rec {
+  uint8_t reserved0[20];
+  void* instance;                /* 20 */
+} ImportInstanceAt20Rec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInstanceAt20Rec, instance) == 20, "sel 29/30 instance at 20");
+
+/* Selector 5: the instance at byte 92 of the record at param2. */
+typedef struct ImportInstanceAt92Rec {
+  uint8_t reserved0[92];
+  void* instance;                /* 92 */
+} ImportInstanceAt92Rec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportInstanceAt92Rec, instance) == 92, "sel 5 instance at 92");
+
+/* selGetIndexedPixelFormat (27): param1 is the index; for index 0 the clip's
+   native decoded format, 1 the compressed-frame description format, 2 the
+   compressed-frame format; resultNoMoreEntries (nothing written) past that. */
+typedef struct ImportIndexedPixelFormatRec {
+  void* instance;                /* 0 */
+  uint32_t pixelFormat;          /* 8: out, four-character code */
+} ImportIndexedPixelFormatRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportIndexedPixelFormatRec, pixelFormat) == 8, "sel 27 format at 8");
+
+/* Pixel-format codes (the four bytes in memory spell the name). */
+#define PixelFormat_YUV420Progressive ((uint32_t)0x37317679)  /* "yv17" */
+#define PixelFormat_YUV420Interlaced  ((uint32_t)0x37697679)  /* "yvi7" */
+#define PixelFormat_EmptyClip         ((uint32_t)0x66646162)  /* "badf" */
+#define PixelFormat_CompressedInfo    ((uint32_t)0x58494D40)  /* "@MIX" */
+#define PixelFormat_Compressed        ((uint32_t)0x30344D40)  /* "@M40" */
+
+/* selGetFrameSize (45): the record at param1. */
+typedef struct ImportFrameSizeRec {
+  void* instance;                /* 0 */
+  uint8_t reserved8[16];         /* 8-23 */
+  int32_t width;                 /* 24: out, frame width in pixels  */
+  int32_t height;                /* 28: out, frame height in pixels */
+} ImportFrameSizeRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFrameSizeRec, width) == 24, "sel 45 width at 24");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFrameSizeRec, height) == 28, "sel 45 height at 28");
+
+/* selGetSubtypeNames (54): param2 points to an ImportSubtypeNamesRec* that the
+   plug-in sets to a block it allocated with the host's allocateBlock (the host
+   owns it then). When no block can be had the answer is resultOutOfMemory and
+   nothing is written. */
+typedef struct ImportSubtypeNamesRec {
+  uint32_t subtype;              /* 0: four-character subtype code                     */
+  char16_t name[256];            /* 4: NUL-terminated UTF-16 display name (cut to fit) */
+} ImportSubtypeNamesRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportSubtypeNamesRec, name) == 4, "subtype name at 4");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record size");
+
+/* -- section: audio request (selector 25) ------------------------------------ */
+typedef struct ImportAudioRec {
+  int64_t position;              /* 0:  first sample frame wanted                     */
+  uint32_t frameCount;           /* 8:  sample frames wanted                           */
+  float** buffers;               /* 12: one float buffer per channel                   */
+  void* instance;                /* 20                                                 */
+} ImportAudioRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAudioRec, instance) == 20, "sel 25 instance at 20");
+/* -- end section: audio request ---------------------------------------------- */
+
+/* -- section: clip info / file info (selector 37) ---------------------------- */
+typedef struct ImportClipInfoRec {
+  uint8_t reserved0[198];        /* filled in by the clip-properties design            */
+  void* instance;                /* 198: the plug-in's per-file instance (in/out)      */
+} ImportClipInfoRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportClipInfoRec, instance) == 198, "sel 37 instance at 198");
+/* -- end section: clip info / file info -------------------------------------- */
+
+/* -- section: source video (selector 47) and frame formats ------------------- */
+/* -- end section: source video ----------------------------------------------- */
+
+/* -- section: timecode (selector 52), analysis details (12), creation date (55) */
+/* -- end section: timecode, analysis details, creation date ------------------ */
+
+#pragma pack(pop)
+
+/* The entry point every importer exports. */
+typedef int32_t (*ImportEntryFunc)(int32_t selector, ImportStdParms* stdParms,
+                                   ImportParam param1, ImportParam param2);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* IMPORTER_SDK_H */
