@@ -335,6 +335,51 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportClipInfoRec, instance) == 198, "sel 37
 /* -- end section: clip info / file info -------------------------------------- */
 
 /* -- section: source video (selector 47) and frame formats ------------------- */
+/* A host pixel buffer, created and disposed through the Fpix suites
+   (ImporterSuites.h). Reference counted: every party that receives a handle
+   disposes it once. */
+typedef struct FpixOpaque* FpixHandle;
+
+/* One format the host accepts, 12 bytes. 0 in a field accepts any value. */
+typedef struct FrameFormat {
+  uint32_t width;                /* 0 */
+  uint32_t height;               /* 4 */
+  uint32_t pixelFormat;          /* 8: four-character code */
+} FrameFormat;
+IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
+
+/* selGetSourceVideo (47): param2 points to this record, param1 is unused.
+   The same record is the tail of the asynchronous importer's read record.
+   The plug-in picks the first format it can supply: the clip's native format
+   (or 0) at the frame size, half or quarter width, full or half height (or 0).
+   A time past the end of a clip's file is served as that file's last frame.
+   Answers:
+     resultSuccess          *outFrame holds a buffer the host now owns; when a
+                            picture cannot be decoded the buffer is filled with
+                            a flat colour and a stream error is reported
+                            through the error suite;
+     resultNoMatchingFormat none of the formats can be supplied; nothing written;
+     resultUnsupported      the first format is the compressed-frame format
+                            (served by the asynchronous importer);
+     resultOutOfMemory      no buffer could be created; nothing written. */
+typedef struct SourceFrameRecord {
+  void* privateData;             /* 0:  the plug-in's per-file instance (selector 47)
+                                        or its asynchronous importer                  */
+  int32_t reserved8;             /* 8                                                 */
+  int64_t frameTime;             /* 12: requested time in host ticks                  */
+  const FrameFormat* formats;    /* 20: acceptable formats, most wanted first         */
+  int32_t formatCount;           /* 28: entries in formats; 0 accepts any             */
+  int32_t reserved32;            /* 32                                                */
+  FpixHandle* outFrame;          /* 36: where the plug-in stores the buffer           */
+} SourceFrameRecord;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, frameTime) == 12, "source frame time at 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, formats) == 20, "source formats at 20");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, formatCount) == 28, "source format count at 28");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, outFrame) == 36, "source out frame at 36");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(SourceFrameRecord) == 44, "source frame record size");
+
+/* selGetSourceVideo: none of the request's formats can be supplied. */
+#define resultNoMatchingFormat ((int32_t)7)
 /* -- end section: source video ----------------------------------------------- */
 
 /* -- section: timecode (selector 52), analysis details (12), creation date (55) */
