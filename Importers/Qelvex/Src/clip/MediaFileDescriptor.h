@@ -1,10 +1,21 @@
-// One MP4 file of a clip: its place on the clip's frame line, its support
-// files and, once the file is open, its reading state.
+// One MP4 file of a clip.
+//
+// A clip is an ordered list of these (a single file, or every file of a take
+// in playlist order); file k's frames follow those of file k-1 without a gap.
+// The list is built once when a file is opened and is then shared, behind a
+// boost::shared_ptr, by the module instance and the asynchronous importer's
+// requests. Copies of a descriptor share its read lock, as they describe the
+// same file.
+//
+// Fields are grouped by the stage that fills them. Add new fields to the
+// block of the stage that owns them.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
-#include <cstdint>
 
 #include "tessel/String.h"
 #include "tessel/Threads.h"
@@ -16,26 +27,29 @@ class File;
 namespace Qelvex {
 
 struct MediaFileDescriptor {
-  // -- clip structure (filled when the media file list is built) ------------
-  tessel::UTF16String mediaPath;  // the MP4 file
-  uint32_t startFrame = 0;        // clip frame of the file's first frame
-  uint32_t frameCount = 0;        // frames in the file
-  tessel::UTF16String ppnPath;    // frame index file
-  tessel::UTF16String xmlPath;    // non-real-time metadata
-  tessel::UTF16String bimPath;    // BiM file
-  uint32_t frameOffset = 0;       // clip offset within the MP4 file, in frames
+  // --- Clip structure: filled from the card index and take playlist. ---
+  tessel::UTF16String mediaPath;   // full path of the MP4 file; empty when a take named a non-clip
+  std::uint32_t startFrame = 0;    // clip frame of the file's first frame (sum of earlier frameCounts)
+  std::uint32_t frameCount = 0;    // the file's frames, from the card index's duration
+  tessel::UTF16String ppnPath;     // frame index file
+  tessel::UTF16String xmlPath;     // non-real-time XML (read by the clip-properties handler)
+  tessel::UTF16String bimPath;     // BiM file
+  std::uint32_t frameOffset = 0;   // the clip's first frame within its MP4 file (add to turn clip frames into file frames)
 
-  // -- open state (filled by open) -------------------------------------------
-  int64_t audioFrameCount = 0;    // audio length in sample frames
-  Gantri::File* file = nullptr;   // owned by the instance's open-file list
+  // --- Open: filled when the file is opened. ---
+  std::int64_t audioFrameCount = 0;  // audio length in sample frames
+  Gantri::File* file = nullptr;      // owned by the instance's open-file list, not by the descriptor
 
-  // -- clip properties (filled by the clip-properties handler) ---------------
-  bool progressive = false;       // frames are progressive (else interlaced)
-  uint32_t bitrate = 0;           // video bits per second
+  // --- Clip properties: filled from the non-real-time XML. ---
+  bool progressive = false;     // progressive picture (otherwise interlaced, upper field first)
+  std::uint32_t bitrate = 0;    // video bits per second
 
-  // Serialises reads of the file; shared by copies of the descriptor.
+  // --- Reading: serialises every read of this file. ---
   boost::shared_ptr<tessel::threads::RecursiveMutex> readLock =
       boost::make_shared<tessel::threads::RecursiveMutex>();
 };
+
+using MediaFileList = std::vector<MediaFileDescriptor>;
+using MediaFileListPtr = boost::shared_ptr<MediaFileList>;
 
 }  // namespace Qelvex
