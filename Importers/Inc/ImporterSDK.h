@@ -383,6 +383,77 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(SourceFrameRecord) == 44, "source frame record
 /* -- end section: source video ----------------------------------------------- */
 
 /* -- section: timecode (selector 52), analysis details (12), creation date (55) */
+/* selGetTimecode (52): param2 points to this record, param1 is unused.
+   The plug-in writes the clip's start timecode twice, as the primary and the
+   alternate set, with the clip's frame rate as time scale / sample size
+   (30000 / 1001 for 29.97). The text is "HH:MM:SS:FF" and a NUL, with ';' in
+   place of every ':' for a drop-frame timecode; for clips of 50 frames per
+   second and more whose timecode counts in half steps the frame number is
+   already doubled. The rest of each text field is zeroed.
+   Answers:
+     resultSuccess      both sets written;
+     resultNoTimecode   the clip has no readable timecode (no media file, no
+                        BiM file, or a short read); nothing written. */
+typedef struct ImportTimecodeRec {
+  void* instance;                /* 0:  the plug-in's per-file instance               */
+  char timecode[18];             /* 8:  out, primary timecode text                    */
+  uint32_t timeScale;            /* 26: out, frames per second = timeScale / sampleSize */
+  uint32_t sampleSize;           /* 30: out                                           */
+  char altTimecode[18];          /* 34: out, alternate timecode text (same values)    */
+  uint32_t altTimeScale;         /* 52: out                                           */
+  uint32_t altSampleSize;        /* 56: out                                           */
+} ImportTimecodeRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTimecodeRec, timecode) == 8, "timecode text at 8");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTimecodeRec, timeScale) == 26, "timecode time scale at 26");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTimecodeRec, sampleSize) == 30, "timecode sample size at 30");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTimecodeRec, altTimecode) == 34, "alternate text at 34");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTimecodeRec, altTimeScale) == 52, "alternate time scale at 52");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTimecodeRec, altSampleSize) == 56, "alternate sample size at 56");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportTimecodeRec) == 60, "timecode record size");
+
+/* A text handed to the host in a buffer the host owns (selectors 12, 55).
+   The host sets buffer and bufferSize (in bytes, room for the NUL included);
+   the plug-in writes UTF-8 text and a NUL, and sets textSize to the bytes it
+   wrote (NUL excluded) and fullSize to the bytes the whole text needs (NUL
+   excluded). A text longer than the buffer is cut before the last UTF-8
+   character that fits whole, still NUL-terminated, and the answer is
+   resultTextTruncated; a host may call again with fullSize + 1 bytes. A null
+   buffer or a bufferSize of 0 asks for fullSize only (nothing is written to
+   the buffer; the answer is resultTextTruncated unless the text is empty). */
+typedef struct ImportTextRec {
+  char* buffer;                  /* 0:  in, the host's buffer                         */
+  uint32_t bufferSize;           /* 8:  in, its size in bytes                         */
+  uint32_t textSize;             /* 12: out, bytes written before the NUL             */
+  uint32_t fullSize;             /* 16: out, bytes of the whole text                  */
+} ImportTextRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTextRec, bufferSize) == 8, "text buffer size at 8");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTextRec, textSize) == 12, "text size at 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportTextRec, fullSize) == 16, "text full size at 16");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportTextRec) == 20, "text record size");
+
+/* selGetAnalysisDetails (12): param2 points to this record, param1 is unused.
+   The text is a caption line and then one line for each of the clip's
+   metadata elements Title, Creator, Description, Device, lib:Alias, usAscii,
+   VideoFormat and AudioFormat that the clip's non-real-time XML holds,
+   indented with four blanks; lines end with a line feed. */
+typedef struct ImportAnalysisDetailsRec {
+  void* instance;                /* 0:  the plug-in's per-file instance               */
+  ImportTextRec text;            /* 8                                                 */
+} ImportAnalysisDetailsRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAnalysisDetailsRec, text) == 8, "analysis text at 8");
+
+/* selGetCreationDate (55): param1 points to an ImportTextRec, param2 is the
+   instance itself. The text is the value of the clip's CreationDate element
+   as the non-real-time XML holds it (for instance 2026-12-31T04:59:48+00:00). */
+
+/* Answers of selectors 12, 52 and 55. Nothing is written but where stated. */
+#define resultNoTimecode ((int32_t)12)      /* 52: no readable timecode               */
+#define resultTextTruncated ((int32_t)13)   /* 12, 55: text cut to the buffer; textSize
+                                               and fullSize are set                   */
+#define resultNoMetadata ((int32_t)15)      /* 12, 55: the clip's non-real-time XML is
+                                               missing, unreadable or not metadata, or
+                                               (55) holds no creation date            */
+#define resultBadRecord ((int32_t)16)       /* 12, 52, 55: no record given             */
 /* -- end section: timecode, analysis details, creation date ------------------ */
 
 #pragma pack(pop)
