@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -38,7 +40,23 @@ struct MediaFileDescriptor {
 
   // --- Open: filled when the file is opened. ---
   std::int64_t audioFrameCount = 0;  // audio length in sample frames
-  Gantri::File* file = nullptr;      // owned by the instance's open-file list, not by the descriptor
+  // The open MP4 file, shared with the instance's open-file list so that
+  // requests still holding the media file list keep it alive.
+  boost::shared_ptr<Gantri::File> file;
+
+  // --- Picture index: read at open, unchanged afterwards (Src/index). ---
+  // The whole index file; empty when the file is not indexed.
+  std::vector<std::uint8_t> indexData;
+  // Picture byte offset -> entry index; walked in order it gives the
+  // pictures in stream (decoding) order.
+  std::map<std::uint64_t, std::uint32_t> streamOrderMap;
+  // Slot k: entry index of the k-th picture in stream order (0 past the
+  // number of distinct offsets).
+  std::vector<std::uint32_t> streamOrderList;
+  // (audio chunk size, entry index) for every entry that carries audio.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> audioChunkList;
+  // The first entry the clip uses is frameOffset: clip frame f of this file
+  // is entry f - startFrame + frameOffset.
 
   // --- Clip properties: filled from the non-real-time XML. ---
   bool progressive = false;     // progressive picture (otherwise interlaced, upper field first)

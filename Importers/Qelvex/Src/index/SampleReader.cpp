@@ -1,0 +1,88 @@
+// Positioned reads of pictures and audio from a media file. Every read of
+// the file happens under the descriptor's read lock, and every position
+// taken from the index is checked before the file is touched: a picture or
+// chunk outside the file is a short read, never a read outside a buffer.
+#include <algorithm>
+
+#include "Gantri/File.h"
+#include "index/PictureIndex.h"
+#include "tessel/Threads.h"
+
+namespace Qelvex {
+
+std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
+                          std::uint8_t* destination, std::uint32_t capacity) {
+  const std::uint64_t first = descriptor.frameOffset;
+  if (entryIndex < first || entryIndex >= first + descriptor.frameCount) return 0;
+  IndexEntry entry;
+  if (!ReadIndexEntry(descriptor, entryIndex, entry)) return 0;
+  if (entry.pictureSize == 0 || entry.pictureSize > index::kMaxPictureSize || entry.pictureSize > capacity)
+    return 0;
+  if (!destination || !descriptor.readLock) return 0;
+  tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
+  const boost::shared_ptr<Gantri::File> file = descriptor.file;
+  if (!file || !file->IsOpen()) return 0;
+  const std::size_t got = file->Read(entry.pictureOffset, destination, entry.pictureSize);
+  return got == entry.pictureSize ? entry.pictureSize : 0;
+}
+
+std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor) {
+  IndexHeader header;
+  if (!ReadIndexHeader(descriptor, header)) return 0;
+  const std::uint32_t channels = AudioChannelDivisor(header.audioLayoutCode);
+  if (channels == 0) return 0;
+  std::uint64_t bytes = 0;
+  const std::uint32_t count = std::min(descriptor.frameCount, IndexEntryCount(descriptor));
+  IndexEntry entry;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    ReadIndexEntry(descriptor, i, entry);
+    bytes += entry.audioChunkSize;
+  }
+  // Stored samples are 2 or 3 bytes wide; a 24-bit file counts by 3.
+  return std::int64_t(bytes / AudioBytesPerSample(header.audioSampleSizeCode) / channels);
+}
+
+std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex,
+                       std::int64_t startSample, std::uint32_t sampleCount, std::uint32_t sampleSize,
+                       std::uint8_t* destination, std::uint32_t& delivered) {
+  delivered = 0;
+  if (sampleCount == 0) return 0;
+  IndexHeader header;
+  if (!ReadIndexHeader(descriptor, header) || sampleSize == 0 || startSample < 0 || !destination)
+    return kAudioDataEnded;
+  const std::uint32_t shift = AudioTrackShift(header.audioLayoutCode);
+  // A chunk holds 1 << shift tracks; there is no track beyond them.
+  if (trackIndex >= (1u << shift)) return kAudioDataEnded;
+  if (!descriptor.readLock) return kAudioDataEnded;
+
+  std::int64_t startByte = std::int64_t(sampleSize) * startSample;
+  std::uint64_t wanted = std::uint64_t(sampleSize) * sampleCount;
+  std::uint64_t written = 0;
+
+  tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
+  const boost::shared_ptr<Gantri::File> file = descriptor.file;
+  if (!file) return kAudioDataEnded;
+  // Track bytes of the chunks before the current one.
+  std::int64_t trackBytesBefore = 0;
+  IndexEntry entry;
+  for (const auto& [chunkSize, entryIndex] : descriptor.audioChunkList) {
+    const std::int64_t perTrack = chunkSize >> shift;
+    const std::int64_t within = startByte - trackBytesBefore;
+    trackBytesBefore += perTrack;
+    if (within < 0 || within >= perTrack) continue;
+    const std::uint64_t count = std::min<std::uint64_t>(wanted, std::uint64_t(perTrack - within));
+    ReadIndexEntry(descriptor, entryIndex, entry);
+    const std::int64_t position = std::int64_t(entry.pictureOffset) + entry.audioChunkPosition +
+                                  header.audioPositionAdjustment + std::int64_t(trackIndex) * perTrack + within;
+    if (position < 0) break;
+    const std::size_t got = file->Read(std::uint64_t(position), destination + written, count);
+    written += got;
+    startByte += std::int64_t(got);
+    wanted -= got;
+    if (got < count || wanted == 0) break;
+  }
+  delivered = std::uint32_t(written / sampleSize);
+  return wanted == 0 ? 0 : kAudioDataEnded;
+}
+
+}  // namespace Qelvex
