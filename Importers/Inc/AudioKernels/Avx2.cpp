@@ -1,0 +1,119 @@
+// AVX2 variants: 256-bit integer widening and in-lane byte shuffles. The
+// unsigned 8-bit conversion also uses FMA and is chosen only when the
+// processor has both.
+#include <immintrin.h>
+
+#include "AudioKernels/Variants.h"
+
+#define QX_TARGET __attribute__((target("avx2")))
+#define QX_TARGET_FMA __attribute__((target("avx2,fma")))
+
+namespace Importer {
+namespace AudioKernels {
+namespace avx2 {
+namespace {
+
+QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QX_TARGET inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+QX_TARGET inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(Load(lo)), Load(hi), 1);
+}
+QX_TARGET inline __m256 ToFloat(__m256i v, __m256 scale) { return _mm256_mul_ps(_mm256_cvtepi32_ps(v), scale); }
+
+QX_TARGET inline __m256i Mask24(bool bigEndian, int shiftHigh) {
+  const __m128i lo = bigEndian ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                               : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  const __m128i hi = _mm_add_epi8(lo, _mm_and_si128(_mm_set1_epi8(char(shiftHigh)), _mm_cmpgt_epi8(lo, _mm_set1_epi8(-1))));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples, bool bigEndian) {
+  const __m256i m = Mask24(bigEndian, 0);
+  const __m256i mLast = Mask24(bigEndian, 4);  // high lane loaded 4 bytes early, to stay inside the run
+  const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
+  for (uint32_t i = 0; i < samples; i += 16) {
+    const uint8_t* s = src + 3 * i;
+    _mm256_storeu_ps(dst + i, ToFloat(_mm256_shuffle_epi8(Load2x128(s, s + 12), m), scale));
+    _mm256_storeu_ps(dst + i + 8, ToFloat(_mm256_shuffle_epi8(Load2x128(s + 24, s + 32), mLast), scale));
+  }
+}
+
+}  // namespace
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS8) {
+  const __m256 scale = _mm256_set1_ps(1.0f / 128.0f);
+  for (uint32_t i = 0; i < samples; i += 16) {
+    _mm256_storeu_ps(dst + i, ToFloat(_mm256_cvtepi8_epi32(Load8(src + i)), scale));
+    _mm256_storeu_ps(dst + i + 8, ToFloat(_mm256_cvtepi8_epi32(Load8(src + i + 8)), scale));
+  }
+}
+
+// (u - 128) * 2^-7 as u * 2^-7 - 1: both steps are exact, so the fused
+// result is the same value.
+QX_TARGET_FMA QX_CONVERSION_VARIANT(ConvertU8) {
+  const __m256 scale = _mm256_set1_ps(1.0f / 128.0f);
+  const __m256 minusOne = _mm256_set1_ps(-1.0f);
+  for (uint32_t i = 0; i < samples; i += 16) {
+    _mm256_storeu_ps(dst + i, _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i))), scale, minusOne));
+    _mm256_storeu_ps(dst + i + 8,
+                     _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i + 8))), scale, minusOne));
+  }
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS16LE) {
+  const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
+  for (uint32_t i = 0; i < samples; i += 8) _mm256_storeu_ps(dst + i, ToFloat(_mm256_cvtepi16_epi32(Load(src + 2 * i)), scale));
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS16BE) {
+  const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
+  for (uint32_t i = 0; i < samples; i += 16) {
+    const __m128i a = _mm_shuffle_epi8(Load(src + 2 * i), swap);
+    const __m128i b = _mm_shuffle_epi8(Load(src + 2 * i + 16), swap);
+    _mm256_storeu_ps(dst + i, ToFloat(_mm256_cvtepi16_epi32(a), scale));
+    _mm256_storeu_ps(dst + i + 8, ToFloat(_mm256_cvtepi16_epi32(b), scale));
+  }
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS24LE) { Convert24(dst, src, samples, false); }
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS24BE) { Convert24(dst, src, samples, true); }
+
+namespace {
+QX_TARGET inline __m256i Swap32Mask() {
+  return _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8,
+                          15, 14, 13, 12);
+}
+QX_TARGET inline __m256i Load256(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+}  // namespace
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS32BE) {
+  const __m256i m = Swap32Mask();
+  const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
+  for (uint32_t i = 0; i < samples; i += 8)
+    _mm256_storeu_ps(dst + i, ToFloat(_mm256_shuffle_epi8(Load256(src + 4 * i), m), scale));
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertF32BE) {
+  const __m256i m = Swap32Mask();
+  for (uint32_t i = 0; i < samples; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(Load256(src + 4 * i), m));
+}
+
+QX_TARGET QX_PACKED_VARIANT(Packed2) {
+  float* c0 = channels[0] + written;
+  float* c1 = channels[1] + written;
+  for (uint32_t i = 0; i < frames; i += 8) {
+    const __m256 a = _mm256_loadu_ps(src + 2 * i);      // frames 0-3
+    const __m256 b = _mm256_loadu_ps(src + 2 * i + 8);  // frames 4-7
+    // In-lane picks give frames 0 1 4 5 | 2 3 6 7; the 64-bit permute restores the order.
+    const __m256 l = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 r = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm256_storeu_pd(reinterpret_cast<double*>(c0 + i), _mm256_permute4x64_pd(_mm256_castps_pd(l), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_pd(reinterpret_cast<double*>(c1 + i), _mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+}
+
+}  // namespace avx2
+}  // namespace AudioKernels
+}  // namespace Importer

@@ -1,0 +1,242 @@
+// The one place where kernels are bound to variants: the preference lists
+// as data, and the process-wide pointers that start at a resolver.
+#include <atomic>
+
+#include "AudioKernels/AudioKernels.h"
+#include "AudioKernels/Variants.h"
+#include "tessel/CpuFeatures.h"
+
+namespace Importer {
+namespace AudioKernels {
+namespace {
+
+using tessel::kCpuAVX;
+using tessel::kCpuAVX2;
+using tessel::kCpuFMA;
+using tessel::kCpuSSE2;
+using tessel::kCpuSSE41;
+using tessel::kCpuSSSE3;
+using tessel::kCpuXOP;
+
+template <class Fn>
+KernelVariant V(const char* isa, uint32_t required, Fn fn) {
+  return KernelVariant{isa, required, reinterpret_cast<GenericKernel>(fn)};
+}
+
+// Preference order: first usable wins.
+const KernelVariant kFormat1[] = {V("avx2", kCpuAVX2, avx2::ConvertS8), V("avx", kCpuAVX, avx::ConvertS8),
+                                  V("sse4.1", kCpuSSE41, sse41::ConvertS8), V("sse2", kCpuSSE2, sse2::ConvertS8)};
+const KernelVariant kFormat2[] = {V("avx2", kCpuAVX2 | kCpuFMA, avx2::ConvertU8), V("avx", kCpuAVX, avx::ConvertU8),
+                                  V("sse4.1", kCpuSSE41, sse41::ConvertU8), V("sse2", kCpuSSE2, sse2::ConvertU8)};
+const KernelVariant kFormat3[] = {V("avx2", kCpuAVX2, avx2::ConvertS16LE), V("avx", kCpuAVX, avx::ConvertS16LE),
+                                  V("sse4.1", kCpuSSE41, sse41::ConvertS16LE), V("sse2", kCpuSSE2, sse2::ConvertS16LE)};
+const KernelVariant kFormat4[] = {V("xop", kCpuXOP, xop::ConvertS24LE), V("avx2", kCpuAVX2, avx2::ConvertS24LE),
+                                  V("avx", kCpuAVX, avx::ConvertS24LE), V("ssse3", kCpuSSSE3, ssse3::ConvertS24LE),
+                                  V("sse2", kCpuSSE2, sse2::ConvertS24LE)};
+const KernelVariant kFormat5[] = {V("avx", kCpuAVX, avx::ConvertS32LE), V("sse2", kCpuSSE2, sse2::ConvertS32LE)};
+const KernelVariant kFormat6[] = {V("avx", kCpuAVX, avx::ConvertF32LE), V("sse2", kCpuSSE2, sse2::ConvertF32LE)};
+const KernelVariant kFormat7[] = {V("avx", kCpuAVX, avx::ConvertF64LE), V("sse2", kCpuSSE2, sse2::ConvertF64LE)};
+const KernelVariant kFormat8[] = {V("avx2", kCpuAVX2, avx2::ConvertS16BE), V("sse4.1", kCpuSSE41, sse41::ConvertS16BE),
+                                  V("ssse3", kCpuSSSE3, ssse3::ConvertS16BE), V("sse2", kCpuSSE2, sse2::ConvertS16BE)};
+const KernelVariant kFormat9[] = {V("xop", kCpuXOP, xop::ConvertS24BE), V("avx2", kCpuAVX2, avx2::ConvertS24BE),
+                                  V("avx", kCpuAVX, avx::ConvertS24BE), V("ssse3", kCpuSSSE3, ssse3::ConvertS24BE),
+                                  V("sse2", kCpuSSE2, sse2::ConvertS24BE)};
+const KernelVariant kFormat10[] = {V("avx2", kCpuAVX2, avx2::ConvertS32BE), V("avx", kCpuAVX, avx::ConvertS32BE),
+                                   V("ssse3", kCpuSSSE3, ssse3::ConvertS32BE), V("sse2", kCpuSSE2, sse2::ConvertS32BE)};
+const KernelVariant kFormat11[] = {V("avx2", kCpuAVX2, avx2::ConvertF32BE), V("ssse3", kCpuSSSE3, ssse3::ConvertF32BE),
+                                   V("sse2", kCpuSSE2, sse2::ConvertF32BE)};
+const KernelVariant kPacked1V[] = {V("avx", kCpuAVX, avx::Packed1), V("sse2", kCpuSSE2, sse2::Packed1)};
+const KernelVariant kStrided1V[] = {V("sse4.1", kCpuSSE41, sse41::Strided1), V("sse2", kCpuSSE2, sse2::Strided1)};
+const KernelVariant kPacked2V[] = {V("xop", kCpuXOP, xop::Packed2), V("avx2", kCpuAVX2, avx2::Packed2),
+                                   V("sse2", kCpuSSE2, sse2::Packed2)};
+const KernelVariant kStrided2V[] = {V("sse2", kCpuSSE2, sse2::Strided2)};
+const KernelVariant kPacked4V[] = {V("avx", kCpuAVX, avx::Packed4), V("sse2", kCpuSSE2, sse2::Packed4)};
+const KernelVariant kStrided4V[] = {V("sse2", kCpuSSE2, sse2::Strided4)};
+const KernelVariant kPacked6V[] = {V("avx", kCpuAVX, avx::Packed6), V("sse2", kCpuSSE2, sse2::Packed6)};
+const KernelVariant kPacked8V[] = {V("avx", kCpuAVX, avx::Packed8), V("sse2", kCpuSSE2, sse2::Packed8)};
+const KernelVariant kStrided8V[] = {V("avx", kCpuAVX, avx::Strided8), V("sse2", kCpuSSE2, sse2::Strided8)};
+
+struct KernelEntry {
+  const char* name;
+  std::span<const KernelVariant> variants;
+};
+
+const KernelEntry kKernels[kKernelCount] = {
+    {"format 1", kFormat1},     {"format 2", kFormat2},     {"format 3", kFormat3},
+    {"format 4", kFormat4},     {"format 5", kFormat5},     {"format 6", kFormat6},
+    {"format 7", kFormat7},     {"format 8", kFormat8},     {"format 9", kFormat9},
+    {"format 10", kFormat10},   {"format 11", kFormat11},   {"1 channel, packed", kPacked1V},
+    {"1 channel, strided", kStrided1V}, {"2 channels, packed", kPacked2V}, {"2 channels, strided", kStrided2V},
+    {"4 channels, packed", kPacked4V},  {"4 channels, strided", kStrided4V}, {"6 channels, packed", kPacked6V},
+    {"8 channels, packed", kPacked8V},  {"8 channels, strided", kStrided8V},
+};
+
+std::atomic<uint32_t> gLimit{~0u};
+
+const KernelVariant& Best(KernelId k) {
+  const uint32_t usable = UsableCpuFeatures();
+  for (const KernelVariant& v : kKernels[k].variants)
+    if ((v.required & usable) == v.required) return v;
+  return kKernels[k].variants.back();  // the SSE2 baseline
+}
+
+// One pointer per kernel, typed, each starting at its resolver.
+template <uint32_t K>
+void ResolveConversion(float* dst, const uint8_t* src, uint32_t samples);
+template <uint32_t K>
+void ResolvePacked(float* const* channels, const float* src, uint32_t frames, uint32_t written);
+template <uint32_t K>
+void ResolveStrided(float* const* channels, const float* src, uint32_t frames, uint32_t strideBytes,
+                    uint32_t written);
+
+constexpr ConversionKernel kConversionResolvers[11] = {
+    ResolveConversion<0>, ResolveConversion<1>, ResolveConversion<2>, ResolveConversion<3>,
+    ResolveConversion<4>, ResolveConversion<5>, ResolveConversion<6>, ResolveConversion<7>,
+    ResolveConversion<8>, ResolveConversion<9>, ResolveConversion<10>};
+
+std::atomic<ConversionKernel> gConversion[11] = {
+    kConversionResolvers[0], kConversionResolvers[1], kConversionResolvers[2], kConversionResolvers[3],
+    kConversionResolvers[4], kConversionResolvers[5], kConversionResolvers[6], kConversionResolvers[7],
+    kConversionResolvers[8], kConversionResolvers[9], kConversionResolvers[10]};
+// Packed: 1, 2, 4, 6, 8 channels. Strided: 1, 2, 4, 8.
+std::atomic<DeinterleaveKernel> gPacked[5] = {ResolvePacked<kPacked1>, ResolvePacked<kPacked2>,
+                                              ResolvePacked<kPacked4>, ResolvePacked<kPacked6>,
+                                              ResolvePacked<kPacked8>};
+std::atomic<StridedDeinterleaveKernel> gStrided[4] = {ResolveStrided<kStrided1>, ResolveStrided<kStrided2>,
+                                                      ResolveStrided<kStrided4>, ResolveStrided<kStrided8>};
+
+int PackedSlot(KernelId k) {
+  switch (k) {
+    case kPacked1: return 0;
+    case kPacked2: return 1;
+    case kPacked4: return 2;
+    case kPacked6: return 3;
+    case kPacked8: return 4;
+    default: return -1;
+  }
+}
+int StridedSlot(KernelId k) {
+  switch (k) {
+    case kStrided1: return 0;
+    case kStrided2: return 1;
+    case kStrided4: return 2;
+    case kStrided8: return 3;
+    default: return -1;
+  }
+}
+
+GenericKernel Resolve(KernelId k) {
+  const GenericKernel fn = Best(k).fn;
+  if (k <= kConvertFormat11)
+    gConversion[k].store(reinterpret_cast<ConversionKernel>(fn), std::memory_order_relaxed);
+  else if (PackedSlot(k) >= 0)
+    gPacked[PackedSlot(k)].store(reinterpret_cast<DeinterleaveKernel>(fn), std::memory_order_relaxed);
+  else
+    gStrided[StridedSlot(k)].store(reinterpret_cast<StridedDeinterleaveKernel>(fn), std::memory_order_relaxed);
+  return fn;
+}
+
+template <uint32_t K>
+void ResolveConversion(float* dst, const uint8_t* src, uint32_t samples) {
+  reinterpret_cast<ConversionKernel>(Resolve(KernelId(K)))(dst, src, samples);
+}
+template <uint32_t K>
+void ResolvePacked(float* const* channels, const float* src, uint32_t frames, uint32_t written) {
+  reinterpret_cast<DeinterleaveKernel>(Resolve(KernelId(K)))(channels, src, frames, written);
+}
+template <uint32_t K>
+void ResolveStrided(float* const* channels, const float* src, uint32_t frames, uint32_t strideBytes,
+                    uint32_t written) {
+  reinterpret_cast<StridedDeinterleaveKernel>(Resolve(KernelId(K)))(channels, src, frames, strideBytes, written);
+}
+
+GenericKernel Current(KernelId k, bool& unresolved) {
+  if (k <= kConvertFormat11) {
+    const ConversionKernel fn = gConversion[k].load(std::memory_order_relaxed);
+    unresolved = fn == kConversionResolvers[k];
+    return reinterpret_cast<GenericKernel>(fn);
+  }
+  if (PackedSlot(k) >= 0) {
+    const DeinterleaveKernel fn = gPacked[PackedSlot(k)].load(std::memory_order_relaxed);
+    unresolved = fn == ResolvePacked<kPacked1> || fn == ResolvePacked<kPacked2> || fn == ResolvePacked<kPacked4> ||
+                 fn == ResolvePacked<kPacked6> || fn == ResolvePacked<kPacked8>;
+    return reinterpret_cast<GenericKernel>(fn);
+  }
+  const StridedDeinterleaveKernel fn = gStrided[StridedSlot(k)].load(std::memory_order_relaxed);
+  unresolved = fn == ResolveStrided<kStrided1> || fn == ResolveStrided<kStrided2> ||
+               fn == ResolveStrided<kStrided4> || fn == ResolveStrided<kStrided8>;
+  return reinterpret_cast<GenericKernel>(fn);
+}
+
+void ResetEntries() {
+  for (uint32_t k = 0; k < 11; ++k) gConversion[k].store(kConversionResolvers[k], std::memory_order_relaxed);
+  gPacked[0].store(ResolvePacked<kPacked1>, std::memory_order_relaxed);
+  gPacked[1].store(ResolvePacked<kPacked2>, std::memory_order_relaxed);
+  gPacked[2].store(ResolvePacked<kPacked4>, std::memory_order_relaxed);
+  gPacked[3].store(ResolvePacked<kPacked6>, std::memory_order_relaxed);
+  gPacked[4].store(ResolvePacked<kPacked8>, std::memory_order_relaxed);
+  gStrided[0].store(ResolveStrided<kStrided1>, std::memory_order_relaxed);
+  gStrided[1].store(ResolveStrided<kStrided2>, std::memory_order_relaxed);
+  gStrided[2].store(ResolveStrided<kStrided4>, std::memory_order_relaxed);
+  gStrided[3].store(ResolveStrided<kStrided8>, std::memory_order_relaxed);
+}
+
+int PackedSlotFor(uint32_t channelCount) {
+  switch (channelCount) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 6: return 3;
+    default: return 4;
+  }
+}
+
+int StridedSlotFor(uint32_t groupChannels) {
+  switch (groupChannels) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
+void Convert(uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
+  gConversion[format - 1].load(std::memory_order_relaxed)(dst, src, samples);
+}
+
+void DeinterleavePacked(uint32_t channelCount, float* const* channels, const float* src, uint32_t frames,
+                        uint32_t written) {
+  gPacked[PackedSlotFor(channelCount)].load(std::memory_order_relaxed)(channels, src, frames, written);
+}
+
+void DeinterleaveStrided(uint32_t groupChannels, float* const* channels, const float* src, uint32_t frames,
+                         uint32_t strideBytes, uint32_t written) {
+  gStrided[StridedSlotFor(groupChannels)].load(std::memory_order_relaxed)(channels, src, frames, strideBytes,
+                                                                          written);
+}
+
+std::span<const KernelVariant> Variants(KernelId kernel) { return kKernels[kernel].variants; }
+const char* KernelName(KernelId kernel) { return kKernels[kernel].name; }
+
+uint32_t UsableCpuFeatures() {
+  return (tessel::GetCpuFeatures().Mask() & gLimit.load(std::memory_order_relaxed)) | kCpuSSE2;
+}
+
+void LimitCpuFeatures(uint32_t mask) {
+  gLimit.store(mask, std::memory_order_relaxed);
+  ResetEntries();
+}
+
+const char* SelectedVariant(KernelId kernel) {
+  bool unresolved = false;
+  GenericKernel fn = Current(kernel, unresolved);
+  if (unresolved) fn = Resolve(kernel);
+  for (const KernelVariant& v : kKernels[kernel].variants)
+    if (v.fn == fn) return v.isa;
+  return "?";
+}
+
+}  // namespace AudioKernels
+}  // namespace Importer

@@ -1,0 +1,69 @@
+// SSE4.1 variants: sign and zero extension in one instruction, and inserts
+// for the strided single channel.
+#include <smmintrin.h>
+
+#include "AudioKernels/Variants.h"
+
+#define QX_TARGET __attribute__((target("sse4.1")))
+
+namespace Importer {
+namespace AudioKernels {
+namespace sse41 {
+namespace {
+
+QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QX_TARGET inline __m128 ToFloat(__m128i v, __m128 scale) { return _mm_mul_ps(_mm_cvtepi32_ps(v), scale); }
+
+QX_TARGET inline void Bytes16(float* dst, __m128i x) {
+  const __m128 scale = _mm_set1_ps(1.0f / 128.0f);
+  _mm_storeu_ps(dst + 0, ToFloat(_mm_cvtepi8_epi32(x), scale));
+  _mm_storeu_ps(dst + 4, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), scale));
+  _mm_storeu_ps(dst + 8, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 8)), scale));
+  _mm_storeu_ps(dst + 12, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 12)), scale));
+}
+
+QX_TARGET inline void Words8(float* dst, __m128i w) {
+  const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+  _mm_storeu_ps(dst + 0, ToFloat(_mm_cvtepi16_epi32(w), scale));
+  _mm_storeu_ps(dst + 4, ToFloat(_mm_cvtepi16_epi32(_mm_srli_si128(w, 8)), scale));
+}
+
+}  // namespace
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS8) {
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, Load(src + i));
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertU8) {
+  const __m128i flip = _mm_set1_epi8(char(0x80));
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, _mm_xor_si128(Load(src + i), flip));
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS16LE) {
+  for (uint32_t i = 0; i < samples; i += 8) Words8(dst + i, Load(src + 2 * i));
+}
+
+QX_TARGET QX_CONVERSION_VARIANT(ConvertS16BE) {
+  for (uint32_t i = 0; i < samples; i += 8) {
+    const __m128i x = Load(src + 2 * i);
+    Words8(dst + i, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)));
+  }
+}
+
+QX_TARGET QX_STRIDED_VARIANT(Strided1) {
+  float* out = channels[0] + written;
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
+  const size_t stride = strideBytes;
+  for (uint32_t i = 0; i < frames; i += 4) {
+    const uint8_t* f = s + i * stride;
+    __m128 v = _mm_load_ss(reinterpret_cast<const float*>(f));
+    v = _mm_insert_ps(v, _mm_load_ss(reinterpret_cast<const float*>(f + stride)), 0x10);
+    v = _mm_insert_ps(v, _mm_load_ss(reinterpret_cast<const float*>(f + 2 * stride)), 0x20);
+    v = _mm_insert_ps(v, _mm_load_ss(reinterpret_cast<const float*>(f + 3 * stride)), 0x30);
+    _mm_storeu_ps(out + i, v);
+  }
+}
+
+}  // namespace sse41
+}  // namespace AudioKernels
+}  // namespace Importer
