@@ -1,0 +1,96 @@
+// Big-endian bit reader over a bounded byte range.
+//
+// The cache holds up to 64 bits, left-aligned. Refills load four bytes at a
+// time while they lie inside the range and pad with zero bits past its end,
+// so peeking never touches memory beyond the byte count; Overrun() tells when
+// more bits were consumed than the range holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace StreamDecoder {
+
+class BitReader {
+ public:
+  BitReader() = default;
+  BitReader(const uint8_t* data, size_t size) { Reset(data, size); }
+
+  void Reset(const uint8_t* data, size_t size) {
+    mStart = data;
+    mPos = data;
+    mEnd = data + size;
+    mCache = 0;
+    mBits = 0;
+    mPadBits = 0;
+    Refill();
+  }
+
+  // Up to 32 bits, not consumed.
+  uint32_t Peek(int n) {
+    if (mBits < n) Refill();
+    return static_cast<uint32_t>(mCache >> (64 - n));
+  }
+
+  void Skip(int n) {
+    if (mBits < n) Refill();
+    mCache <<= n;
+    mBits -= n;
+  }
+
+  uint32_t Get(int n) {
+    if (n == 0) return 0;
+    uint32_t v = Peek(n);
+    mCache <<= n;
+    mBits -= n;
+    return v;
+  }
+
+  uint32_t Get1() { return Get(1); }
+
+  int32_t GetSigned(int n) {
+    int32_t v = static_cast<int32_t>(Get(n));
+    return (v ^ (1 << (n - 1))) - (1 << (n - 1));
+  }
+
+  // Bits consumed so far.
+  size_t Position() const { return static_cast<size_t>(mPos - mStart) * 8 + mPadBits - mBits; }
+  size_t SizeBits() const { return static_cast<size_t>(mEnd - mStart) * 8; }
+  bool Overrun() const { return Position() > SizeBits(); }
+  size_t BitsLeft() const { return Overrun() ? 0 : SizeBits() - Position(); }
+
+  void AlignToByte() { Skip(static_cast<int>(Position() & 7 ? 8 - (Position() & 7) : 0)); }
+
+  // Byte offset of the next unread byte (after AlignToByte).
+  size_t BytePosition() const { return Position() >> 3; }
+
+ private:
+  void Refill() {
+    // Keep at least 32 valid bits.
+    while (mBits <= 56) {
+      if (mBits <= 32 && mEnd - mPos >= 4) {
+        uint32_t w = (uint32_t(mPos[0]) << 24) | (uint32_t(mPos[1]) << 16) | (uint32_t(mPos[2]) << 8) | mPos[3];
+        mCache |= uint64_t(w) << (32 - mBits);
+        mPos += 4;
+        mBits += 32;
+      } else if (mPos < mEnd) {
+        mCache |= uint64_t(*mPos++) << (56 - mBits);
+        mBits += 8;
+      } else {
+        // Zero padding past the end; counted so Position() stays exact.
+        mPadBits += 64 - mBits;
+        mBits = 64;
+        return;
+      }
+    }
+  }
+
+  const uint8_t* mStart = nullptr;
+  const uint8_t* mPos = nullptr;
+  const uint8_t* mEnd = nullptr;
+  uint64_t mCache = 0;
+  int mBits = 0;
+  size_t mPadBits = 0;
+};
+
+}  // namespace StreamDecoder

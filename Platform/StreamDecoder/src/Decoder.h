@@ -1,0 +1,85 @@
+// One decoder instance: sequence state and the decode of one coded frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Headers.h"
+#include "StreamDecoder/StreamDecoder.h"
+
+namespace StreamDecoder {
+
+// Plane set with pointer arithmetic helpers.
+struct Frame {
+  uint8_t* plane[3] = {nullptr, nullptr, nullptr};
+  int stride[3] = {0, 0, 0};
+  bool Valid() const { return plane[0] && plane[1] && plane[2]; }
+};
+
+// What the macroblock syntax yields; reconstruction works from this alone.
+struct Macroblock {
+  int x = 0, y = 0;         // macroblock column and row in the picture being decoded
+  int type = 0;             // kMb* flags
+  int motionType = 2;       // frame pictures: 1 field, 2 frame, 3 dual prime; field pictures: 1 field, 2 16x8, 3 dual prime
+  bool fieldDct = false;
+  int cbp = 0;              // bit 5 = block 0 ... bit 0 = block 5
+  int mv[2][2][2] = {};     // [first/second vector][forward/backward][horizontal/vertical], half samples
+  int fieldSelect[2][2] = {};
+  int dmv[2] = {};
+  bool dcOnly[6] = {};
+  alignas(32) int16_t block[6][64] = {};
+};
+
+// Everything one picture's slices share.
+struct PictureContext {
+  const Sequence* seq = nullptr;
+  const Picture* pic = nullptr;
+  Frame target, past, future;
+  bool hasPast = false, hasFuture = false;
+  int mbWidth = 0;
+  int mbHeight = 0;     // rows of this picture (half the frame's rows for a field picture)
+  int frameWidth = 0;   // coded luma size of the frame
+  int frameHeight = 0;
+  bool secondField = false;
+  std::vector<uint8_t>* mbDone = nullptr;  // per macroblock of this picture
+  // Reconstruction kernels pick these up.
+  int intraDcMult = 8;
+};
+
+class Decoder {
+ public:
+  Decoder(uint32_t bufferSize);
+  bool Ok() const { return !mBuffer.empty(); }
+  uint8_t* Buffer() { return mBuffer.data(); }
+  uint32_t BufferSize() const { return mBufferSize; }
+
+  int32_t Decode(uint32_t byteCount, int32_t pictureType, const StreamDecoder_Planes* target,
+                 const StreamDecoder_Planes* past, const StreamDecoder_Planes* future, int hShift, int vShift);
+
+  bool HasSequence() const { return mHaveSequence; }
+  const Sequence& CurrentSequence() const { return mSequence; }
+  void SetSliceThreads(int n) { mSliceThreads = n; }
+
+ private:
+  int32_t DecodePicture(const uint8_t* data, size_t size, size_t& pos, Picture& pic, PictureContext& ctx);
+
+  std::vector<uint8_t> mBuffer;
+  uint32_t mBufferSize;
+  Sequence mSequence;
+  bool mHaveSequence = false;
+  int mSliceThreads = 0;
+  std::vector<uint8_t> mMbDone;
+};
+
+// Slice and macroblock syntax; returns false when the slice is damaged.
+// Macroblocks decoded before the damage stay marked in ctx.mbDone.
+bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode);
+
+// Reconstruction of one macroblock into ctx.target.
+void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
+
+// Fills damaged macroblocks from the past reference (grey without one).
+void ConcealMacroblock(const PictureContext& ctx, int mbx, int mby);
+void FillGrey(const Frame& f, int width, int height);
+
+}  // namespace StreamDecoder

@@ -1,0 +1,132 @@
+#include "Idct.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace StreamDecoder {
+
+namespace {
+
+// cos(k*pi/16) / 2 with 13 fraction bits.
+constexpr int kC1 = 4017;
+constexpr int kC2 = 3784;
+constexpr int kC3 = 3406;
+constexpr int kC4 = 2896;
+constexpr int kC5 = 2276;
+constexpr int kC6 = 1567;
+constexpr int kC7 = 799;
+
+constexpr int kConstBits = 13;
+// Fraction bits kept between the row and column passes; with saturated
+// coefficients (|F| <= 2048) every intermediate fits in 32 bits.
+constexpr int kPassBits = 3;
+
+// One 8-point transform; in/out spaced by step. Result scaled by 2^kConstBits.
+inline void Transform8(const int* x, int* y) {
+  int a0 = kC4 * (x[0] + x[4]);
+  int a1 = kC4 * (x[0] - x[4]);
+  int b0 = kC2 * x[2] + kC6 * x[6];
+  int b1 = kC6 * x[2] - kC2 * x[6];
+  int e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+  int o0 = kC1 * x[1] + kC3 * x[3] + kC5 * x[5] + kC7 * x[7];
+  int o1 = kC3 * x[1] - kC7 * x[3] - kC1 * x[5] - kC5 * x[7];
+  int o2 = kC5 * x[1] - kC1 * x[3] + kC7 * x[5] + kC3 * x[7];
+  int o3 = kC7 * x[1] - kC5 * x[3] + kC3 * x[5] - kC1 * x[7];
+  y[0] = e0 + o0;
+  y[7] = e0 - o0;
+  y[1] = e1 + o1;
+  y[6] = e1 - o1;
+  y[2] = e2 + o2;
+  y[5] = e2 - o2;
+  y[3] = e3 + o3;
+  y[4] = e3 - o3;
+}
+
+// Full 2-D transform into out (rounded, unclipped).
+inline void Transform(const int16_t* block, int* out) {
+  int tmp[64];
+  for (int r = 0; r < 8; ++r) {
+    const int16_t* row = block + 8 * r;
+    int* t = tmp + 8 * r;
+    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
+      int v = (kC4 * row[0] + (1 << (kConstBits - kPassBits - 1))) >> (kConstBits - kPassBits);
+      for (int i = 0; i < 8; ++i) t[i] = v;
+      continue;
+    }
+    int x[8], y[8];
+    for (int i = 0; i < 8; ++i) x[i] = row[i];
+    Transform8(x, y);
+    constexpr int round = 1 << (kConstBits - kPassBits - 1);
+    for (int i = 0; i < 8; ++i) t[i] = (y[i] + round) >> (kConstBits - kPassBits);
+  }
+  for (int c = 0; c < 8; ++c) {
+    int x[8], y[8];
+    for (int i = 0; i < 8; ++i) x[i] = tmp[8 * i + c];
+    Transform8(x, y);
+    constexpr int shift = kConstBits + kPassBits;
+    for (int i = 0; i < 8; ++i) out[8 * i + c] = (y[i] + (1 << (shift - 1))) >> shift;
+  }
+}
+
+inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+}  // namespace
+
+void IdctPut(int16_t* block, uint8_t* dst, int stride) {
+  int out[64];
+  Transform(block, out);
+  std::memset(block, 0, 64 * sizeof(int16_t));
+  for (int r = 0; r < 8; ++r, dst += stride)
+    for (int c = 0; c < 8; ++c) dst[c] = Clip8(out[8 * r + c]);
+}
+
+void IdctAdd(int16_t* block, uint8_t* dst, int stride) {
+  int out[64];
+  Transform(block, out);
+  std::memset(block, 0, 64 * sizeof(int16_t));
+  for (int r = 0; r < 8; ++r, dst += stride)
+    for (int c = 0; c < 8; ++c) dst[c] = Clip8(dst[c] + out[8 * r + c]);
+}
+
+// A DC-only block is flat at F/8, rounded half away from zero like the full
+// transform would be.
+static inline int DcValue(int f) { return f >= 0 ? (f + 4) >> 3 : -((-f + 4) >> 3); }
+
+void IdctPutDc(int16_t* block, uint8_t* dst, int stride) {
+  uint8_t v = Clip8(DcValue(block[0]));
+  block[0] = 0;
+  for (int r = 0; r < 8; ++r, dst += stride) std::memset(dst, v, 8);
+}
+
+void IdctAddDc(int16_t* block, uint8_t* dst, int stride) {
+  int v = DcValue(block[0]);
+  block[0] = 0;
+  for (int r = 0; r < 8; ++r, dst += stride)
+    for (int c = 0; c < 8; ++c) dst[c] = Clip8(dst[c] + v);
+}
+
+void IdctReference(const int16_t* in, int16_t* out) {
+  static const double kPi = 3.14159265358979323846;
+  double cosTab[8][8];
+  for (int x = 0; x < 8; ++x)
+    for (int u = 0; u < 8; ++u)
+      cosTab[x][u] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * kPi / 16);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      double s = 0;
+      for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) s += cosTab[x][u] * cosTab[y][v] * in[8 * v + u];
+      double r = std::floor(s + 0.5);
+      if (r < -256) r = -256;
+      if (r > 255) r = 255;
+      out[8 * y + x] = static_cast<int16_t>(r);
+    }
+}
+
+void IdctInteger(const int16_t* in, int16_t* out) {
+  int o[64];
+  Transform(in, o);
+  for (int i = 0; i < 64; ++i) out[i] = static_cast<int16_t>(o[i] < -256 ? -256 : (o[i] > 255 ? 255 : o[i]));
+}
+
+}  // namespace StreamDecoder

@@ -1,0 +1,31 @@
+// Motion-compensated prediction of one block from a reference plane, at
+// half-sample precision, with the rounding of the MPEG-2 video syntax.
+#pragma once
+
+#include <cstdint>
+
+namespace StreamDecoder {
+
+// A reference plane as a prediction sees it: a frame, or one field of it
+// (base on the field's first line, stride twice the frame's).
+struct RefPlane {
+  const uint8_t* base;
+  int stride;
+  int width;
+  int height;
+};
+
+// Predicts a w x h block (w 16 or 8, h up to 16) whose top-left integer
+// sample in ref is (x, y), with half-sample flags hx, hy. average = true
+// averages into what dst already holds (the second prediction of a
+// bidirectional or dual-prime macroblock). Samples outside the plane repeat
+// its edge, so no vector reads outside it.
+void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
+                  bool average);
+
+// The same without edge handling; the block (w + hx) x (h + hy) must lie
+// inside the plane. Exposed for tests and benchmarks.
+void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int hx, int hy, int w, int h,
+                        bool average);
+
+}  // namespace StreamDecoder

@@ -1,0 +1,197 @@
+// Reconstruction of a macroblock from its Macroblock record: prediction from
+// the reference planes, then the inverse DCT of each coded block. Reads no
+// bits.
+#include <cstring>
+
+#include "Decoder.h"
+#include "Idct.h"
+#include "MotionComp.h"
+#include "VlcCodes.h"
+
+namespace StreamDecoder {
+
+namespace {
+
+// Plane c of frame f as the current picture addresses it: the whole frame,
+// or the field of the given parity.
+RefPlane PlaneOf(const PictureContext& ctx, const Frame& f, int c, int field /* -1 frame, 0 top, 1 bottom */) {
+  int w = c ? ctx.frameWidth / 2 : ctx.frameWidth;
+  int h = c ? ctx.frameHeight / 2 : ctx.frameHeight;
+  if (field < 0) return RefPlane{f.plane[c], f.stride[c], w, h};
+  return RefPlane{f.plane[c] + (field ? f.stride[c] : 0), f.stride[c] * 2, w, h / 2};
+}
+
+// Prediction of one area of the macroblock: luma rectangle at (lx, ly) of
+// size 16 x lh in the destination plane set, chroma at half that.
+struct Area {
+  uint8_t* dst[3];
+  int dstStride[3];
+  int lx, ly;  // luma position of the area in the reference plane's lines
+  int lh;      // luma height
+};
+
+void PredictArea(const Area& a, const RefPlane ref[3], const int* v, bool average) {
+  int vx = v[0], vy = v[1];
+  PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
+               average);
+  int cx = vx / 2, cy = vy / 2;
+  for (int c = 1; c < 3; ++c)
+    PredictBlock(a.dst[c], a.dstStride[c], ref[c], a.lx / 2 + (cx >> 1), a.ly / 2 + (cy >> 1), cx & 1, cy & 1, 8,
+                 a.lh / 2, average);
+}
+
+void RefPlanes(const PictureContext& ctx, const Frame& f, int field, RefPlane out[3]) {
+  for (int c = 0; c < 3; ++c) out[c] = PlaneOf(ctx, f, c, field);
+}
+
+// Vector for the opposite-parity prediction of a dual-prime macroblock.
+void DualPrimeVector(const int* v, const int* dmv, int m, int e, int* out) {
+  out[0] = ((v[0] * m + (v[0] > 0)) >> 1) + dmv[0];
+  out[1] = ((v[1] * m + (v[1] > 0)) >> 1) + e + dmv[1];
+}
+
+void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3], const int* stride) {
+  const Picture& pic = *ctx.pic;
+  bool average = false;
+  for (int s = 0; s < 2; ++s) {
+    if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
+    const Frame& ref = s ? ctx.future : ctx.past;
+    if (mb.motionType == 2) {
+      RefPlane planes[3];
+      RefPlanes(ctx, ref, -1, planes);
+      Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
+      PredictArea(a, planes, mb.mv[0][s], average);
+    } else if (mb.motionType == 1) {
+      for (int p = 0; p < 2; ++p) {
+        RefPlane planes[3];
+        RefPlanes(ctx, ref, mb.fieldSelect[p][s], planes);
+        Area a{{dst[0] + p * stride[0], dst[1] + p * stride[1], dst[2] + p * stride[2]},
+               {stride[0] * 2, stride[1] * 2, stride[2] * 2},
+               mb.x * 16,
+               mb.y * 8,
+               8};
+        PredictArea(a, planes, mb.mv[p][s], average);
+      }
+    } else {
+      // Dual prime: each field averages its same-parity prediction with one
+      // from the other field at a derived vector.
+      const int mTopFromBottom = pic.topFieldFirst ? 1 : 3;
+      const int mBottomFromTop = pic.topFieldFirst ? 3 : 1;
+      for (int p = 0; p < 2; ++p) {
+        Area a{{dst[0] + p * stride[0], dst[1] + p * stride[1], dst[2] + p * stride[2]},
+               {stride[0] * 2, stride[1] * 2, stride[2] * 2},
+               mb.x * 16,
+               mb.y * 8,
+               8};
+        RefPlane same[3], other[3];
+        RefPlanes(ctx, ref, p, same);
+        RefPlanes(ctx, ref, 1 - p, other);
+        int dv[2];
+        DualPrimeVector(mb.mv[0][0], mb.dmv, p ? mBottomFromTop : mTopFromBottom, p ? 1 : -1, dv);
+        PredictArea(a, same, mb.mv[0][0], false);
+        PredictArea(a, other, dv, true);
+      }
+    }
+    average = true;
+  }
+}
+
+// Field picture: the reference for field select fs, in direction s.
+const Frame& FieldReference(const PictureContext& ctx, int s, int fs) {
+  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
+  // The second field of a P frame may predict from the first field of its own frame.
+  if (s == 0 && ctx.secondField && ctx.pic->codingType == kCodingP && (fs != parity || !ctx.hasPast))
+    return ctx.target;
+  return s ? ctx.future : ctx.past;
+}
+
+void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3], const int* stride) {
+  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
+  bool average = false;
+  for (int s = 0; s < 2; ++s) {
+    if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
+    if (mb.motionType == 1 || mb.motionType == 2) {
+      const int parts = mb.motionType == 2 ? 2 : 1;
+      for (int p = 0; p < parts; ++p) {
+        RefPlane planes[3];
+        const int fs = mb.fieldSelect[p][s];
+        RefPlanes(ctx, FieldReference(ctx, s, fs), fs, planes);
+        const int lh = 16 / parts;
+        Area a{{dst[0] + p * lh * stride[0], dst[1] + p * (lh / 2) * stride[1], dst[2] + p * (lh / 2) * stride[2]},
+               {stride[0], stride[1], stride[2]},
+               mb.x * 16,
+               mb.y * 16 + p * lh,
+               lh};
+        PredictArea(a, planes, mb.mv[p][s], average);
+      }
+    } else {
+      Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
+      RefPlane same[3], other[3];
+      RefPlanes(ctx, FieldReference(ctx, 0, parity), parity, same);
+      RefPlanes(ctx, FieldReference(ctx, 0, 1 - parity), 1 - parity, other);
+      int dv[2];
+      DualPrimeVector(mb.mv[0][0], mb.dmv, 1, parity ? 1 : -1, dv);
+      PredictArea(a, same, mb.mv[0][0], false);
+      PredictArea(a, other, dv, true);
+    }
+    average = true;
+  }
+}
+
+}  // namespace
+
+void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
+  // The macroblock's top-left sample in each plane, and the line step of the picture.
+  uint8_t* dst[3];
+  int stride[3];
+  for (int c = 0; c < 3; ++c) {
+    int s = ctx.target.stride[c];
+    uint8_t* base = ctx.target.plane[c];
+    if (!framePic) {
+      base += parity * s;
+      s *= 2;
+    }
+    int size = c ? 8 : 16;
+    dst[c] = base + std::ptrdiff_t(mb.y * size) * s + mb.x * size;
+    stride[c] = s;
+  }
+
+  if (mb.type & kMbIntra) {
+    for (int b = 0; b < 4; ++b) {
+      uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
+                               : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
+      int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
+      if (mb.dcOnly[b]) IdctPutDc(mb.block[b], d, ds);
+      else IdctPut(mb.block[b], d, ds);
+    }
+    for (int c = 1; c < 3; ++c) {
+      int b = 3 + c;
+      if (mb.dcOnly[b]) IdctPutDc(mb.block[b], dst[c], stride[c]);
+      else IdctPut(mb.block[b], dst[c], stride[c]);
+    }
+    return;
+  }
+
+  if (framePic) PredictFramePicture(ctx, mb, dst, stride);
+  else PredictFieldPicture(ctx, mb, dst, stride);
+
+  if (!mb.cbp) return;
+  for (int b = 0; b < 4; ++b) {
+    if (!(mb.cbp & (0x20 >> b))) continue;
+    uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
+                             : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
+    int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
+    if (mb.dcOnly[b]) IdctAddDc(mb.block[b], d, ds);
+    else IdctAdd(mb.block[b], d, ds);
+  }
+  for (int c = 1; c < 3; ++c) {
+    int b = 3 + c;
+    if (!(mb.cbp & (0x20 >> b))) continue;
+    if (mb.dcOnly[b]) IdctAddDc(mb.block[b], dst[c], stride[c]);
+    else IdctAdd(mb.block[b], dst[c], stride[c]);
+  }
+}
+
+}  // namespace StreamDecoder

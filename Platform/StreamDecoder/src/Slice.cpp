@@ -1,0 +1,362 @@
+// Slice and macroblock syntax: turns the bits of one slice into Macroblock
+// records (modes, vectors, dequantised coefficients) and hands each to the
+// reconstruction.
+#include <cstring>
+
+#include "Decoder.h"
+#include "Tables.h"
+#include "Vlc.h"
+
+namespace StreamDecoder {
+
+namespace {
+
+struct SliceState {
+  const PictureContext* ctx;
+  const VlcTables* vlc;
+  int quantScale;
+  int dcPred[3];
+  int pmv[2][2][2];  // [first/second][forward/backward][horizontal/vertical]
+  const uint8_t* scan;
+};
+
+inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
+
+bool QuantScale(const Picture& pic, int code, int& out) {
+  if (code == 0) return false;
+  out = pic.qScaleType ? kNonLinearQuantScale[code] : 2 * code;
+  return true;
+}
+
+// One motion vector component (7.6.3.1 of the video syntax).
+bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction, int& vector) {
+  int magnitude;
+  if (!st.vlc->motion.Decode(br, magnitude)) return false;
+  if (fCode < 1 || fCode > 9) return false;
+  int rSize = fCode - 1;
+  int delta = 0;
+  if (magnitude != 0) {
+    bool negative = br.Get1();
+    int residual = rSize ? static_cast<int>(br.Get(rSize)) : 0;
+    delta = ((magnitude - 1) << rSize) + residual + 1;
+    if (negative) delta = -delta;
+  }
+  int f = 1 << rSize;
+  int low = -16 * f, high = 16 * f - 1, range = 32 * f;
+  int v = prediction + delta;
+  if (v < low) v += range;
+  else if (v > high) v -= range;
+  vector = v;
+  return true;
+}
+
+bool MotionVector(BitReader& br, SliceState& st, Macroblock& mb, int r, int s, bool fieldFormat, bool dualPrime) {
+  const Picture& pic = *st.ctx->pic;
+  bool halveVertical = fieldFormat && pic.structure == kFramePicture;
+  for (int t = 0; t < 2; ++t) {
+    int pred = st.pmv[r][s][t];
+    if (t == 1 && halveVertical) pred >>= 1;
+    int v;
+    if (!MotionComponent(br, st, pic.fCode[s][t], pred, v)) return false;
+    mb.mv[r][s][t] = v;
+    st.pmv[r][s][t] = (t == 1 && halveVertical) ? v * 2 : v;
+    if (dualPrime) {
+      int d;
+      if (!st.vlc->dmv.Decode(br, d)) return false;
+      mb.dmv[t] = d;
+    }
+  }
+  return true;
+}
+
+bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
+  const bool framePic = st.ctx->pic->structure == kFramePicture;
+  int count;
+  bool fieldFormat, dualPrime = mb.motionType == 3;
+  if (framePic) {
+    count = mb.motionType == 1 ? 2 : 1;
+    fieldFormat = mb.motionType != 2;
+  } else {
+    count = mb.motionType == 2 ? 2 : 1;
+    fieldFormat = true;
+  }
+  if (count == 1) {
+    if (fieldFormat && !dualPrime) mb.fieldSelect[0][s] = static_cast<int>(br.Get1());
+    if (!MotionVector(br, st, mb, 0, s, fieldFormat, dualPrime)) return false;
+    st.pmv[1][s][0] = st.pmv[0][s][0];
+    st.pmv[1][s][1] = st.pmv[0][s][1];
+  } else {
+    mb.fieldSelect[0][s] = static_cast<int>(br.Get1());
+    if (!MotionVector(br, st, mb, 0, s, fieldFormat, false)) return false;
+    mb.fieldSelect[1][s] = static_cast<int>(br.Get1());
+    if (!MotionVector(br, st, mb, 1, s, fieldFormat, false)) return false;
+  }
+  return true;
+}
+
+bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
+  const PictureContext& ctx = *st.ctx;
+  const Picture& pic = *ctx.pic;
+  const int cc = b < 4 ? 0 : b - 3;
+  int size;
+  if (!(cc == 0 ? st.vlc->dcLuma : st.vlc->dcChroma).Decode(br, size)) return false;
+  int diff = 0;
+  if (size) {
+    int bits = static_cast<int>(br.Get(size));
+    diff = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
+  }
+  st.dcPred[cc] += diff;
+  int16_t* blk = mb.block[b];
+  int sum = Saturate(st.dcPred[cc] * ctx.intraDcMult);
+  blk[0] = static_cast<int16_t>(sum);
+  const uint8_t* w = cc == 0 ? ctx.seq->intraMatrix : ctx.seq->chromaIntraMatrix;
+  const VlcTable& table = pic.intraVlcFormat ? st.vlc->dctOne : st.vlc->dctZero;
+  const int q = st.quantScale;
+  int i = 0;
+  for (;;) {
+    int value;
+    if (!table.Decode(br, value)) return false;
+    int run = DctRun(value), level;
+    if (run == kDctEob) break;
+    if (run == kDctEscape) {
+      run = static_cast<int>(br.Get(6));
+      level = br.GetSigned(12);
+      if (level == 0 || level == -2048) return false;
+    } else {
+      level = DctLevel(value);
+      if (br.Get1()) level = -level;
+    }
+    i += run + 1;
+    if (i > 63) return false;
+    int pos = st.scan[i];
+    int v = Saturate((level * 2 * w[pos] * q) / 32);
+    blk[pos] = static_cast<int16_t>(v);
+    sum += v;
+  }
+  if (!(sum & 1)) blk[63] ^= 1;
+  mb.dcOnly[b] = i == 0 && blk[63] == 0;
+  return !br.Overrun();
+}
+
+bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
+  const PictureContext& ctx = *st.ctx;
+  const int cc = b < 4 ? 0 : 1;
+  int16_t* blk = mb.block[b];
+  const uint8_t* w = cc == 0 ? ctx.seq->nonIntraMatrix : ctx.seq->chromaNonIntraMatrix;
+  const VlcTable& table = st.vlc->dctZero;
+  const int q = st.quantScale;
+  int sum = 0;
+  int i = -1;
+  bool first = true;
+  for (;;) {
+    int run, level;
+    if (first && br.Peek(1)) {
+      br.Skip(1);
+      run = 0;
+      level = br.Get1() ? -1 : 1;
+    } else {
+      int value;
+      if (!table.Decode(br, value)) return false;
+      run = DctRun(value);
+      if (run == kDctEob) break;
+      if (run == kDctEscape) {
+        run = static_cast<int>(br.Get(6));
+        level = br.GetSigned(12);
+        if (level == 0 || level == -2048) return false;
+      } else {
+        level = DctLevel(value);
+        if (br.Get1()) level = -level;
+      }
+    }
+    first = false;
+    i += run + 1;
+    if (i > 63) return false;
+    int pos = st.scan[i];
+    int k = level > 0 ? 1 : -1;
+    int v = Saturate(((2 * level + k) * w[pos] * q) / 32);
+    blk[pos] = static_cast<int16_t>(v);
+    sum += v;
+  }
+  if (!(sum & 1)) blk[63] ^= 1;
+  mb.dcOnly[b] = i == 0 && st.scan[0] == 0 && blk[63] == 0;
+  return !br.Overrun();
+}
+
+void ResetDc(SliceState& st) {
+  int v = 1 << (7 + st.ctx->pic->intraDcPrecision);
+  st.dcPred[0] = st.dcPred[1] = st.dcPred[2] = v;
+}
+
+int CurrentParity(const Picture& pic) { return pic.structure == kBottomField ? 1 : 0; }
+
+// A macroblock that reuses or zeroes the prediction, as a skipped one does.
+void PredictOnly(const PictureContext& ctx, Macroblock& mb) {
+  mb.cbp = 0;
+  ReconstructMacroblock(ctx, mb);
+}
+
+}  // namespace
+
+bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode) {
+  const Picture& pic = *ctx.pic;
+  const Sequence& seq = *ctx.seq;
+  BitReader br(data, size);
+  SliceState st;
+  st.ctx = &ctx;
+  st.vlc = &GetVlcTables();
+  st.scan = pic.alternateScan ? kAlternateScan : kZigzagScan;
+  std::memset(st.pmv, 0, sizeof(st.pmv));
+  ResetDc(st);
+
+  int row = sliceCode - 1;
+  if (seq.verticalSize > 2800) row += static_cast<int>(br.Get(3)) << 7;
+  if (row >= ctx.mbHeight) return false;
+  if (!QuantScale(pic, static_cast<int>(br.Get(5)), st.quantScale)) return false;
+  if (br.Peek(1)) {
+    br.Skip(9);
+    while (br.Get1()) {
+      br.Skip(8);
+      if (br.Overrun()) return false;
+    }
+  } else {
+    br.Skip(1);
+  }
+
+  const bool framePic = pic.structure == kFramePicture;
+  const int parity = CurrentParity(pic);
+  uint8_t* done = ctx.mbDone->data() + size_t(row) * ctx.mbWidth;
+  Macroblock mb;
+  Macroblock prev;  // last decoded macroblock, for skipped ones in B pictures
+  bool havePrev = false;
+  int mbx = -1;
+
+  for (;;) {
+    // macroblock_address_increment, with escapes
+    int increment = 0;
+    for (;;) {
+      int v;
+      if (!st.vlc->mba.Decode(br, v) || br.Overrun()) return false;
+      if (v == kMbaEscape) {
+        increment += 33;
+      } else if (v != kMbaStuffing) {
+        increment += v;
+        break;
+      }
+    }
+    if (mbx < 0) {
+      mbx = increment - 1;
+    } else {
+      // Skipped macroblocks between the last one and this.
+      if (mbx + increment >= ctx.mbWidth) return false;
+      if (increment > 1) {
+        if (pic.codingType == kCodingI) return false;
+        Macroblock skip;
+        if (pic.codingType == kCodingP) {
+          skip.type = kMbForward;
+          skip.motionType = framePic ? 2 : 1;
+          skip.fieldSelect[0][0] = parity;
+          std::memset(st.pmv, 0, sizeof(st.pmv));
+        } else {
+          if (!havePrev || (prev.type & kMbIntra)) return false;
+          skip.type = prev.type & (kMbForward | kMbBackward);
+          skip.motionType = prev.motionType;
+          std::memcpy(skip.mv, prev.mv, sizeof(skip.mv));
+          std::memcpy(skip.fieldSelect, prev.fieldSelect, sizeof(skip.fieldSelect));
+        }
+        ResetDc(st);
+        for (int k = 1; k < increment; ++k) {
+          skip.x = mbx + k;
+          skip.y = row;
+          PredictOnly(ctx, skip);
+          done[skip.x] = 1;
+        }
+      }
+      mbx += increment;
+    }
+    if (mbx >= ctx.mbWidth) return false;
+
+    // macroblock_modes
+    const VlcTable& typeTable =
+        pic.codingType == kCodingI ? st.vlc->mbTypeI : (pic.codingType == kCodingP ? st.vlc->mbTypeP : st.vlc->mbTypeB);
+    int type;
+    if (!typeTable.Decode(br, type)) return false;
+    mb.x = mbx;
+    mb.y = row;
+    mb.type = type;
+    mb.fieldDct = false;
+    std::memset(mb.mv, 0, sizeof(mb.mv));
+    std::memset(mb.fieldSelect, 0, sizeof(mb.fieldSelect));
+    mb.dmv[0] = mb.dmv[1] = 0;
+    const bool intra = type & kMbIntra;
+    if (type & (kMbForward | kMbBackward)) {
+      if (framePic && pic.framePredFrameDct) {
+        mb.motionType = 2;
+      } else {
+        mb.motionType = static_cast<int>(br.Get(2));
+        if (mb.motionType == 0) return false;
+        if (mb.motionType == 3 && (pic.codingType != kCodingP || (type & kMbBackward))) return false;
+      }
+    } else {
+      mb.motionType = framePic ? 2 : 1;
+      mb.fieldSelect[0][0] = parity;
+    }
+    if (framePic && !pic.framePredFrameDct && (intra || (type & kMbPattern))) mb.fieldDct = br.Get1();
+    if (type & kMbQuant) {
+      if (!QuantScale(pic, static_cast<int>(br.Get(5)), st.quantScale)) return false;
+    }
+
+    if (intra) {
+      if (pic.concealmentMotionVectors) {
+        mb.motionType = framePic ? 2 : 1;
+        if (!MotionVectors(br, st, mb, 0)) return false;
+        if (!br.Get1()) return false;  // marker
+      } else {
+        std::memset(st.pmv, 0, sizeof(st.pmv));
+      }
+      mb.cbp = 0x3F;
+      for (int b = 0; b < 6; ++b) {
+        if (!IntraBlock(br, st, mb, b)) {
+          std::memset(mb.block, 0, sizeof(mb.block));
+          return false;
+        }
+      }
+    } else {
+      ResetDc(st);
+      if (type & kMbForward) {
+        if (!MotionVectors(br, st, mb, 0)) return false;
+      } else if (pic.codingType == kCodingP) {
+        std::memset(st.pmv, 0, sizeof(st.pmv));
+        mb.type |= kMbForward;  // predicted from the past reference with a zero vector
+      }
+      if ((type & kMbBackward) && !MotionVectors(br, st, mb, 1)) return false;
+      mb.cbp = 0;
+      if (type & kMbPattern) {
+        if (!st.vlc->cbp.Decode(br, mb.cbp)) return false;
+      }
+      for (int b = 0; b < 6; ++b) {
+        if (mb.cbp & (0x20 >> b)) {
+          if (!NonIntraBlock(br, st, mb, b)) {
+            std::memset(mb.block, 0, sizeof(mb.block));
+            return false;
+          }
+        }
+      }
+    }
+    if (br.Overrun()) {
+      std::memset(mb.block, 0, sizeof(mb.block));
+      return false;
+    }
+    ReconstructMacroblock(ctx, mb);
+    done[mbx] = 1;
+    prev.type = mb.type;
+    prev.motionType = mb.motionType;
+    std::memcpy(prev.mv, mb.mv, sizeof(mb.mv));
+    std::memcpy(prev.fieldSelect, mb.fieldSelect, sizeof(mb.fieldSelect));
+    havePrev = true;
+
+    // The slice ends where 23 zero bits (the next start code or the end) follow.
+    if (br.BitsLeft() < 24 || br.Peek(23) == 0) return true;
+  }
+}
+
+}  // namespace StreamDecoder

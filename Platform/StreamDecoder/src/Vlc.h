@@ -1,0 +1,83 @@
+// Lookup tables for the variable-length codes, built once from the code lists.
+//
+// A table is indexed by the next rootBits bits. An entry with a positive
+// length is a decoded symbol; a negative length sends the lookup on to a
+// sub-table of -length bits that starts at value; length 0 marks a bit
+// pattern no code begins with.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "BitReader.h"
+#include "VlcCodes.h"
+
+namespace StreamDecoder {
+
+struct VlcEntry {
+  int16_t value;
+  int8_t length;
+};
+
+class VlcTable {
+ public:
+  // False when the codes are not prefix-free or do not fit in 32 bits.
+  bool Build(const CodeList& list, int rootBits);
+  bool Build(const DctCodeList& list, int rootBits);
+
+  // Decoded value, or false for an invalid bit pattern (nothing consumed).
+  bool Decode(BitReader& br, int& value) const {
+    VlcEntry e = mEntries[br.Peek(mRootBits)];
+    if (e.length < 0) {
+      uint32_t bits = br.Peek(mRootBits - e.length);
+      e = mEntries[e.value + (bits & ((1u << -e.length) - 1))];
+      if (e.length <= 0) return false;
+      br.Skip(e.length + mRootBits);
+      value = e.value;
+      return true;
+    }
+    if (e.length == 0) return false;
+    br.Skip(e.length);
+    value = e.value;
+    return true;
+  }
+
+  int RootBits() const { return mRootBits; }
+  const std::vector<VlcEntry>& Entries() const { return mEntries; }
+
+ private:
+  struct Code {
+    uint32_t bits;
+    int length;
+    int16_t value;
+  };
+  bool BuildFrom(const std::vector<Code>& codes, int rootBits);
+
+  std::vector<VlcEntry> mEntries;
+  int mRootBits = 0;
+};
+
+// Coefficient table values pack run and level.
+inline int DctValue(int run, int level) { return run | (level << 7); }
+inline int DctRun(int value) { return value & 127; }
+inline int DctLevel(int value) { return value >> 7; }
+
+struct VlcTables {
+  VlcTable mba;
+  VlcTable mbTypeI;
+  VlcTable mbTypeP;
+  VlcTable mbTypeB;
+  VlcTable cbp;
+  VlcTable motion;
+  VlcTable dmv;
+  VlcTable dcLuma;
+  VlcTable dcChroma;
+  VlcTable dctZero;
+  VlcTable dctOne;
+  bool ok = false;
+};
+
+// Built on first use; thread-safe.
+const VlcTables& GetVlcTables();
+
+}  // namespace StreamDecoder
