@@ -1,0 +1,143 @@
+#include "clip/MediaFileList.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "Gantri/Directory.h"
+#include "Gantri/File.h"
+#include "Gantri/PathUtils.h"
+#include "clip/CardIndex.h"
+#include "clip/CardLayout.h"
+#include "clip/MaterialLookup.h"
+#include "clip/TakePlaylist.h"
+#include "tessel/Trace.h"
+
+namespace Qelvex {
+
+using tessel::UTF16String;
+
+namespace {
+
+using UmidList = std::vector<UTF16String>;
+
+tessel::debug::TraceGate gRejectionTrace("Qelvex", 0);
+
+void TraceRejection(const UTF16String& path) {
+  if (!gRejectionTrace.Enabled()) return;
+  gRejectionTrace.Send("Qelvex missing support files for " + Gantri::PathUtils::ToDisplayString(path) +
+                       " rejecting this file so another importer can try it.");
+}
+
+const CardMaterial* FindTakeHolding(const UTF16String& clipUmid, const CardMaterialList& materials) {
+  for (const auto& m : materials) {
+    if (m.kind == kMaterialTake &&
+        std::find(m.componentUmids.begin(), m.componentUmids.end(), clipUmid) != m.componentUmids.end()) {
+      return &m;
+    }
+  }
+  return nullptr;
+}
+
+// What is known about the take so far while its cards are gathered.
+struct TakeSearch {
+  CardMaterial take;
+  UmidList refs;
+  bool complete = true;
+  bool present = false;
+};
+
+// The take is not whole on this card: its recording continues in a take on
+// another card, or some of its clips lie elsewhere. Cards recorded together
+// sit side by side in one folder; read their indexes until the playlist is
+// complete and every clip is known.
+void SearchSiblingCards(const UTF16String& path, const UTF16String& ownIndex, CardMaterialList& materials,
+                        TakeSearch& search) {
+  UTF16String pending;
+  if (!search.complete && !search.refs.empty()) pending = search.refs.back();
+
+  const UTF16String container = CardContainer(path);
+  if (container.empty() || !Gantri::Directory::IsDirectory(container)) return;
+  std::vector<UTF16String> folders;
+  if (Gantri::Directory::GetContainedFileAndDirectoryPaths(container, nullptr, &folders) != Gantri::kSuccess) return;
+
+  for (const auto& folder : folders) {
+    if (search.complete && search.present) break;
+    const UTF16String index = SiblingCardIndexPath(folder);
+    if (index != ownIndex) ReadCardIndex(index, materials);
+    if (!search.complete) {
+      CardMaterial next;
+      if (FindMaterialByUmid(pending, materials, next)) {
+        search.take = std::move(next);
+        UmidList fresh;
+        bool freshComplete = true;
+        ReadTakePlaylist(search.take.materialPath, fresh, freshComplete);
+        if (freshComplete) {
+          search.refs = std::move(fresh);
+          search.complete = true;
+        } else if (!fresh.empty()) {
+          pending = fresh.back();
+        }
+      }
+    }
+    search.present = TakeComponentsPresent(search.take, materials);
+  }
+}
+
+// Appends one descriptor per material, each starting where the one before
+// ends. A file whose frames would run past the last frame number a clip can
+// address ends the list there.
+void AppendDescriptors(const CardMaterialList& selection, MediaFileList& list) {
+  std::uint64_t start = 0;
+  for (const auto& m : selection) {
+    if (start + m.duration > std::numeric_limits<std::uint32_t>::max()) break;
+    MediaFileDescriptor d;
+    d.mediaPath = m.essencePath;
+    d.startFrame = static_cast<std::uint32_t>(start);
+    d.frameCount = m.duration;
+    d.ppnPath = m.ppnPath;
+    d.xmlPath = m.xmlPath;
+    d.bimPath = m.bimPath;
+    d.frameOffset = m.frameOffset;
+    list.push_back(std::move(d));
+    start += m.duration;
+  }
+}
+
+}  // namespace
+
+bool BuildMediaFileList(const UTF16String& path, MediaFileList& list) {
+  if (!list.empty()) return true;
+
+  const UTF16String ownIndex = CardIndexPath(CardRoot(path));
+  std::uint64_t size = 0;
+  if (Gantri::File::SizeOnDisk(ownIndex, size) == Gantri::kErrFileNotFound) return false;
+
+  CardMaterialList materials;
+  ReadCardIndex(ownIndex, materials);
+  CardMaterial clip;
+  if (!FindMaterialByFileName(materials, Gantri::PathUtils::GetFullFilePart(path), clip)) {
+    TraceRejection(path);
+    return false;
+  }
+
+  CardMaterialList selection;
+  if (const CardMaterial* take = FindTakeHolding(clip.umid, materials)) {
+    TakeSearch search;
+    search.take = *take;
+    ReadTakePlaylist(search.take.materialPath, search.refs, search.complete);
+    search.present = TakeComponentsPresent(search.take, materials);
+    if (!(search.complete && search.present)) SearchSiblingCards(path, ownIndex, materials, search);
+    for (const auto& umid : search.refs) {
+      CardMaterial m;
+      if (FindMaterialByUmid(umid, materials, m)) selection.push_back(std::move(m));
+    }
+  } else {
+    selection.push_back(std::move(clip));
+  }
+
+  AppendDescriptors(selection, list);
+  return true;
+}
+
+}  // namespace Qelvex

@@ -1,0 +1,94 @@
+#include "xml/XMLParse.h"
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+
+namespace Qelvex {
+
+namespace {
+
+// Every external DTD subset and external entity becomes an empty document, so
+// that a DOCTYPE can neither open another file nor reach the network.
+class EmptyEntityResolver final : public xercesc::XMLEntityResolver {
+ public:
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override {
+    static const XMLByte kNothing[1] = {0};
+    const XMLCh* id = resource ? resource->getSystemId() : nullptr;
+    static const XMLCh kEmptyId[] = {0};
+    return new xercesc::MemBufInputSource(kNothing, 0, id ? id : kEmptyId, false);
+  }
+};
+
+// Without a handler Xerces-C reports a fatal error only through its error
+// count and still hands back the partial tree; this notes fatal errors so that
+// a document that is not well-formed fails, and lets validity errors and
+// warnings pass.
+class FatalErrorRecorder final : public xercesc::ErrorHandler {
+ public:
+  void warning(const xercesc::SAXParseException&) override {}
+  void error(const xercesc::SAXParseException&) override {}
+  void fatalError(const xercesc::SAXParseException&) override { mFatal = true; }
+  void resetErrors() override { mFatal = false; }
+  bool Fatal() const { return mFatal; }
+
+ private:
+  bool mFatal = false;
+};
+
+}  // namespace
+
+XMLParserPtr MakeXMLParser() {
+  try {
+    return std::make_unique<xercesc::XercesDOMParser>(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager,
+                                                      nullptr);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path,
+                  xercesc::DOMDocument*& document) {
+  if (path == nullptr || *path == 0) return false;
+  EmptyEntityResolver resolver;
+  FatalErrorRecorder errors;
+  xercesc::SecurityManager security;
+  security.setEntityExpansionLimit(kXMLEntityExpansionLimit);
+  bool ok = false;
+  try {
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+    parser.setCreateEntityReferenceNodes(false);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setXMLEntityResolver(&resolver);
+    parser.setErrorHandler(&errors);
+    parser.setSecurityManager(&security);
+    // A local file source: the path is never taken for a URL.
+    xercesc::LocalFileInputSource source(path);
+    parser.parse(source);
+    xercesc::DOMDocument* parsed = parser.getDocument();
+    if (!errors.Fatal() && parsed != nullptr) {
+      document = parsed;
+      ok = true;
+    }
+  } catch (...) {
+    ok = false;
+  }
+  // The objects above live on this stack frame only.
+  try {
+    parser.setXMLEntityResolver(nullptr);
+    parser.setErrorHandler(nullptr);
+    parser.setSecurityManager(nullptr);
+  } catch (...) {
+  }
+  return ok;
+}
+
+}  // namespace Qelvex

@@ -1,0 +1,42 @@
+// Reading an XML file into a DOM document.
+//
+// Card files are outside input. The parser made by MakeXMLParser and driven by
+// ParseXMLFile never reads anything but the named file: an external DTD or
+// external entity named by a DOCTYPE resolves to nothing (no other local file
+// is opened, no network is reached), while internal entities still expand as
+// text. Entity expansion is capped, so a document that expands an entity
+// into an exponential amount of text fails to parse instead of exhausting
+// memory.
+//
+// Xerces-C must already be initialised by the process (the host does it).
+#pragma once
+
+#include <memory>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include "tessel/String.h"
+
+namespace Qelvex {
+
+using XMLParserPtr = std::unique_ptr<xercesc::XercesDOMParser>;
+
+// The most entity expansions one document may perform. Card files use none;
+// this leaves room for a DTD that abbreviates a few strings.
+inline constexpr std::size_t kXMLEntityExpansionLimit = 10000;
+
+// A parser with no validator, the library's default memory manager and no
+// grammar pool. Deleting it releases the document it parsed and every node.
+XMLParserPtr MakeXMLParser();
+
+// Parses the file at path (a NUL-terminated UTF-16 file-system path) with the
+// fixed settings: validation only when the document declares a grammar, no
+// namespaces, no schema, entity references replaced by their text. True with
+// the document in document; false, document untouched, when the file is
+// missing, unreadable, empty or not well-formed. Validity errors and warnings
+// do not fail the parse. Never throws.
+bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path,
+                  xercesc::DOMDocument*& document);
+
+}  // namespace Qelvex

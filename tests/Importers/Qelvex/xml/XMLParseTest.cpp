@@ -1,0 +1,203 @@
+#include "xml/XMLParse.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include "tessel/String.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Qelvex::MakeXMLParser;
+using Qelvex::ParseXMLFile;
+
+class XMLParseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mDir = fs::temp_directory_path() /
+           ("qelvex-xml-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(mDir);
+    fs::create_directories(mDir);
+  }
+  void TearDown() override { fs::remove_all(mDir); }
+
+  std::u16string Write(const std::string& name, const std::string& text) {
+    std::ofstream(mDir / name, std::ios::binary) << text;
+    return tessel::utility::UTF8to16((mDir / name).string());
+  }
+
+  // The document's whole text content as UTF-8.
+  static std::string Text(xercesc::DOMDocument* doc) {
+    const XMLCh* text = doc->getDocumentElement()->getTextContent();
+    return tessel::utility::UTF16to8(text ? std::u16string(text) : std::u16string());
+  }
+
+  static bool HasEntityReferenceNode(const xercesc::DOMNode* node) {
+    for (const xercesc::DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
+      if (c->getNodeType() == xercesc::DOMNode::ENTITY_REFERENCE_NODE || HasEntityReferenceNode(c)) return true;
+    }
+    return false;
+  }
+
+  fs::path mDir;
+};
+
+TEST_F(XMLParseTest, FailuresAnswerFalseAndLeaveTheDocumentAlone) {
+  struct Case {
+    const char* what;
+    std::u16string path;
+  } cases[] = {
+      {"missing file", tessel::utility::UTF8to16((mDir / "none.xml").string())},
+      {"empty file", Write("empty.xml", "")},
+      {"unclosed element", Write("bad.xml", "<a><b></a>")},
+      {"text only", Write("text.xml", "hello")},
+      {"truncated", Write("cut.xml", "<Contents><Material uri=\"./CL")},
+      {"folder", tessel::utility::UTF8to16(mDir.string())},
+      {"empty path", u""},
+  };
+  for (const auto& c : cases) {
+    auto parser = MakeXMLParser();
+    ASSERT_TRUE(parser);
+    auto* sentinel = reinterpret_cast<xercesc::DOMDocument*>(0x1234);
+    xercesc::DOMDocument* doc = sentinel;
+    EXPECT_FALSE(ParseXMLFile(*parser, c.path.c_str(), doc)) << c.what;
+    EXPECT_EQ(doc, sentinel) << c.what;
+  }
+}
+
+TEST_F(XMLParseTest, InternalEntitiesExpandAsPlainText) {
+  const auto path = Write("entity.xml",
+                          "<!DOCTYPE a [<!ENTITY who \"camera one\">]>"
+                          "<a>shot by &who;, &amp; &#65;</a>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  ASSERT_TRUE(ParseXMLFile(*parser, path.c_str(), doc));
+  EXPECT_EQ(Text(doc), "shot by camera one, & A");
+  EXPECT_FALSE(HasEntityReferenceNode(doc->getDocumentElement()));
+}
+
+TEST_F(XMLParseTest, ValidityErrorsDoNotFailTheParse) {
+  const auto path = Write("invalid.xml",
+                          "<!DOCTYPE a [<!ELEMENT a (b)><!ELEMENT b EMPTY>]>"
+                          "<a><c x=\"1\"/><d/></a>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  ASSERT_TRUE(ParseXMLFile(*parser, path.c_str(), doc));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(std::u16string(doc->getDocumentElement()->getTagName()), u"a");
+}
+
+TEST_F(XMLParseTest, ExternalDtdAndEntitiesAreNeverRead) {
+  Write("secret.txt", "LEAKED");
+  Write("outer.dtd", "<!ENTITY fromdtd \"LEAKED\">");
+  const std::string secret = (mDir / "secret.txt").string();
+  const std::string dtd = (mDir / "outer.dtd").string();
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"general entity by absolute path",
+       "<!DOCTYPE a [<!ENTITY s SYSTEM \"" + secret + "\">]><a>x&s;y</a>"},
+      {"general entity by file url",
+       "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secret + "\">]><a>x&s;y</a>"},
+      {"general entity by relative path", "<!DOCTYPE a [<!ENTITY s SYSTEM \"secret.txt\">]><a>x&s;y</a>"},
+      {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM \"outer.dtd\"> %p;]><a>x&fromdtd;y</a>"},
+      {"external subset", "<!DOCTYPE a SYSTEM \"" + dtd + "\"><a>x&fromdtd;y</a>"},
+  };
+  for (const auto& c : cases) {
+    const auto path = Write("doc.xml", c.text);
+    auto parser = MakeXMLParser();
+    xercesc::DOMDocument* doc = nullptr;
+    // Whether the document then parses is immaterial; nothing may come in.
+    if (ParseXMLFile(*parser, path.c_str(), doc)) {
+      EXPECT_EQ(Text(doc).find("LEAKED"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST_F(XMLParseTest, ExternalDtdOnTheNetworkIsNotFetched) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x.dtd";
+  const auto path = Write("net.xml", "<!DOCTYPE a SYSTEM \"" + url + "\"><a>ok</a>");
+
+  auto parsed = std::async(std::launch::async, [&] {
+    auto parser = MakeXMLParser();
+    xercesc::DOMDocument* doc = nullptr;
+    return ParseXMLFile(*parser, path.c_str(), doc);
+  });
+  // Accept (and drop) any connection so that a parser that does connect
+  // fails instead of hanging the test.
+  bool connected = false;
+  while (parsed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      const int conn = ::accept(listener, nullptr, nullptr);
+      if (conn >= 0) {
+        connected = true;
+        ::close(conn);
+      }
+    }
+  }
+  ::close(listener);
+  EXPECT_FALSE(connected);
+  EXPECT_TRUE(parsed.get());
+}
+
+TEST_F(XMLParseTest, BillionLaughsFailsInsteadOfExpanding) {
+  std::string dtd = "<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    dtd += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) dtd += "&lol" + std::to_string(i - 1) + ";";
+    dtd += "\">";
+  }
+  const auto path = Write("lol.xml", dtd + "]><lolz>&lol9;</lolz>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  EXPECT_FALSE(ParseXMLFile(*parser, path.c_str(), doc));
+  EXPECT_EQ(doc, nullptr);
+}
+
+TEST_F(XMLParseTest, ModestEntityUseStaysWithinTheLimit) {
+  std::string body;
+  for (int i = 0; i < 500; ++i) body += "&e;";
+  const auto path = Write("many.xml", "<!DOCTYPE a [<!ENTITY e \"z\">]><a>" + body + "</a>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  ASSERT_TRUE(ParseXMLFile(*parser, path.c_str(), doc));
+  EXPECT_EQ(Text(doc), std::string(500, 'z'));
+}
+
+TEST_F(XMLParseTest, OneParserReadsSeveralFilesInTurn) {
+  const auto good = Write("good.xml", "<a>1</a>");
+  const auto bad = Write("bad.xml", "<a>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  ASSERT_TRUE(ParseXMLFile(*parser, good.c_str(), doc));
+  xercesc::DOMDocument* kept = doc;
+  EXPECT_FALSE(ParseXMLFile(*parser, bad.c_str(), doc));
+  EXPECT_EQ(doc, kept);
+  EXPECT_TRUE(ParseXMLFile(*parser, good.c_str(), doc));
+}
+
+}  // namespace
