@@ -1,0 +1,89 @@
+#include "Picture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace cardgen {
+
+namespace {
+
+// Seven-segment digits: bits a b c d e f g (top, upper right, lower right,
+// bottom, lower left, upper left, middle).
+constexpr uint8_t kSegments[10] = {0x7E, 0x30, 0x6D, 0x79, 0x33, 0x5B, 0x5F, 0x70, 0x7F, 0x7B};
+constexpr uint8_t kMinus = 0x01;
+
+void FillLuma(const PlanarImage& im, int x0, int y0, int w, int h, uint8_t value)
+{
+    const int x1 = std::min(im.width, x0 + w), y1 = std::min(im.height, y0 + h);
+    for (int y = std::max(0, y0); y < y1; ++y)
+        for (int x = std::max(0, x0); x < x1; ++x)
+            im.y[y * im.yStride + x] = value;
+}
+
+void FillChroma(const PlanarImage& im, int x0, int y0, int w, int h, uint8_t u, uint8_t v)
+{
+    const int cw = im.width / 2, ch = im.height / 2;
+    const int cx0 = std::max(0, x0 / 2), cy0 = std::max(0, y0 / 2);
+    const int cx1 = std::min(cw, (x0 + w) / 2), cy1 = std::min(ch, (y0 + h) / 2);
+    for (int y = cy0; y < cy1; ++y)
+        for (int x = cx0; x < cx1; ++x) {
+            im.u[y * im.cStride + x] = u;
+            im.v[y * im.cStride + x] = v;
+        }
+}
+
+void DrawGlyph(const PlanarImage& im, uint8_t segs, int x, int y, int w, int h, int t)
+{
+    const int half = h / 2;
+    if (segs & 0x40) FillLuma(im, x, y, w, t, 235);                    // a
+    if (segs & 0x20) FillLuma(im, x + w - t, y, t, half, 235);         // b
+    if (segs & 0x10) FillLuma(im, x + w - t, y + half, t, h - half, 235);  // c
+    if (segs & 0x08) FillLuma(im, x, y + h - t, w, t, 235);            // d
+    if (segs & 0x04) FillLuma(im, x, y + half, t, h - half, 235);      // e
+    if (segs & 0x02) FillLuma(im, x, y, t, half, 235);                 // f
+    if (segs & 0x01) FillLuma(im, x, y + half - t / 2, w, t, 235);     // g
+}
+
+}  // namespace
+
+void DrawTestPicture(const PlanarImage& im, int number, int motion, int tint)
+{
+    // Diagonal bands scrolling right and a square sweeping left to right,
+    // so that consecutive pictures differ and prediction has work to do.
+    for (int y = 0; y < im.height; ++y) {
+        uint8_t* row = im.y + y * im.yStride;
+        for (int x = 0; x < im.width; ++x)
+            row[x] = uint8_t(48 + ((x + y / 2 - 6 * motion) & 255) / 2);
+    }
+    for (int y = 0; y < im.height / 2; ++y)
+        for (int x = 0; x < im.width / 2; ++x) {
+            im.u[y * im.cStride + x] = uint8_t(128 + (((x + 2 * motion) >> 2) & 31) - 16);
+            im.v[y * im.cStride + x] = uint8_t(128 + ((tint * 37) & 63) - 32);
+        }
+    const int box = im.height / 6;
+    const int span = im.width - box;
+    const int pos = (motion * 16) % (2 * span);
+    const int bx = pos < span ? pos : 2 * span - pos;
+    FillLuma(im, bx, im.height - box - im.height / 20, box, box, 200);
+    FillChroma(im, bx, im.height - box - im.height / 20, box, box, 90, 200);
+
+    const std::string text = std::to_string(std::abs(number));
+    const int glyphs = int(text.size()) + (number < 0 ? 1 : 0);
+    const int gh = im.height * 2 / 5, gw = gh / 2, gap = gw / 3, t = std::max(4, gh / 10);
+    const int totalW = glyphs * gw + (glyphs - 1) * gap;
+    int gx = (im.width - totalW) / 2;
+    const int gy = (im.height - gh) / 3;
+    FillLuma(im, gx - gap, gy - gap, totalW + 2 * gap, gh + 2 * gap, 16);
+    FillChroma(im, gx - gap, gy - gap, totalW + 2 * gap, gh + 2 * gap, 128, 128);
+    if (number < 0) {
+        DrawGlyph(im, kMinus, gx, gy, gw, gh, t);
+        gx += gw + gap;
+    }
+    for (char c : text) {
+        DrawGlyph(im, kSegments[c - '0'], gx, gy, gw, gh, t);
+        gx += gw + gap;
+    }
+}
+
+}  // namespace cardgen
