@@ -30,33 +30,38 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// A box with a 32-bit size.
-inline Bytes Box(const char* type, const Bytes& payload) {
-  Bytes b;
-  PutBe32(b, uint32_t(8 + payload.size()));
-  PutType(b, type);
-  b.insert(b.end(), payload.begin(), payload.end());
+// Writes a box header at the front of a buffer sized for the whole box.
+// (Filling a sized buffer, rather than appending, keeps GCC 12's overflow
+// warnings quiet at -O3.)
+inline size_t PutHeader(Bytes& b, uint32_t size32, const char* type, bool large) {
+  auto be32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+  };
+  be32(0, size32);
+  std::memcpy(b.data() + 4, type, 4);
+  if (!large) return 8;
+  be32(8, uint32_t(uint64_t(b.size()) >> 32));
+  be32(12, uint32_t(b.size()));
+  return 16;
+}
+
+inline Bytes Boxed(const char* type, const Bytes& payload, int form) {
+  const size_t header = form == 1 ? 16 : 8;
+  Bytes b(header + payload.size());
+  uint32_t size32 = form == 0 ? uint32_t(b.size()) : form == 1 ? 1 : 0;
+  size_t at = PutHeader(b, size32, type, form == 1);
+  if (!payload.empty()) std::memcpy(b.data() + at, payload.data(), payload.size());
   return b;
 }
+
+// A box with a 32-bit size.
+inline Bytes Box(const char* type, const Bytes& payload) { return Boxed(type, payload, 0); }
 
 // A box with size 1 and a 64-bit size.
-inline Bytes Box64(const char* type, const Bytes& payload) {
-  Bytes b;
-  PutBe32(b, 1);
-  PutType(b, type);
-  PutBe64(b, 16 + payload.size());
-  b.insert(b.end(), payload.begin(), payload.end());
-  return b;
-}
+inline Bytes Box64(const char* type, const Bytes& payload) { return Boxed(type, payload, 1); }
 
 // A box with size 0: it runs to the end of whatever holds it.
-inline Bytes BoxToEnd(const char* type, const Bytes& payload) {
-  Bytes b;
-  PutBe32(b, 0);
-  PutType(b, type);
-  b.insert(b.end(), payload.begin(), payload.end());
-  return b;
-}
+inline Bytes BoxToEnd(const char* type, const Bytes& payload) { return Boxed(type, payload, 2); }
 
 // A full box: version and flags before the payload.
 inline Bytes FullBox(const char* type, uint32_t versionFlags, const Bytes& payload) {
