@@ -327,11 +327,78 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAudioRec, instance) == 20, "sel 25 ins
 /* -- end section: audio request ---------------------------------------------- */
 
 /* -- section: clip info / file info (selector 37) ---------------------------- */
+/* selGetClipInfo (37): param1 points to an ImportFileInfoRec that the
+   plug-in fills, param2 to an ImportClipInfoRec. Call it after selOpenFile:
+   the properties come from the clip's non-real-time XML and from the media
+   files that the open read. When the clip-info record's instance is null the
+   plug-in creates one and stores it there, but such a fresh instance has no
+   clip yet and answers resultNoClipInfo.
+
+   The plug-in also keeps the properties in the instance: the frame size for
+   selGetFrameSize, the frame duration, pixel aspect ratio and stream index
+   for video requests, and the audio setup for selImportAudio.
+
+   Answers:
+     resultSuccess        the record is filled;
+     resultNoClipInfo     no clip (the instance has no media files) or its
+                          non-real-time XML is missing, unreadable, not
+                          NonRealTimeMeta, or lacks VideoFormat with its
+                          VideoFrame and VideoLayout; nothing written;
+     resultUnknownFormat  the XML names a codec, frame rate (formatFps), size
+                          (pixel, numOfVerticalLine), aspect ratio, or audio
+                          channel count the plug-in does not know; nothing
+                          written;
+     resultBadRecord      param1 is null. */
+typedef struct ImportFileInfoRec {
+  int32_t hasVideo;              /* 0:   1 (every clip this plug-in opens has video)  */
+  int32_t width;                 /* 4:   frame width in pixels (1920, 1440 or 1280)    */
+  int32_t height;                /* 8:   frame height in lines (1080, 720 or 540)      */
+  int32_t pixelAspectNumerator;  /* 12:  shape of one pixel, width / height: 4/3 for   */
+  int32_t pixelAspectDenominator;/* 16:  1440x1080 at 16:9; 1/1 for 1920x1080, 1280x720 */
+  uint32_t frameRateTimeScale;   /* 20:  frames per second = timeScale / sampleSize:   */
+  uint32_t frameRateSampleSize;  /* 24:  30000/1001 for 29.97 and 59.94i, 25/1 for 50i */
+  int64_t frameDuration;         /* 28:  one frame in host ticks (the Vistrel Time
+                                         Suite's ticks per second x sampleSize /
+                                         timeScale)                                   */
+  int32_t fieldOrder;            /* 36:  ImportFieldOrder: progressive, or upper field
+                                         first for interlaced material               */
+  uint32_t pixelFormat;          /* 40:  the native decoded format (selector 27 index 0) */
+  int64_t durationFrames;        /* 44:  frames of the whole clip, every media file of a
+                                         take included                               */
+  uint32_t videoBitrate;         /* 52:  bits per second of the clip's last media file:
+                                         25000000, 35000000, 18300000 or 50000000      */
+  char codecName[64];            /* 56:  the videoCodec text, NUL-terminated UTF-8     */
+  int32_t hasAudio;              /* 120: 1 when the clip carries audio                 */
+  int32_t audioSampleRate;       /* 124: 48000 (0 without audio)                       */
+  int32_t audioChannels;         /* 128: channels delivered by selImportAudio, 1 or 2  */
+  int32_t audioBitsPerSample;    /* 132: 16 or 24 as stored (delivered as 32-bit float) */
+  int64_t audioSampleFrames;     /* 136: sample frames of the whole clip               */
+} ImportFileInfoRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFileInfoRec, pixelAspectNumerator) == 12, "file info 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFileInfoRec, frameDuration) == 28, "file info 28");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFileInfoRec, durationFrames) == 44, "file info 44");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFileInfoRec, codecName) == 56, "file info 56");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFileInfoRec, hasAudio) == 120, "file info 120");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportFileInfoRec, audioSampleFrames) == 136, "file info 136");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportFileInfoRec) == 144, "file info size");
+
+enum ImportFieldOrder {
+  fieldOrderProgressive = 0,
+  fieldOrderUpperFirst = 1,
+  fieldOrderLowerFirst = 2
+};
+
 typedef struct ImportClipInfoRec {
-  uint8_t reserved0[198];        /* filled in by the clip-properties design            */
+  int32_t streamIndex;           /* 0:   in, the host's number for this clip's stream;
+                                         the plug-in keys its frames in the host frame
+                                         cache with it                                */
+  uint8_t reserved4[194];        /* 4-197                                             */
   void* instance;                /* 198: the plug-in's per-file instance (in/out)      */
 } ImportClipInfoRec;
 IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportClipInfoRec, instance) == 198, "sel 37 instance at 198");
+
+#define resultNoClipInfo ((int32_t)17)     /* 37: no clip or no usable non-real-time XML */
+#define resultUnknownFormat ((int32_t)18)  /* 37: a format value the plug-in does not know */
 /* -- end section: clip info / file info -------------------------------------- */
 
 /* -- section: source video (selector 47) and frame formats ------------------- */

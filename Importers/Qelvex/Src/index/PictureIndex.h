@@ -173,6 +173,7 @@ std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t e
 // Audio sample frames of the file's first frameCount entries.
 std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor);
 
+// Audio read result: the data ended before everything asked for was read.
 inline constexpr std::int32_t kAudioDataEnded = 38;
 
 // Reads sampleCount samples of sampleSize bytes of one track from

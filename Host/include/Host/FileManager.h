@@ -1,0 +1,22 @@
+// What the reference host's file manager suite has been told: the media
+// file count the plug-in reported for each opened file's reference.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace Host {
+
+class FileManager {
+ public:
+  static FileManager& Global();
+
+  void SetMediaFileCount(uint64_t fileRef, uint32_t count);
+  // The last count reported for fileRef; empty when none was.
+  std::optional<uint32_t> MediaFileCount(uint64_t fileRef) const;
+  // How many reports arrived, for all references.
+  uint32_t ReportCount() const;
+  void Reset();
+};
+
+}  // namespace Host

@@ -1,0 +1,108 @@
+#include "index/ClipAudioReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ImporterSDK.h"
+#include "Qelvex.h"
+#include "index/PictureIndex.h"
+
+namespace Qelvex {
+namespace {
+
+bool StoresMonoTracks(std::uint8_t layoutCode) {
+  return layoutCode == audio_layout::kOneMono || layoutCode == audio_layout::kTwoMono ||
+         layoutCode == audio_layout::kFourMono;
+}
+
+}  // namespace
+
+std::uint32_t ClipAudioChannels(std::uint8_t layoutCode) {
+  switch (layoutCode) {
+    case audio_layout::kOneMono: return 1;
+    case audio_layout::kTwoMono:
+    case audio_layout::kFourMono:
+    case audio_layout::kOneStereo:
+    case audio_layout::kTwoStereo: return 2;
+    default: return 0;
+  }
+}
+
+std::int32_t ReadFileAudio(const MediaFileDescriptor& descriptor, std::int64_t startFrame, std::uint32_t frameCount,
+                           std::uint32_t bytesPerSample, std::uint32_t channels, std::uint8_t* destination,
+                           std::uint32_t& delivered) {
+  delivered = 0;
+  IndexHeader header;
+  if (!ReadIndexHeader(descriptor, header)) return kAudioDataEnded;
+  if (channels <= 1 || !StoresMonoTracks(header.audioLayoutCode))
+    return ReadAudio(descriptor, 0, startFrame, frameCount, bytesPerSample * channels, destination, delivered);
+
+  // Mono tracks stored one after another in each chunk: read each track and
+  // interleave them into frames.
+  thread_local std::vector<std::uint8_t> track;
+  track.resize(std::size_t(frameCount) * bytesPerSample);
+  std::uint32_t common = frameCount;
+  std::int32_t result = 0;
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    std::uint32_t got = 0;
+    const std::int32_t r = ReadAudio(descriptor, c, startFrame, frameCount, bytesPerSample, track.data(), got);
+    if (r != 0) result = r;
+    common = std::min(common, got);
+    for (std::uint32_t i = 0; i < got; ++i)
+      std::memcpy(destination + (std::size_t(i) * channels + c) * bytesPerSample,
+                  track.data() + std::size_t(i) * bytesPerSample, bytesPerSample);
+  }
+  delivered = common;
+  return result != 0 || common < frameCount ? kAudioDataEnded : 0;
+}
+
+std::int32_t ReadClipAudio(const MediaFileList& files, std::int64_t totalFrames, std::uint32_t bytesPerSample,
+                           std::uint32_t channels, std::int64_t start, std::uint32_t count, std::uint8_t* destination,
+                           std::uint32_t& framesRead) {
+  framesRead = 0;
+  const std::uint32_t frameBytes = bytesPerSample * channels;
+  if (start < 0 || start >= totalFrames || frameBytes == 0 || !destination) return 0;
+  // Up to the end: the last frame is start + count - 1 = totalFrames - 1.
+  if (start + std::int64_t(count) > totalFrames) count = std::uint32_t(totalFrames - start);
+
+  std::uint32_t delivered = 0;
+  while (delivered < count) {
+    const std::int64_t position = start + delivered;
+    const MediaFileDescriptor* holder = nullptr;
+    std::int64_t fileStart = 0;
+    for (const auto& d : files) {
+      if (position >= fileStart && position < fileStart + d.audioFrameCount) {
+        holder = &d;
+        break;
+      }
+      fileStart += d.audioFrameCount;
+    }
+    if (!holder) break;
+    const std::int64_t local = position - fileStart;
+    // A file gives no more than it counts, so the next file starts in place.
+    const std::uint32_t want =
+        std::uint32_t(std::min<std::int64_t>(count - delivered, holder->audioFrameCount - local));
+    std::uint32_t got = 0;
+    const std::int32_t r = ReadFileAudio(*holder, local, want, bytesPerSample, channels,
+                                         destination + std::size_t(delivered) * frameBytes, got);
+    delivered += got;
+    if (got == 0 || (r != 0 && r != kAudioDataEnded)) break;
+  }
+  framesRead = delivered;
+  return delivered == count ? 0 : kAudioDataEnded;
+}
+
+std::int32_t ReadClipAudioCallback(void* context, Importer::AudioHandler* handler, std::int64_t position,
+                                   std::uint32_t framesWanted, std::uint8_t* destination, std::uint32_t* framesRead) {
+  auto* module = static_cast<Qelvex*>(context);
+  if (!module || !handler || !framesRead) return resultNoInstance;
+  if (!module->mMediaFiles) {
+    *framesRead = 0;
+    return 0;
+  }
+  return ReadClipAudio(*module->mMediaFiles, handler->TotalFrames(), handler->BytesPerSample(),
+                       handler->SourceChannelCount(), position, framesWanted, destination, *framesRead);
+}
+
+}  // namespace Qelvex
