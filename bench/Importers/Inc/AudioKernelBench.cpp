@@ -1,0 +1,140 @@
+// Conversion of big-endian 16- and 24-bit audio (the formats the camera
+// writes) with every variant this processor runs, beside memcpy of the same
+// amount of data and beside the per-sample rule, on buffers larger than the
+// caches.
+//
+//   Convert/<format>/<isa>     one kernel call over the whole buffer
+//   Pipeline/<format>/<ch>/<isa>  what a refill and a delivery do: convert
+//                              32 KiB of stored bytes at a time into the
+//                              normalised buffer, then de-interleave into the
+//                              host's channel arrays
+//   Scalar/<format>            the per-sample rule over the whole buffer
+//   Memcpy/in/<format>         memcpy of the stored bytes
+//   Memcpy/out                 memcpy of the float bytes
+// Items are samples; bytes are stored plus float bytes (memcpy: twice the
+// bytes copied), so bytes_per_second compares memory traffic.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AudioKernels/AudioKernels.h"
+#include "AudioKernels/SampleRules.h"
+#include "tessel/CpuFeatures.h"
+
+namespace {
+
+using namespace Importer::AudioKernels;
+
+constexpr size_t kSamples = size_t(64) << 20;  // 64 Mi samples: 128-192 MiB in, 256 MiB out
+constexpr uint32_t kRawBytes = 32768;
+
+const std::vector<uint8_t>& Source() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> b(kSamples * 3);
+    std::mt19937 rng(1);
+    for (auto& x : b) x = uint8_t(rng());
+    return b;
+  }();
+  return bytes;
+}
+
+std::vector<float>& Floats() {
+  static std::vector<float> f(kSamples, 1.0f);
+  return f;
+}
+
+void Account(benchmark::State& state, size_t samples, size_t bytes) {
+  state.SetItemsProcessed(int64_t(state.iterations() * samples));
+  state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void BM_Convert(benchmark::State& state, uint32_t format, ConversionKernel kernel) {
+  const uint8_t* src = Source().data();
+  float* dst = Floats().data();
+  for (auto _ : state) {
+    kernel(dst, src, uint32_t(kSamples));
+    benchmark::ClobberMemory();
+  }
+  Account(state, kSamples, kSamples * (StoredSampleBytes(format) + 4));
+}
+
+void BM_Pipeline(benchmark::State& state, uint32_t format, uint32_t channels, uint32_t limit) {
+  LimitCpuFeatures(limit);
+  const uint32_t width = StoredSampleBytes(format);
+  const uint32_t chunkFrames = kRawBytes / (width * channels);
+  const uint32_t chunkSamples = chunkFrames * channels;
+  const size_t frames = kSamples / channels;
+  std::vector<float> normalised(chunkSamples);
+  std::vector<float*> out;
+  for (uint32_t c = 0; c < channels; ++c) out.push_back(Floats().data() + c * frames);
+  const uint8_t* src = Source().data();
+  for (auto _ : state) {
+    for (size_t f = 0; f + chunkFrames <= frames; f += chunkFrames) {
+      const uint32_t block = chunkSamples - chunkSamples % ConversionBlock(format);
+      Convert(format, normalised.data(), src + f * channels * width, block);
+      ConvertSamplesScalar(format, normalised.data() + block, src + (f * channels + block) * width,
+                           chunkSamples - block);
+      const uint32_t moved = chunkFrames & ~31u;
+      DeinterleavePacked(channels, out.data(), normalised.data(), moved, uint32_t(f));
+      for (uint32_t c = 0; c < channels; ++c)
+        for (uint32_t i = moved; i < chunkFrames; ++i) out[c][f + i] = normalised[size_t(i) * channels + c];
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::string(SelectedVariant(ConversionKernelId(format))) + "+" +
+                 SelectedVariant(channels == 1 ? kPacked1 : kPacked2));
+  LimitCpuFeatures(~0u);
+  Account(state, frames / chunkFrames * chunkSamples, frames / chunkFrames * chunkSamples * (width + 4));
+}
+
+void BM_Scalar(benchmark::State& state, uint32_t format) {
+  const uint8_t* src = Source().data();
+  float* dst = Floats().data();
+  for (auto _ : state) {
+    ConvertSamplesScalar(format, dst, src, uint32_t(kSamples));
+    benchmark::ClobberMemory();
+  }
+  Account(state, kSamples, kSamples * (StoredSampleBytes(format) + 4));
+}
+
+void BM_Memcpy(benchmark::State& state, size_t bytesPerSample) {
+  static std::vector<uint8_t> target(kSamples * 4);
+  const void* from = bytesPerSample == 4 ? static_cast<const void*>(Floats().data()) : Source().data();
+  for (auto _ : state) {
+    std::memcpy(target.data(), from, kSamples * bytesPerSample);
+    benchmark::ClobberMemory();
+  }
+  Account(state, kSamples, 2 * kSamples * bytesPerSample);
+}
+
+bool Usable(const KernelVariant& v) { return (v.required & tessel::GetCpuFeatures().Mask()) == v.required; }
+
+void Register() {
+  for (uint32_t format : {uint32_t(kSampleS16BE), uint32_t(kSampleS24BE)}) {
+    const std::string f = std::to_string(format);
+    benchmark::RegisterBenchmark(("Memcpy/in/" + f).c_str(), BM_Memcpy, size_t(StoredSampleBytes(format)));
+    benchmark::RegisterBenchmark(("Scalar/" + f).c_str(), BM_Scalar, format);
+    for (const KernelVariant& v : Variants(ConversionKernelId(format))) {
+      if (!Usable(v)) continue;
+      benchmark::RegisterBenchmark(("Convert/" + f + "/" + v.isa).c_str(), BM_Convert, format,
+                                   AsKernel<ConversionKernel>(v));
+      for (uint32_t channels : {1u, 2u})
+        benchmark::RegisterBenchmark(("Pipeline/" + f + "/" + std::to_string(channels) + "ch/" + v.isa).c_str(),
+                                     BM_Pipeline, format, channels, v.required);
+    }
+  }
+  benchmark::RegisterBenchmark("Memcpy/out", BM_Memcpy, size_t(4));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
