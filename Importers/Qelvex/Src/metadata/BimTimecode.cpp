@@ -7,12 +7,11 @@
 
 namespace Qelvex {
 
-bool IsDropFrameBimTimecode(std::uint8_t framesByte) { return (framesByte >> 4) >= 3; }
+bool IsDropFrameBimTimecode(std::uint8_t framesByte) { return (framesByte & 0x40) != 0; }
 
 int FrameNumberOfBimTimecode(std::uint8_t framesByte, bool halfStep) {
-  // The frame tens are the nibble's two low bits: 0-2 counting without
-  // dropping and 4-6 with dropping give tens 0-2, and no other nibble can
-  // give a negative number or more than two digits.
+  // Tens from the nibble's two low bits only, so that a flag bit can never
+  // give a negative frame number or more than two digits.
   int f = (framesByte & 0x0F) + 10 * ((framesByte >> 4) & 0x3);
   return halfStep ? 2 * f : f;
 }

@@ -3,8 +3,10 @@
 // Each frame of the MP4 file has a 1024-byte block in the BiM file; the
 // timecode of the clip's first frame is 8 bytes at 0x1000C past the block of
 // the file's frameOffset. The first four are BCD: frames, seconds, minutes,
-// hours, each high digit first. The frames byte's high nibble also carries
-// the drop-frame mark: below 3 counts without dropping.
+// hours, each high digit first. The frames byte's high nibble carries the
+// frame tens in its two low bits and the drop-frame mark in the next one:
+// 0-3 count without dropping, 4-7 with dropping (tens 0-3 each); the top bit
+// is a flag that does not change the number.
 #pragma once
 
 #include <array>

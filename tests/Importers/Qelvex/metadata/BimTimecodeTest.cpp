@@ -30,9 +30,12 @@ TEST(BimTimecode, TextOfTheTimecodeBytes) {
       {0x29, 0x59, 0x59, 0x23, true, "23:59:59:58"},
       {0x69, 0x01, 0x02, 0x03, false, "03;02;01;29"},
       {0x24, 0x45, 0x30, 0x01, false, "01:30:45:24"},
-      // Nibbles the camera does not write: still two digits a host can read.
-      {0x35, 0x00, 0x00, 0x00, false, "00;00;00;35"},
+      // Frame tens of 3 (frames 30-39 of a 50 or 60 frame count), with and
+      // without the drop-frame mark.
+      {0x37, 0x00, 0x00, 0x10, false, "10:00:00:37"},
       {0x75, 0x00, 0x00, 0x00, false, "00;00;00;35"},
+      // A flag in the top bit leaves the number alone.
+      {0x92, 0x00, 0x00, 0x00, false, "00:00:00:12"},
       {0xFF, 0x00, 0x00, 0x00, true, "00;00;00;90"},
       {0x0F, 0x00, 0x00, 0x00, false, "00:00:00:15"},
   };
@@ -42,8 +45,9 @@ TEST(BimTimecode, TextOfTheTimecodeBytes) {
   }
 }
 
-// The frames field: the camera's nibbles (0-2 without dropping, 4-6 with)
-// keep their meaning; every byte gives two digits.
+// The frames field: nibbles 0-2 (without dropping) and 4-6 (with) give frame
+// tens 0-2; every byte gives two digits and a separator that follows the
+// drop-frame bit.
 TEST(BimTimecode, EveryFramesByteGivesTwoDigits) {
   for (int b = 0; b < 256; ++b) {
     const int u = b >> 4, low = b & 15;
@@ -52,8 +56,10 @@ TEST(BimTimecode, EveryFramesByteGivesTwoDigits) {
       const std::string t = Text(std::uint8_t(b), 0, 0, 0, half);
       ASSERT_EQ(t.size(), 11u);
       ASSERT_TRUE(t[9] >= '0' && t[9] <= '9' && t[10] >= '0' && t[10] <= '9') << t;
-      EXPECT_EQ(t[8], u < 3 ? ':' : ';');
+      EXPECT_EQ(t[8], (u & 4) ? ';' : ':');
+      for (int i : {2, 5}) EXPECT_EQ(t[i], t[8]);
       if (u <= 2 || (u >= 4 && u <= 6)) {
+        EXPECT_EQ(t[8], u < 3 ? ':' : ';');
         const int f = low + 10 * (u < 3 ? u : u - 4);
         EXPECT_EQ(FrameNumberOfBimTimecode(std::uint8_t(b), half), half ? 2 * f : f);
       }

@@ -1,0 +1,229 @@
+// Start timecode, analysis details and creation date of generated cards,
+// asked of the loaded plug-in through the reference host.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "Host/PluginHost.h"
+#include "ImporterSDK.h"
+#include "cardgen/CardGenerator.h"
+#include "tessel/String.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPlugin = std::string(QELVEX_BUILD_DIR) + "/plugins/Qelvex.so";
+
+template <class T>
+ImportParam P(T* p) {
+  return reinterpret_cast<ImportParam>(p);
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    static std::atomic<int> n{0};
+    std::string name = "qelvex-metadata-cards-";
+    name.append(std::to_string(::getpid())).append("-").append(std::to_string(n++));
+    mPath = fs::temp_directory_path() / name;
+    fs::remove_all(mPath);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(mPath, ec);
+  }
+  std::string Path() const { return mPath.string(); }
+
+ private:
+  fs::path mPath;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CardMetadata : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host = new Host::PluginHost;
+    ASSERT_TRUE(host->Load(kPlugin)) << host->LastError();
+    ASSERT_EQ(host->Initialize(), resultInitDone);
+  }
+  static void TearDownTestSuite() {
+    host->Shutdown();
+    delete host;
+    host = nullptr;
+  }
+
+  // Opens the first clip of the card and asks for its properties, as a host
+  // does before it asks for metadata.
+  void* OpenClip(const std::string& outDir, const cardgen::ClipInfo& clip) {
+    auto open = host->OpenFile(tessel::utility::UTF8to16(outDir + "/" + clip.mp4));
+    EXPECT_EQ(open.result, resultSuccess);
+    if (!open.instance) return nullptr;
+    ImportFileInfoRec fileInfo{};
+    ImportClipInfoRec clipInfo{};
+    clipInfo.instance = open.instance;
+    EXPECT_EQ(host->Call(selGetClipInfo, P(&fileInfo), P(&clipInfo)), resultSuccess);
+    return open.instance;
+  }
+
+  static Host::PluginHost* host;
+};
+Host::PluginHost* CardMetadata::host = nullptr;
+
+TEST_F(CardMetadata, StartTimecodeOfGeneratedCards) {
+  struct Case {
+    const char* format;
+    const char* start;
+    bool drop, halfStep;
+    int frameOffset;
+    const char* text;
+    uint32_t scale, size;
+  } cases[] = {
+      {"1080i59.94", "10:00:00:00", false, false, 0, "10:00:00:00", 30000, 1001},
+      {"720p50", "10:00:00:12", false, true, 0, "10:00:00:24", 50, 1},
+      {"720p59.94", "23:59:30:15", false, true, 0, "23:59:30:30", 60000, 1001},
+      // Frame tens of 3 in a full-rate count: still a timecode without dropping.
+      {"720p50", "10:00:00:37", false, false, 0, "10:00:00:37", 50, 1},
+      {"1080p29.97", "00:59:59:24", false, false, 3, "00:59:59:24", 30000, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.format << " " << c.start << (c.halfStep ? " half-step" : ""));
+    Scratch dir;
+    cardgen::CardOptions o;
+    o.outDir = dir.Path();
+    o.format = c.format;
+    o.frames = 3;
+    o.startTimecode = c.start;
+    o.dropFrame = c.drop;
+    o.halfStep = c.halfStep;
+    o.frameOffset = c.frameOffset;
+    cardgen::Manifest m = cardgen::MakeCards(o);
+    ASSERT_FALSE(m.clips.empty());
+    void* instance = OpenClip(dir.Path(), m.clips[0]);
+    ASSERT_NE(instance, nullptr);
+
+    ImportTimecodeRec rec;
+    std::memset(&rec, 0x5A, sizeof rec);
+    rec.instance = instance;
+    ASSERT_EQ(host->Call(selGetTimecode, 0, P(&rec)), resultSuccess);
+    EXPECT_STREQ(rec.timecode, c.text);
+    EXPECT_EQ(std::string(rec.timecode), m.clips[0].startTimecode);
+    EXPECT_STREQ(rec.altTimecode, c.text);
+    EXPECT_EQ(rec.timeScale, c.scale);
+    EXPECT_EQ(rec.sampleSize, c.size);
+    EXPECT_EQ(rec.altTimeScale, c.scale);
+    EXPECT_EQ(rec.altSampleSize, c.size);
+    host->DisposeFile(instance);
+  }
+}
+
+TEST_F(CardMetadata, CardWithoutBimAnswersNoTimecode) {
+  Scratch dir;
+  cardgen::CardOptions o;
+  o.outDir = dir.Path();
+  o.frames = 3;
+  o.faults.push_back({"no-bim", -1, 1});
+  cardgen::Manifest m = cardgen::MakeCards(o);
+  void* instance = OpenClip(dir.Path(), m.clips[0]);
+  ASSERT_NE(instance, nullptr);
+  ImportTimecodeRec rec;
+  std::memset(&rec, 0x5A, sizeof rec);
+  rec.instance = instance;
+  ImportTimecodeRec before = rec;
+  EXPECT_EQ(host->Call(selGetTimecode, 0, P(&rec)), resultNoTimecode);
+  EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);
+  host->DisposeFile(instance);
+}
+
+// The text is checked against the clip's XML file read here with plain text
+// matching, independently of the plug-in's XML reading.
+TEST_F(CardMetadata, AnalysisDetailsAndCreationDateMatchTheClipsXml) {
+  Scratch dir;
+  cardgen::CardOptions o;
+  o.outDir = dir.Path();
+  o.frames = 3;
+  o.audio = "stereo16";
+  cardgen::Manifest m = cardgen::MakeCards(o);
+  const cardgen::ClipInfo& clip = m.clips[0];
+  const std::string xml = ReadText(dir.Path() + "/" + clip.xml);
+  void* instance = OpenClip(dir.Path(), clip);
+  ASSERT_NE(instance, nullptr);
+
+  std::vector<char> buffer(8192, '#');
+  ImportAnalysisDetailsRec details{instance, {buffer.data(), uint32_t(buffer.size()), 0, 0}};
+  ASSERT_EQ(host->Call(selGetAnalysisDetails, 0, P(&details)), resultSuccess);
+  const std::string text(buffer.data(), details.text.textSize);
+  EXPECT_EQ(details.text.fullSize, details.text.textSize);
+
+  const std::string caption = "XDCAM EX non-temporal metadata:\n";
+  ASSERT_EQ(text.substr(0, caption.size()), caption);
+  // Elements with text of their own show it after the name.
+  size_t at = caption.size();
+  for (const char* name : {"Creator", "Description", "lib:Alias", "usAscii"}) {
+    SCOPED_TRACE(name);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(xml, match, std::regex(std::string("<") + name + ">([^<]*)</")));
+    const std::string line = std::string("    ") + name + ": " + match[1].str() + "\n";
+    size_t found = text.find(line);
+    EXPECT_NE(found, std::string::npos) << text;
+    EXPECT_GE(found, at) << "lines follow the element order";
+    if (found != std::string::npos) at = found;
+  }
+  // Elements with attributes show them as written.
+  std::smatch device;
+  ASSERT_TRUE(std::regex_search(xml, device, std::regex("<Device ([^/]*)/>")));
+  EXPECT_NE(text.find("    Device " + device[1].str() + "\n"), std::string::npos) << text;
+  std::smatch audio;
+  ASSERT_TRUE(std::regex_search(xml, audio, std::regex("<AudioFormat (numOfChannel=\"[0-9]+\")")));
+  EXPECT_NE(text.find("    AudioFormat " + audio[1].str() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Title\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    VideoFormat\n"), std::string::npos) << text;
+
+  std::smatch date;
+  ASSERT_TRUE(std::regex_search(xml, date, std::regex("<CreationDate value=\"([^\"]*)\"")));
+  char dateBuffer[64];
+  ImportTextRec dateRec{dateBuffer, sizeof dateBuffer, 0, 0};
+  ASSERT_EQ(host->Call(selGetCreationDate, P(&dateRec), P(instance)), resultSuccess);
+  EXPECT_EQ(std::string(dateBuffer), date[1].str());
+
+  // A buffer too small for the whole text.
+  ImportTextRec small{dateBuffer, 5, 0, 0};
+  EXPECT_EQ(host->Call(selGetCreationDate, P(&small), P(instance)), resultTextTruncated);
+  EXPECT_EQ(std::string(dateBuffer), date[1].str().substr(0, 4));
+  EXPECT_EQ(small.fullSize, date[1].str().size());
+  host->DisposeFile(instance);
+}
+
+TEST_F(CardMetadata, CardWithoutXmlAnswersNoMetadata) {
+  Scratch dir;
+  cardgen::CardOptions o;
+  o.outDir = dir.Path();
+  o.frames = 3;
+  cardgen::Manifest m = cardgen::MakeCards(o);
+  void* instance = OpenClip(dir.Path(), m.clips[0]);
+  ASSERT_NE(instance, nullptr);
+  // The XML goes away after the clip was opened and read.
+  fs::remove(dir.Path() + "/" + m.clips[0].xml);
+  char buffer[64] = "untouched";
+  ImportAnalysisDetailsRec details{instance, {buffer, sizeof buffer, 0, 0}};
+  EXPECT_EQ(host->Call(selGetAnalysisDetails, 0, P(&details)), resultNoMetadata);
+  ImportTextRec dateRec{buffer, sizeof buffer, 0, 0};
+  EXPECT_EQ(host->Call(selGetCreationDate, P(&dateRec), P(instance)), resultNoMetadata);
+  EXPECT_STREQ(buffer, "untouched");
+  host->DisposeFile(instance);
+}
+
+}  // namespace
