@@ -8,11 +8,6 @@ namespace cardgen {
 
 namespace {
 
-// Seven-segment digits: bits a b c d e f g (top, upper right, lower right,
-// bottom, lower left, upper left, middle).
-constexpr uint8_t kSegments[10] = {0x7E, 0x30, 0x6D, 0x79, 0x33, 0x5B, 0x5F, 0x70, 0x7F, 0x7B};
-constexpr uint8_t kMinus = 0x01;
-
 void FillLuma(const PlanarImage& im, int x0, int y0, int w, int h, uint8_t value)
 {
     const int x1 = std::min(im.width, x0 + w), y1 = std::min(im.height, y0 + h);
@@ -47,6 +42,33 @@ void DrawGlyph(const PlanarImage& im, uint8_t segs, int x, int y, int w, int h, 
 
 }  // namespace
 
+// Segments a b c d e f g: top, upper right, lower right, bottom, lower left,
+// upper left, middle.
+const uint8_t kDigitSegments[10] = {0x7E, 0x30, 0x6D, 0x79, 0x33, 0x5B, 0x5F, 0x70, 0x7F, 0x7B};
+
+NumberLayout LayoutNumber(int width, int height, int glyphs)
+{
+    NumberLayout l;
+    l.glyphs = glyphs;
+    l.gh = height * 2 / 5;
+    l.gw = l.gh / 2;
+    l.gap = l.gw / 3;
+    l.t = std::max(4, l.gh / 10);
+    const int totalW = glyphs * l.gw + (glyphs - 1) * l.gap;
+    l.gx = (width - totalW) / 2;
+    l.gy = (height - l.gh) / 3;
+    return l;
+}
+
+void SegmentCentre(const NumberLayout& l, int x, int y, int s, int& cx, int& cy)
+{
+    const int half = l.gh / 2, lower = half + (l.gh - half) / 2;
+    const int xs[7] = {l.gw / 2, l.gw - l.t / 2, l.gw - l.t / 2, l.gw / 2, l.t / 2, l.t / 2, l.gw / 2};
+    const int ys[7] = {l.t / 2, half / 2, lower, l.gh - l.t / 2, lower, half / 2, half};
+    cx = x + xs[s];
+    cy = y + ys[s];
+}
+
 void DrawTestPicture(const PlanarImage& im, int number, int motion, int tint)
 {
     // Diagonal bands scrolling right and a square sweeping left to right,
@@ -69,19 +91,18 @@ void DrawTestPicture(const PlanarImage& im, int number, int motion, int tint)
     FillChroma(im, bx, im.height - box - im.height / 20, box, box, 90, 200);
 
     const std::string text = std::to_string(std::abs(number));
-    const int glyphs = int(text.size()) + (number < 0 ? 1 : 0);
-    const int gh = im.height * 2 / 5, gw = gh / 2, gap = gw / 3, t = std::max(4, gh / 10);
-    const int totalW = glyphs * gw + (glyphs - 1) * gap;
-    int gx = (im.width - totalW) / 2;
-    const int gy = (im.height - gh) / 3;
+    const NumberLayout l = LayoutNumber(im.width, im.height, int(text.size()) + (number < 0 ? 1 : 0));
+    const int gh = l.gh, gw = l.gw, gap = l.gap, t = l.t, gy = l.gy;
+    const int totalW = l.glyphs * gw + (l.glyphs - 1) * gap;
+    int gx = l.gx;
     FillLuma(im, gx - gap, gy - gap, totalW + 2 * gap, gh + 2 * gap, 16);
     FillChroma(im, gx - gap, gy - gap, totalW + 2 * gap, gh + 2 * gap, 128, 128);
     if (number < 0) {
-        DrawGlyph(im, kMinus, gx, gy, gw, gh, t);
+        DrawGlyph(im, kMinusSegments, gx, gy, gw, gh, t);
         gx += gw + gap;
     }
     for (char c : text) {
-        DrawGlyph(im, kSegments[c - '0'], gx, gy, gw, gh, t);
+        DrawGlyph(im, kDigitSegments[c - '0'], gx, gy, gw, gh, t);
         gx += gw + gap;
     }
 }

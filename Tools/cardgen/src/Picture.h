@@ -16,6 +16,19 @@ struct PlanarImage {
 // Draws picture `number` (may be negative for frames before the clip's
 // first frame); `motion` counts pictures so the pattern keeps moving across
 // clips; `tint` shifts the colours per clip.
+// Where the number's glyphs lie: a dark box holding `glyphs` seven-segment
+// glyphs of gw x gh pixels with strokes t pixels wide, gap pixels apart.
+struct NumberLayout {
+    int glyphs, gx, gy, gw, gh, gap, t;
+};
+NumberLayout LayoutNumber(int width, int height, int glyphs);
+
+// Seven-segment patterns, bits a b c d e f g from bit 6 down.
+extern const uint8_t kDigitSegments[10];
+constexpr uint8_t kMinusSegments = 0x01;
+// Centre of segment s (0 = a ... 6 = g) of a glyph whose top left is (x, y).
+void SegmentCentre(const NumberLayout& l, int x, int y, int s, int& cx, int& cy);
+
 void DrawTestPicture(const PlanarImage& image, int number, int motion, int tint);
 
 }  // namespace cardgen
