@@ -1,0 +1,338 @@
+// The index operations on cards from the card generator: reference pictures
+// against the coded group structure, audio against what libavformat reads,
+// pictures and time codes against the MP4's own bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "CardFixture.h"
+#include "Gantri/File.h"
+#include "MediaPeer.h"
+#include "index/ClipAudioReader.h"
+#include "index/PictureIndex.h"
+
+using namespace Qelvex;
+using qelvex_test::CardFixture;
+
+namespace {
+
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new qelvex_test::CardCleanup);
+
+cardgen::CardOptions Options(const std::string& format, const std::string& audio, int frames,
+                             cardgen::GopMode gop = cardgen::GopMode::Closed) {
+  cardgen::CardOptions o;
+  o.format = format;
+  o.audio = audio;
+  o.frames = frames;
+  o.gop = gop;
+  return o;
+}
+
+// A descriptor opened the way the open handler does it.
+MediaFileDescriptor OpenDescriptor(const std::string& card, const cardgen::ClipInfo& clip) {
+  MediaFileDescriptor d;
+  d.mediaPath = CardFixture::Path16(card, clip.mp4);
+  d.ppnPath = CardFixture::Path16(card, clip.ppn);
+  d.frameCount = std::uint32_t(clip.frames);
+  d.frameOffset = std::uint32_t(clip.frameOffset);
+  d.file = boost::make_shared<Gantri::File>();
+  EXPECT_EQ(d.file->Open(d.mediaPath), Gantri::kSuccess);
+  EXPECT_TRUE(CheckMediaFile(*d.file));
+  std::uint64_t size = 0;
+  d.file->GetSize(size);
+  BuildFrameTables(d, d.ppnPath, size);
+  d.audioFrameCount = AudioSampleCount(d);
+  return d;
+}
+
+std::uint32_t StreamPosition(const MediaFileDescriptor& d, std::uint32_t entry) {
+  const auto& list = d.streamOrderList;
+  return std::uint32_t(std::find(list.begin(), list.end(), entry) - list.begin());
+}
+
+}  // namespace
+
+// In display order a P picture refers to the anchor before it and a B
+// picture to the anchors on either side; decoding from the preroll start
+// reaches every picture those references need.
+TEST(CardIndexTest, ReferencesFollowTheCodedGroups) {
+  for (auto gop : {cardgen::GopMode::Closed, cardgen::GopMode::Open}) {
+    const std::string card = gop == cardgen::GopMode::Open ? "open-gop" : "closed-gop";
+    const auto& m = CardFixture::Make(card, Options("1080i59.94", "stereo16", 40, gop));
+    const auto& clip = m.clips.at(0);
+    MediaFileDescriptor d = OpenDescriptor(card, clip);
+    ASSERT_FALSE(d.indexData.empty());
+    const auto& types = clip.pictureTypes;
+    ASSERT_EQ(IndexEntryCount(d), types.size());
+
+    const std::uint32_t firstI = std::uint32_t(std::find(types.begin(), types.end(), 'I') - types.begin());
+    EXPECT_EQ(FirstIntraEntry(d), firstI) << card;
+
+    const std::uint32_t N = index::kNoReference;
+    for (std::uint32_t k = 0; k < types.size(); ++k) {
+      std::uint32_t before = N, after = N;
+      for (std::uint32_t j = k; j-- > 0;)
+        if (types[j] != 'B') {
+          before = j;
+          break;
+        }
+      for (std::uint32_t j = k + 1; j < types.size(); ++j)
+        if (types[j] != 'B') {
+          after = j;
+          break;
+        }
+      std::uint32_t past = 0, future = 0;
+      ReferencePair(d, k, past, future);
+      IndexEntry e;
+      ReadIndexEntry(d, k, e);
+      if (types[k] == 'I') {
+        EXPECT_EQ(past, N) << card << " " << k;
+        EXPECT_EQ(future, N) << card << " " << k;
+      } else if (types[k] == 'P') {
+        EXPECT_EQ(past, before) << card << " " << k;
+        EXPECT_EQ(future, N) << card << " " << k;
+      } else if (e.pictureType == kPictureBTwoReferences) {
+        EXPECT_EQ(past, before) << card << " " << k;
+        EXPECT_EQ(future, after) << card << " " << k;
+      } else {  // predicted from the next anchor only
+        EXPECT_EQ(past, after) << card << " " << k;
+        EXPECT_EQ(future, after) << card << " " << k;
+      }
+
+      // Decoding from the preroll start covers the references, recursively.
+      std::int32_t distance = 0;
+      const bool found = PrerollDistance(d, d.streamOrderMap.find(e.pictureOffset), distance);
+      const std::uint32_t pos = StreamPosition(d, k);
+      if (!found) {
+        // only pictures that need a reference from before the file's first I
+        EXPECT_EQ(types[k], 'B') << card << " " << k;
+        EXPECT_LT(k, firstI + 0u) << card << " " << k;
+        continue;
+      }
+      ASSERT_LE(std::uint32_t(-distance), pos);
+      const std::uint32_t start = pos + std::uint32_t(distance);
+      EXPECT_EQ(types[d.streamOrderList[start]], 'I') << card << " " << k;
+      std::vector<std::uint32_t> pending{k};
+      while (!pending.empty()) {
+        const std::uint32_t p = pending.back();
+        pending.pop_back();
+        EXPECT_GE(StreamPosition(d, p), start) << card << " picture " << k << " needs " << p;
+        std::uint32_t a = N, b = N;
+        ReferencePair(d, p, a, b);
+        for (std::uint32_t r : {a, b})
+          if (r != N && r != p && StreamPosition(d, r) < StreamPosition(d, p)) pending.push_back(r);
+      }
+    }
+  }
+}
+
+// Every picture of the index is the sample libavformat reads, byte for byte.
+TEST(CardIndexTest, PicturesAreTheStoredSamples) {
+  const std::string card = "closed-gop";
+  const auto& m = CardFixture::Make(card, Options("1080i59.94", "stereo16", 40));
+  const auto& clip = m.clips.at(0);
+  MediaFileDescriptor d = OpenDescriptor(card, clip);
+  const auto streams = qelvex_test::ReadWithPeer(CardFixture::Path(card, clip.mp4).string());
+  const qelvex_test::PeerStream* video = nullptr;
+  for (const auto& s : streams)
+    if (s.type == AVMEDIA_TYPE_VIDEO) video = &s;
+  ASSERT_NE(video, nullptr);
+  ASSERT_EQ(video->packets.size(), IndexEntryCount(d));
+  std::vector<std::uint8_t> buffer(index::kMaxPictureSize);
+  for (std::uint32_t k = 0; k < d.streamOrderList.size(); ++k) {
+    const std::uint32_t entry = d.streamOrderList[k];  // packets come in decoding order
+    const std::uint32_t got = ReadPicture(d, entry, buffer.data());
+    ASSERT_EQ(got, video->packets[k].size()) << entry;
+    EXPECT_TRUE(std::equal(video->packets[k].begin(), video->packets[k].end(), buffer.begin())) << entry;
+  }
+  // outside the clip's range: nothing is read
+  EXPECT_EQ(ReadPicture(d, d.frameOffset + d.frameCount, buffer.data()), 0u);
+  EXPECT_EQ(ReadPicture(d, 0, buffer.data(), 10), 0u);  // buffer too small
+}
+
+// Each track of each audio layout, read through the index, is the track
+// libavformat reads; the sample count covers exactly those samples.
+TEST(CardIndexTest, AudioOfEveryLayoutMatchesThePeer) {
+  struct Layout {
+    const char* name;
+    std::uint32_t tracks, channelsPerTrack, bytesPerSample;
+  } layouts[] = {{"1x16", 1, 1, 2},      {"2x16", 2, 1, 2},      {"4x16", 4, 1, 2},  {"stereo16", 1, 2, 2},
+                 {"2stereo16", 2, 2, 2}, {"1x24", 1, 1, 3},      {"2x24", 2, 1, 3},  {"4x24", 4, 1, 3},
+                 {"stereo24", 1, 2, 3},  {"2stereo24", 2, 2, 3}};
+  for (const auto& l : layouts) {
+    const std::string card = std::string("audio-") + l.name;
+    const auto& m = CardFixture::Make(card, Options("720p59.94", l.name, 12));
+    const auto& clip = m.clips.at(0);
+    MediaFileDescriptor d = OpenDescriptor(card, clip);
+    const auto streams = qelvex_test::ReadWithPeer(CardFixture::Path(card, clip.mp4).string());
+    const auto audio = qelvex_test::AudioStreams(streams);
+    ASSERT_EQ(audio.size(), l.tracks) << l.name;
+    EXPECT_EQ(d.audioFrameCount, clip.audioSamples) << l.name;
+
+    const std::uint32_t sampleSize = l.channelsPerTrack * l.bytesPerSample;
+    for (std::uint32_t t = 0; t < l.tracks; ++t) {
+      const auto& expected = audio[t]->bytes;
+      const std::uint32_t samples = std::uint32_t(expected.size() / sampleSize);
+      ASSERT_EQ(samples, std::uint32_t(clip.audioSamples)) << l.name;
+      std::vector<std::uint8_t> got(expected.size() + 64, 0);
+      std::uint32_t delivered = 0;
+      EXPECT_EQ(ReadAudio(d, t, 0, samples, sampleSize, got.data(), delivered), 0) << l.name;
+      EXPECT_EQ(delivered, samples) << l.name;
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin())) << l.name << " track " << t;
+
+      // From the middle, across chunk boundaries.
+      const std::uint32_t start = samples / 3 + 7, count = samples / 2;
+      std::fill(got.begin(), got.end(), 0);
+      EXPECT_EQ(ReadAudio(d, t, start, count, sampleSize, got.data(), delivered), 0);
+      EXPECT_EQ(delivered, count);
+      EXPECT_TRUE(std::equal(expected.begin() + std::ptrdiff_t(start) * sampleSize,
+                             expected.begin() + std::ptrdiff_t(start + count) * sampleSize, got.begin()))
+          << l.name << " track " << t;
+
+      // More than the file holds: what there is, and the data-ended answer.
+      std::fill(got.begin(), got.end(), 0);
+      EXPECT_EQ(ReadAudio(d, t, samples - 5, 20, sampleSize, got.data(), delivered), kAudioDataEnded);
+      EXPECT_EQ(delivered, 5u);
+    }
+    std::uint32_t delivered = 9;
+    std::vector<std::uint8_t> got(64);
+    EXPECT_EQ(ReadAudio(d, l.tracks, 0, 1, sampleSize, got.data(), delivered), kAudioDataEnded) << l.name;
+    EXPECT_EQ(delivered, 0u);
+  }
+}
+
+// The clip's audio across the three files of a take: each file's samples in
+// order, up to and including the last sample frame, mono tracks side by side.
+TEST(CardIndexTest, ClipAudioRunsAcrossTheFilesOfATake) {
+  for (const char* layout : {"stereo16", "2x24"}) {
+    cardgen::CardOptions o = Options("1080i50", layout, 10);
+    o.clips = 3;
+    o.take = true;
+    const std::string card = std::string("take-") + layout;
+    const auto& m = CardFixture::Make(card, o);
+    ASSERT_EQ(m.clips.size(), 3u);
+    MediaFileList files;
+    std::vector<std::uint8_t> expected;
+    const std::uint32_t bytes = std::string(layout).find("24") != std::string::npos ? 3 : 2;
+    const std::uint32_t channels = 2;
+    for (const auto& clip : m.clips) {
+      files.push_back(OpenDescriptor(card, clip));
+      const auto streams = qelvex_test::ReadWithPeer(CardFixture::Path(card, clip.mp4).string());
+      const auto audio = qelvex_test::AudioStreams(streams);
+      if (audio.size() == 1) {
+        expected.insert(expected.end(), audio[0]->bytes.begin(), audio[0]->bytes.end());
+      } else {  // two mono tracks: interleave their samples into frames
+        ASSERT_EQ(audio.size(), 2u);
+        for (std::size_t i = 0; i < audio[0]->bytes.size() / bytes; ++i)
+          for (int t = 0; t < 2; ++t)
+            expected.insert(expected.end(), audio[t]->bytes.begin() + std::ptrdiff_t(i * bytes),
+                            audio[t]->bytes.begin() + std::ptrdiff_t((i + 1) * bytes));
+      }
+    }
+    std::int64_t total = 0;
+    for (const auto& f : files) total += f.audioFrameCount;
+    const std::uint32_t frameBytes = bytes * channels;
+    ASSERT_EQ(std::uint64_t(total) * frameBytes, expected.size()) << layout;
+
+    // In pieces of a refill's size, the way the audio handler asks.
+    std::vector<std::uint8_t> got(expected.size() + 8192 * frameBytes, 0);
+    std::int64_t position = 0;
+    while (position < total) {
+      std::uint32_t read = 0;
+      const std::int32_t r = ReadClipAudio(files, total, bytes, channels, position, 8192,
+                                           got.data() + position * frameBytes, read);
+      EXPECT_EQ(r, 0) << layout << " at " << position;
+      ASSERT_GT(read, 0u);
+      position += read;
+    }
+    EXPECT_EQ(position, total);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin())) << layout;
+
+    // The last frame is delivered; past the end nothing is.
+    std::uint32_t read = 0;
+    std::vector<std::uint8_t> last(frameBytes * 4, 0);
+    EXPECT_EQ(ReadClipAudio(files, total, bytes, channels, total - 1, 4, last.data(), read), 0);
+    EXPECT_EQ(read, 1u);
+    EXPECT_TRUE(std::equal(last.begin(), last.begin() + frameBytes, expected.end() - frameBytes));
+    EXPECT_EQ(ReadClipAudio(files, total, bytes, channels, total, 4, last.data(), read), 0);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(ReadClipAudio(files, total, bytes, channels, -1, 4, last.data(), read), 0);
+    EXPECT_EQ(read, 0u);
+  }
+}
+
+namespace {
+
+struct GopTime {
+  bool drop;
+  int hours, minutes, seconds, pictures;
+  bool closed, broken;
+};
+
+bool ParseGopTime(const std::vector<std::uint8_t>& picture, GopTime& t) {
+  for (std::size_t i = 0; i + 8 <= picture.size(); ++i) {
+    if (picture[i] || picture[i + 1] || picture[i + 2] != 1) continue;
+    if (picture[i + 3] == 0x00) return false;
+    if (picture[i + 3] != 0xB8) continue;
+    const std::uint32_t v = (std::uint32_t(picture[i + 4]) << 24) | (std::uint32_t(picture[i + 5]) << 16) |
+                            (std::uint32_t(picture[i + 6]) << 8) | picture[i + 7];
+    t.drop = v >> 31;
+    t.hours = (v >> 26) & 31;
+    t.minutes = (v >> 20) & 63;
+    if (!((v >> 19) & 1)) return false;  // marker bit
+    t.seconds = (v >> 13) & 63;
+    t.pictures = (v >> 7) & 63;
+    t.closed = (v >> 6) & 1;
+    t.broken = (v >> 5) & 1;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The stamped time code of an I picture is the frame's position from the
+// index's start time code; the flags that follow it are kept.
+TEST(CardIndexTest, GopTimecodeOfARealPicture) {
+  for (auto gop : {cardgen::GopMode::Closed, cardgen::GopMode::Open}) {
+    const std::string card = gop == cardgen::GopMode::Open ? "open-gop" : "closed-gop";
+    const auto& m = CardFixture::Make(card, Options("1080i59.94", "stereo16", 40, gop));
+    const auto& clip = m.clips.at(0);
+    MediaFileDescriptor d = OpenDescriptor(card, clip);
+    IndexHeader header;
+    ASSERT_TRUE(ReadIndexHeader(d, header));
+    int stamped = 0;
+    for (std::uint32_t k = 0; k < clip.pictureTypes.size(); ++k) {
+      std::vector<std::uint8_t> picture(index::kMaxPictureSize);
+      const std::uint32_t size = ReadPicture(d, k, picture.data());
+      ASSERT_GT(size, 0u);
+      picture.resize(size);
+      GopTime before{};
+      const bool hasGop = ParseGopTime(picture, before);
+      const std::vector<std::uint8_t> original = picture;
+      StampGopTimecode(d, k, picture.data(), picture.size());
+      if (!hasGop) {
+        EXPECT_EQ(picture, original) << k;  // no group header: untouched
+        continue;
+      }
+      ++stamped;
+      GopTime after{};
+      ASSERT_TRUE(ParseGopTime(picture, after));
+      // 29.97 non-drop counting at 30 frames a second
+      const std::uint64_t frame = k + (header.timecodeStart == index::kNoTimecodeStart ? 0 : header.timecodeStart);
+      EXPECT_FALSE(after.drop);
+      EXPECT_EQ(after.pictures, int(frame % 30)) << k;
+      EXPECT_EQ(after.seconds, int(frame / 30 % 60)) << k;
+      EXPECT_EQ(after.minutes, int(frame / 1800 % 60)) << k;
+      EXPECT_EQ(after.hours, int(frame / 108000 % 24)) << k;
+      EXPECT_EQ(after.closed, before.closed) << k;
+      EXPECT_EQ(after.broken, before.broken) << k;
+      // only the time code changed
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < picture.size(); ++i) differing += picture[i] != original[i];
+      EXPECT_LE(differing, 4u);
+    }
+    EXPECT_GT(stamped, 1);
+  }
+}
