@@ -81,10 +81,13 @@ TEST(PluginHost, LoadFailuresAreReported) {
 
   // The tables every call carries.
   const ImportStdParms* sp = host.StdParms();
-  ASSERT_NE(sp->funcs, nullptr);
-  EXPECT_EQ(sp->funcs->memoryFuncs, Host::HostMemory::Funcs());
-  ASSERT_NE(sp->funcs->utilFuncs, nullptr);
-  EXPECT_EQ(sp->funcs->utilFuncs->getBasicSuite(), Host::SuiteRegistry::GetBasicSuite());
+  const HostFuncs* funcs = sp->funcs;
+  ASSERT_NE(funcs, nullptr);
+  const HostMemoryFuncs* memory = funcs->memoryFuncs;  // packed fields: read by value
+  const HostUtilFuncs* util = funcs->utilFuncs;
+  EXPECT_EQ(memory, Host::HostMemory::Funcs());
+  ASSERT_NE(util, nullptr);
+  EXPECT_EQ(util->getBasicSuite(), Host::SuiteRegistry::GetBasicSuite());
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Packed record fields go to the checks by value (no misaligned references).
+template <class T>
+T Val(T value) {
+  return value;
+}
+
 struct Call {
   std::string handler;
   void* instance = nullptr;
@@ -46,6 +52,7 @@ class Stand : public VxImportModule<Stand<Tag>> {
     return gScript.failAllocation ? nullptr : ::operator new(size, std::nothrow);
   }
   static void operator delete(void* p) noexcept { ::operator delete(p); }
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
   static int32_t Initialize(ImportStdParms*, ImportInitRec* r) { return Note("Initialize", nullptr, (ImportParam)r, 0); }
   static int32_t Shutdown() { return Note("Shutdown", nullptr, 0, 0); }
@@ -292,7 +299,7 @@ TEST_F(Dispatcher, OpenCreatesOnDemandAndAFailedFirstOpenLeavesNoInstance) {
   ImportOpenFileRec rec{};
   gScript.handlerResult = resultFileRejected;
   EXPECT_EQ(Entry(selOpenFile, 0, reinterpret_cast<ImportParam>(&rec)), resultFileRejected);
-  EXPECT_EQ(rec.instance, nullptr);
+  EXPECT_EQ(Val(rec.instance), nullptr);
   EXPECT_EQ(gScript.live, 0);
   ASSERT_EQ(gScript.calls.size(), 1u);
   EXPECT_EQ(gScript.calls[0].handler, "Open");
@@ -306,7 +313,7 @@ TEST_F(Dispatcher, OpenCreatesOnDemandAndAFailedFirstOpenLeavesNoInstance) {
   // With an instance already there, a failure keeps it.
   gScript.handlerResult = resultDecoderUnavailable;
   EXPECT_EQ(Entry(selOpenFile, 0, reinterpret_cast<ImportParam>(&rec)), resultDecoderUnavailable);
-  EXPECT_EQ(rec.instance, kept);
+  EXPECT_EQ(Val(rec.instance), kept);
   EXPECT_EQ(gScript.calls.back().instance, kept);
 
   EXPECT_EQ(Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(kept)), resultSuccess);
@@ -318,8 +325,8 @@ TEST_F(Dispatcher, ClipInfoKeepsTheNewInstanceEvenWhenTheHandlerFails) {
   ImportClipInfoRec rec{};
   gScript.handlerResult = resultUnsupported;
   EXPECT_EQ(Entry(selGetClipInfo, 0, reinterpret_cast<ImportParam>(&rec)), resultUnsupported);
-  ASSERT_NE(rec.instance, nullptr);
-  EXPECT_EQ(gScript.calls.back().instance, rec.instance);
+  ASSERT_NE(Val(rec.instance), nullptr);
+  EXPECT_EQ(gScript.calls.back().instance, Val(rec.instance));
   EXPECT_EQ(gScript.live, 1);
   Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(rec.instance));
 }
@@ -329,10 +336,10 @@ TEST_F(Dispatcher, CreationThatGivesNoInstanceAnswers99) {
   ImportOpenFileRec open{};
   open.instance = reinterpret_cast<void*>(0);
   EXPECT_EQ(Entry(selOpenFile, 0, reinterpret_cast<ImportParam>(&open)), resultInstanceFailed);
-  EXPECT_EQ(open.instance, nullptr);
+  EXPECT_EQ(Val(open.instance), nullptr);
   ImportClipInfoRec info{};
   EXPECT_EQ(Entry(selGetClipInfo, 0, reinterpret_cast<ImportParam>(&info)), resultInstanceFailed);
-  EXPECT_EQ(info.instance, nullptr);
+  EXPECT_EQ(Val(info.instance), nullptr);
   EXPECT_TRUE(gScript.calls.empty());
   // No record: nowhere to keep an instance, so none is made.
   gScript.failAllocation = false;
@@ -381,7 +388,7 @@ TEST_F(Dispatcher, AThrowingFirstOpenLeavesNoInstance) {
   gScript.throwKind = 1;
   ImportOpenFileRec rec{};
   EXPECT_THROW(Entry(selOpenFile, 0, reinterpret_cast<ImportParam>(&rec)), std::runtime_error);
-  EXPECT_EQ(rec.instance, nullptr);
+  EXPECT_EQ(Val(rec.instance), nullptr);
   EXPECT_EQ(gScript.live, 0);
   ASSERT_EQ(capture.messages.size(), 1u);
   EXPECT_NE(capture.messages[0].find("selector:39. what() returned handler failed"), std::string::npos);
@@ -392,7 +399,7 @@ TEST_F(Dispatcher, CreationExceptionIsReportedByCreationAndByTheDispatcher) {
   gScript.throwInConstructor = true;
   ImportOpenFileRec rec{};
   EXPECT_THROW(Entry(selOpenFile, 0, reinterpret_cast<ImportParam>(&rec)), std::runtime_error);
-  EXPECT_EQ(rec.instance, nullptr);
+  EXPECT_EQ(Val(rec.instance), nullptr);
   ASSERT_EQ(capture.messages.size(), 2u);
   EXPECT_EQ(capture.messages[0],
             "<plugin.VxImportModule> An exception occured creating ImportModule class (anonymous "

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -59,6 +60,37 @@ TEST(PluginModule, ExportsOnlyTheEntryPoint) {
   }
   ASSERT_EQ(::pclose(nm), 0);
   EXPECT_EQ(names, std::set<std::string>{"xImportEntry"});
+}
+
+std::string RunAndCapture(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  *status = ::pclose(p);
+  return out;
+}
+
+// A copied build tree still loads: the module and the programs find the
+// platform libraries next to them, not where they were built.
+TEST(PluginModule, LoadsFromACopiedTree) {
+  char dir[] = "/tmp/qelvex-tree-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string tree = dir;
+  const std::string build = QELVEX_BUILD_DIR;
+  int status = -1;
+  RunAndCapture("mkdir -p '" + tree + "/bin' && cp -r '" + build + "/lib' '" + build + "/plugins' '" + tree +
+                    "/' && cp '" + build + "/bin/qelvex-host-formats' '" + tree + "/bin/'",
+                &status);
+  ASSERT_EQ(status, 0);
+  const std::string out = RunAndCapture("env -u LD_LIBRARY_PATH '" + tree + "/bin/qelvex-host-formats' '" + tree +
+                                            "/plugins/Qelvex.so' 2>&1",
+                                        &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "name: XDCAM-EX Movie\nshort name: XDCAM-EX\nextension: mp4\n");
+  RunAndCapture("rm -rf '" + tree + "'", &status);
 }
 
 TEST_F(Plugin, InitWritesItsFieldsAndNothingElse) {
