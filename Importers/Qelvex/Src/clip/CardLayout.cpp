@@ -73,6 +73,9 @@ UTF16String SiblingCardIndexPath(UTF16StringView cardFolder) {
 
 bool ResolveMaterialUri(UTF16StringView root, UTF16StringView uri, UTF16String& path) {
   if (uri.size() < 2) return false;
+  // Absolute uris ("/etc/x", "C:/x") name places off the card, whatever the
+  // dropped pair would leave.
+  if (IsSlash(uri[0]) || uri[1] == u':') return false;
   UTF16String rest(uri.substr(2));
   for (auto& c : rest) {
     if (IsSlash(c)) c = kPathSeparator;

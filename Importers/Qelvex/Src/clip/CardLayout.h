@@ -48,7 +48,8 @@ tessel::UTF16String SiblingCardIndexPath(tessel::UTF16StringView cardFolder);
 // Turns a card-relative uri into a full path under root: both slash forms
 // become the separator, the leading "./" is dropped and root is put in front.
 // False, path untouched, for a uri that would leave the card folder: shorter
-// than two characters, absolute once its "./" is dropped, or holding a ".."
+// than two characters, absolute (starting with a slash or a drive letter and
+// colon, or with a slash once its "./" is dropped), or holding a ".."
 // segment.
 bool ResolveMaterialUri(tessel::UTF16StringView root, tessel::UTF16StringView uri,
                         tessel::UTF16String& path);
