@@ -258,10 +258,15 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
           std::memset(st.pmv, 0, sizeof(st.pmv));
         } else {
           if (!havePrev || (prev.type & kMbIntra)) return false;
+          // Same directions as the previous macroblock, predicted whole with
+          // the current vector predictors (which hold frame units).
           skip.type = prev.type & (kMbForward | kMbBackward);
-          skip.motionType = prev.motionType;
-          std::memcpy(skip.mv, prev.mv, sizeof(skip.mv));
-          std::memcpy(skip.fieldSelect, prev.fieldSelect, sizeof(skip.fieldSelect));
+          skip.motionType = framePic ? 2 : 1;
+          for (int s = 0; s < 2; ++s) {
+            skip.mv[0][s][0] = st.pmv[0][s][0];
+            skip.mv[0][s][1] = st.pmv[0][s][1];
+            skip.fieldSelect[0][s] = prev.fieldSelect[0][s];
+          }
         }
         ResetDc(st);
         for (int k = 1; k < increment; ++k) {
@@ -355,7 +360,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
     havePrev = true;
 
     // The slice ends where 23 zero bits (the next start code or the end) follow.
-    if (br.BitsLeft() < 24 || br.Peek(23) == 0) return true;
+    if (br.Peek(23) == 0) return true;
   }
 }
 
