@@ -1,8 +1,13 @@
 // The one place where kernels are bound to variants: the preference lists
 // as data, and the process-wide pointers that start at a resolver.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "AudioKernels/AudioKernels.h"
+#include "AudioKernels/SampleRules.h"
 #include "AudioKernels/Variants.h"
 #include "tessel/CpuFeatures.h"
 
@@ -202,8 +207,52 @@ int StridedSlotFor(uint32_t groupChannels) {
 
 }  // namespace
 
+namespace {
+
+// Conversions this long write their output past the caches: each piece is
+// converted into a small buffer that stays in the first-level cache, then
+// stored with non-temporal stores. Without it, every output line is first
+// read into the cache only to be overwritten, and a long conversion evicts
+// everything else. The audio handler's refills are shorter and never take
+// this path.
+constexpr uint32_t kStreamFrom = 1u << 16;
+constexpr uint32_t kStreamPiece = 512;  // a multiple of every conversion block
+constexpr uint32_t kPrefetchPieces = 8;  // how far ahead the input is asked for
+
+void ConvertStreaming(ConversionKernel kernel, uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
+  alignas(64) float piece[kStreamPiece];
+  const uint32_t width = StoredSampleBytes(format);
+  // Leading floats until the destination is 16-byte aligned; the same for
+  // every piece, as a piece is a multiple of 16 bytes long.
+  const uint32_t head = uint32_t((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15) / 4;
+  for (uint32_t done = 0; done < samples;) {
+    const uint32_t n = std::min(kStreamPiece, samples - done);
+    // Ask for the next piece's input now, so that it arrives while this one
+    // is converted and stored.
+    const uint8_t* next = src + (size_t(done) + size_t(kPrefetchPieces) * kStreamPiece) * width;
+    const uint8_t* last = src + size_t(samples) * width;
+    for (const uint8_t* p = next; p < next + size_t(n) * width && p < last; p += 64)
+      _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    kernel(piece, src + size_t(done) * width, n);
+    float* out = dst + done;
+    const uint32_t lead = std::min(head, n);
+    for (uint32_t i = 0; i < lead; ++i) out[i] = piece[i];
+    uint32_t i = lead;
+    for (; i + 4 <= n; i += 4) _mm_stream_ps(out + i, _mm_loadu_ps(piece + i));
+    for (; i < n; ++i) out[i] = piece[i];
+    done += n;
+  }
+  _mm_sfence();
+}
+
+}  // namespace
+
 void Convert(uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
-  gConversion[format - 1].load(std::memory_order_relaxed)(dst, src, samples);
+  const ConversionKernel kernel = gConversion[format - 1].load(std::memory_order_relaxed);
+  if (samples >= kStreamFrom && (reinterpret_cast<uintptr_t>(dst) & 3) == 0)
+    ConvertStreaming(kernel, format, dst, src, samples);
+  else
+    kernel(dst, src, samples);
 }
 
 void DeinterleavePacked(uint32_t channelCount, float* const* channels, const float* src, uint32_t frames,

@@ -3,7 +3,10 @@
 // amount of data and beside the per-sample rule, on buffers larger than the
 // caches.
 //
-//   Convert/<format>/<isa>     one kernel call over the whole buffer
+//   Convert/<format>/<isa>     the conversion entry over the whole buffer,
+//                              restricted to that instruction set and below
+//                              (long conversions stream their output)
+//   Kernel/<format>/<isa>      one call of the variant with ordinary stores
 //   Pipeline/<format>/<ch>/<isa>  what a refill and a delivery do: convert
 //                              32 KiB of stored bytes at a time into the
 //                              normalised buffer, then de-interleave into the
@@ -51,7 +54,29 @@ void Account(benchmark::State& state, size_t samples, size_t bytes) {
   state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
-void BM_Convert(benchmark::State& state, uint32_t format, ConversionKernel kernel) {
+// The variant's instruction set and every set below it, as a processor with
+// that set has them.
+uint32_t Level(uint32_t required) {
+  uint32_t mask = 0;
+  for (uint32_t bit = 1; bit && bit <= required; bit <<= 1) mask |= bit;
+  return mask;
+}
+
+void BM_Convert(benchmark::State& state, uint32_t format, uint32_t limit) {
+  LimitCpuFeatures(limit);
+  const uint8_t* src = Source().data();
+  float* dst = Floats().data();
+  for (auto _ : state) {
+    Convert(format, dst, src, uint32_t(kSamples));
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(SelectedVariant(ConversionKernelId(format)));
+  LimitCpuFeatures(~0u);
+  Account(state, kSamples, kSamples * (StoredSampleBytes(format) + 4));
+}
+
+// One kernel call over the whole buffer, with ordinary stores.
+void BM_Kernel(benchmark::State& state, uint32_t format, ConversionKernel kernel) {
   const uint8_t* src = Source().data();
   float* dst = Floats().data();
   for (auto _ : state) {
@@ -119,11 +144,12 @@ void Register() {
     benchmark::RegisterBenchmark(("Scalar/" + f).c_str(), BM_Scalar, format);
     for (const KernelVariant& v : Variants(ConversionKernelId(format))) {
       if (!Usable(v)) continue;
-      benchmark::RegisterBenchmark(("Convert/" + f + "/" + v.isa).c_str(), BM_Convert, format,
+      benchmark::RegisterBenchmark(("Convert/" + f + "/" + v.isa).c_str(), BM_Convert, format, Level(v.required));
+      benchmark::RegisterBenchmark(("Kernel/" + f + "/" + v.isa).c_str(), BM_Kernel, format,
                                    AsKernel<ConversionKernel>(v));
       for (uint32_t channels : {1u, 2u})
         benchmark::RegisterBenchmark(("Pipeline/" + f + "/" + std::to_string(channels) + "ch/" + v.isa).c_str(),
-                                     BM_Pipeline, format, channels, v.required);
+                                     BM_Pipeline, format, channels, Level(v.required));
     }
   }
   benchmark::RegisterBenchmark("Memcpy/out", BM_Memcpy, size_t(4));

@@ -142,4 +142,23 @@ TEST(KernelDispatch, EntriesConvertCorrectlyAfterEachLimitChange) {
   }
 }
 
+// Long conversions take the streaming path; its head, pieces and tail must
+// give the same samples at any destination alignment.
+TEST(KernelDispatch, LongConversionsStreamTheSameSamples) {
+  for (uint32_t format : {uint32_t(kSampleS16BE), uint32_t(kSampleS24BE), uint32_t(kSampleF64LE)}) {
+    const uint32_t samples = (1u << 16) + 2048 * 3 + 32;
+    const auto src = audiotest::RandomBytes(size_t(samples) * StoredSampleBytes(format), format);
+    std::vector<float> want(samples);
+    ConvertSamplesScalar(format, want.data(), src.data(), samples);
+    for (uint32_t offset : {0u, 1u, 3u}) {
+      std::vector<float> got(samples + offset + 4, -2.0f);
+      Convert(format, got.data() + offset, src.data(), samples);
+      EXPECT_EQ(audiotest::FirstBitDifference(got.data() + offset, want.data(), samples), -1)
+          << "format " << format << " offset " << offset;
+      for (uint32_t i = 0; i < offset; ++i) EXPECT_EQ(got[i], -2.0f);
+      EXPECT_EQ(got[samples + offset], -2.0f);
+    }
+  }
+}
+
 }  // namespace
