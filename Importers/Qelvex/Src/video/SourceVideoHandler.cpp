@@ -1,8 +1,72 @@
+// Selector 47: a decoded frame of the clip for a host time.
 #include "Qelvex.h"
+#include "Suites.h"
+#include "index/PictureIndex.h"
+#include "video/FailureFill.h"
+#include "video/FrameFetch.h"
+#include "video/OutputFormat.h"
 
 namespace Qelvex {
 
-// Not offered yet: source video.
-int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam) { return resultUnsupported; }
+int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
+  auto* request = reinterpret_cast<SourceFrameRecord*>(param2);
+  if (!request || !request->outFrame)
+    return resultNoMatchingFormat;
+  // Nothing to deliver before the clip's properties are known, or for a clip
+  // without media.
+  const MediaFileDescriptor* descriptor = nullptr;
+  if (mFrameDuration <= 0 || mFrameWidth <= 0 || mFrameHeight <= 0 || !mMediaFiles || mMediaFiles->empty())
+    return resultNoMatchingFormat;
+
+  // A time before the clip's start is its first frame.
+  const int64_t time = request->frameTime < 0 ? 0 : request->frameTime;
+  const int64_t frameNumber = time / mFrameDuration;
+  uint32_t clipFrame = frameNumber > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(frameNumber);
+  // Past the clip's end is the last file's last frame (the lookup would
+  // answer the first file).
+  const MediaFileDescriptor& lastFile = mMediaFiles->back();
+  if (uint64_t(clipFrame) >= uint64_t(lastFile.startFrame) + lastFile.frameCount)
+    descriptor = &lastFile;
+  else
+    descriptor = FindDescriptorForFrame(clipFrame, mMediaFiles);
+  if (!descriptor || descriptor->frameCount == 0)
+    return resultNoMatchingFormat;
+  const uint32_t lastFrame = descriptor->startFrame + descriptor->frameCount - 1;
+  if (clipFrame > lastFrame)
+    clipFrame = lastFrame;
+
+  const uint32_t native = NativePixelFormat();
+  const OutputChoice choice =
+      ChooseOutputFormat(request->formats, request->formatCount, native, uint32_t(mFrameWidth), uint32_t(mFrameHeight));
+  if (choice.kind == OutputChoice::kCompressed)
+    return resultUnsupported;
+  if (choice.kind == OutputChoice::kNone)
+    return resultNoMatchingFormat;
+
+  const FrameFormat format{uint32_t(mFrameWidth) >> choice.hShift, uint32_t(mFrameHeight) >> choice.vShift, native};
+  static SuiteSlot sCache(kFpixCacheSuite);
+  if (const auto* cache = sCache.As<FpixCacheSuite7>()) {
+    FpixHandle cached = nullptr;
+    if (cache->GetFrameFromCache(mImporterID, mStreamIndex, int32_t(clipFrame), 1, &format, &cached, nullptr, 0) >=
+            0 &&
+        cached) {
+      *request->outFrame = cached;
+      return resultSuccess;
+    }
+  }
+
+  FpixHandle frame = nullptr;
+  if (FetchFrame(*this, *descriptor, EntryOfClipFrame(*descriptor, clipFrame), &frame, choice.hShift,
+                 choice.vShift) == 0 &&
+      frame) {
+    *request->outFrame = frame;
+    return resultSuccess;
+  }
+  frame = CreateFailureFrame(native, format.width, format.height, mPixelAspectNumerator, mPixelAspectDenominator);
+  if (!frame)
+    return resultOutOfMemory;
+  *request->outFrame = frame;
+  return resultSuccess;
+}
 
 }  // namespace Qelvex

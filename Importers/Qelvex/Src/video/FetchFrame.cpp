@@ -1,0 +1,145 @@
+#include "Qelvex.h"
+#include "Suites.h"
+#include "index/PictureIndex.h"
+#include "video/FrameFetch.h"
+#include "video/StreamError.h"
+
+namespace Qelvex {
+namespace {
+
+struct FetchSuites {
+  const FpixSuite1* fpix;
+  const FpixCreatorSuite3* creator;
+  const FpixCacheSuite7* cache;
+};
+
+bool GetSuites(FetchSuites& suites) {
+  static SuiteSlot sFpix(kFpixSuite);
+  static SuiteSlot sCreator(kFpixCreator2Suite);
+  static SuiteSlot sCache(kFpixCacheSuite);
+  suites = {sFpix.As<FpixSuite1>(), sCreator.As<FpixCreatorSuite3>(), sCache.As<FpixCacheSuite7>()};
+  return suites.fpix && suites.creator && suites.cache;
+}
+
+std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const MediaFileDescriptor& descriptor,
+                   std::uint32_t entryIndex, FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift,
+                   int depth);
+
+// A reference picture: from the cache when it is there, fetched otherwise.
+std::int32_t GetReference(const FetchContext& context, const FetchSuites& suites,
+                          const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, FrameFormat format,
+                          FpixHandle* outReference, std::int32_t hShift, std::int32_t vShift, int depth) {
+  *outReference = nullptr;
+  const std::int32_t clipFrame = std::int32_t(ClipFrameOfEntry(descriptor, entryIndex));
+  if (suites.cache->GetFrameFromCache(context.importerID, context.streamIndex, clipFrame, 1, &format, outReference,
+                                      nullptr, 0) >= 0 &&
+      *outReference)
+    return 0;
+  *outReference = nullptr;
+  return Fetch(context, suites, descriptor, entryIndex, outReference, hShift, vShift, depth + 1);
+}
+
+std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const MediaFileDescriptor& descriptor,
+                   std::uint32_t entryIndex, FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift,
+                   int depth) {
+  *outTarget = nullptr;
+  DecoderInstanceData& decoder = *context.decoder;
+  if (!decoder.mDataBuffer || depth > kMaxReferenceDepth)
+    return kFetchFailed;
+
+  const FrameFormat format{context.frameWidth >> hShift, context.frameHeight >> vShift, context.pixelFormat};
+  const RK_PixelFormat layout = PlanarLayoutOf(context.pixelFormat);
+  FpixHandle target = nullptr;
+  if (suites.creator->CreatePixelBuffer(&target, FpixAccessReadWrite, format.pixelFormat, format.width,
+                                        format.height, 0, 0, context.aspectNumerator,
+                                        context.aspectDenominator) < 0 ||
+      !target)
+    return kFetchFailed;
+
+  const std::int32_t clipFrame = std::int32_t(ClipFrameOfEntry(descriptor, entryIndex));
+  std::uint32_t past = index::kNoReference, future = index::kNoReference;
+  ReferencePair(descriptor, entryIndex, past, future);
+
+  if (!decoder.mPrimed) {
+    // The decoder learns the sequence from the clip's first I picture. A
+    // damaged one is reported and decoding goes on, as every later I picture
+    // carries the sequence again.
+    const std::uint32_t first = FirstIntraEntry(descriptor);
+    if (!ReadVideoFrame(decoder, descriptor, first, nullptr, nullptr, target, layout, hShift, vShift))
+      ReportStreamError(descriptor, ClipFrameOfEntry(descriptor, first));
+    decoder.mPrimed = true;
+    if (entryIndex == first) {
+      suites.cache->AddFrameToCache(context.importerID, context.streamIndex, target, clipFrame, nullptr, 0);
+      *outTarget = target;
+      return 0;
+    }
+  }
+
+  FpixHandle pastBuffer = nullptr, futureBuffer = nullptr;
+  if (past != index::kNoReference) {
+    const std::int32_t result =
+        GetReference(context, suites, descriptor, past, format, &pastBuffer, hShift, vShift, depth);
+    if (result != 0) {
+      suites.fpix->Dispose(target);
+      return result;
+    }
+  }
+  if (future != index::kNoReference) {
+    const std::int32_t result =
+        GetReference(context, suites, descriptor, future, format, &futureBuffer, hShift, vShift, depth);
+    if (result != 0) {
+      suites.fpix->Dispose(target);
+      suites.fpix->Dispose(pastBuffer);
+      return result;
+    }
+  }
+
+  if (!ReadVideoFrame(decoder, descriptor, entryIndex, pastBuffer, futureBuffer, target, layout, hShift, vShift))
+    ReportStreamError(descriptor, std::uint32_t(clipFrame));
+  // Cached even when it failed, so the host does not ask for it again.
+  suites.cache->AddFrameToCache(context.importerID, context.streamIndex, target, clipFrame, nullptr, 0);
+  suites.fpix->Dispose(pastBuffer);
+  suites.fpix->Dispose(futureBuffer);
+  *outTarget = target;
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t ClipFrameOfEntry(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex) {
+  return descriptor.startFrame - descriptor.frameOffset + entryIndex;
+}
+
+std::uint32_t EntryOfClipFrame(const MediaFileDescriptor& descriptor, std::uint32_t clipFrame) {
+  return descriptor.frameOffset - descriptor.startFrame + clipFrame;
+}
+
+std::int32_t FetchFrame(const FetchContext& context, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
+                        FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift) {
+  if (!outTarget)
+    return kFetchFailed;
+  *outTarget = nullptr;
+  FetchSuites suites;
+  if (!context.decoder || !GetSuites(suites) || hShift < 0 || hShift > 2 || vShift < 0 || vShift > 1)
+    return kFetchFailed;
+  return Fetch(context, suites, descriptor, entryIndex, outTarget, hShift, vShift, 0);
+}
+
+std::int32_t FetchFrame(Qelvex& module, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
+                        FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift) {
+  DecoderInstanceData decoder{module.mDecoderHandle, module.mDecoderBuffer, module.mDecoderPrimed, false};
+  FetchContext context;
+  context.decoder = &decoder;
+  context.importerID = module.mImporterID;
+  context.streamIndex = module.mStreamIndex;
+  context.pixelFormat = module.NativePixelFormat();
+  context.frameWidth = std::uint32_t(module.mFrameWidth);
+  context.frameHeight = std::uint32_t(module.mFrameHeight);
+  context.aspectNumerator = module.mPixelAspectNumerator;
+  context.aspectDenominator = module.mPixelAspectDenominator;
+  const std::int32_t result = FetchFrame(context, descriptor, entryIndex, outTarget, hShift, vShift);
+  module.mDecoderPrimed = decoder.mPrimed;
+  return result;
+}
+
+}  // namespace Qelvex

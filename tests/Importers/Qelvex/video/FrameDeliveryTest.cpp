@@ -1,0 +1,216 @@
+// Frames through selector 47 against libavcodec's decode of the same MP4.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "Host/ErrorLog.h"
+#include "Host/FrameCache.h"
+#include "Host/PixelBuffer.h"
+#include "VideoTestSupport.h"
+
+namespace {
+
+using namespace videotest;
+
+constexpr double kMinAveragePsnr = 60;
+constexpr double kMinFramePsnr = 55;
+
+struct FormatCase {
+  const char* format;
+  cardgen::GopMode gop;
+  int frames;
+};
+
+class FrameDelivery : public testing::TestWithParam<FormatCase> {
+ protected:
+  void SetUp() override {
+    Host::FrameCache::Instance().Clear();
+    Host::ErrorLog::Instance().Clear();
+  }
+};
+
+TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
+  cardgen::CardOptions options;
+  options.format = GetParam().format;
+  options.gop = GetParam().gop;
+  options.frames = GetParam().frames;
+  CardFolder cards(options);
+  const auto& clipInfo = cards.Manifest().clips.at(0);
+  const std::vector<Picture> reference = DecodeWithLibav(cards.NativePath(clipInfo.mp4));
+  ASSERT_EQ(int(reference.size()), clipInfo.fileFrames);
+
+  OpenClip inOrder = Open(cards.Path(clipInfo.mp4));
+  ASSERT_NE(inOrder.instance, nullptr);
+  EXPECT_EQ(inOrder.info.width, cards.Manifest().width);
+  EXPECT_EQ(inOrder.info.height, cards.Manifest().height);
+  std::vector<Picture> displayOrder;
+  double psnrSum = 0;
+  for (int f = 0; f < clipInfo.frames; ++f) {
+    displayOrder.push_back(FetchPicture(inOrder, f));
+    const double psnr = Psnr(displayOrder.back(), reference[size_t(f)]);
+    EXPECT_GE(psnr, kMinFramePsnr) << "frame " << f;
+    psnrSum += psnr;
+  }
+  EXPECT_GE(psnrSum / clipInfo.frames, kMinAveragePsnr);
+  Dispose(inOrder);
+
+  // A second instance (its own cache entries) in a shuffled order gives the
+  // same bytes: every picture decodes the same given its references.
+  std::vector<int> order(size_t(clipInfo.frames));
+  for (int f = 0; f < clipInfo.frames; ++f)
+    order[size_t(f)] = f;
+  std::mt19937 random(7);
+  std::shuffle(order.begin(), order.end(), random);
+  OpenClip shuffled = Open(cards.Path(clipInfo.mp4));
+  ASSERT_NE(shuffled.instance, nullptr);
+  for (int f : order)
+    EXPECT_TRUE(FetchPicture(shuffled, f) == displayOrder[size_t(f)]) << "frame " << f;
+  Dispose(shuffled);
+  EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatFamilies, FrameDelivery,
+                         testing::Values(FormatCase{"1080i59.94", cardgen::GopMode::Closed, 18},
+                                         FormatCase{"1440i50", cardgen::GopMode::Open, 18},
+                                         FormatCase{"1080p25", cardgen::GopMode::Closed, 18},
+                                         FormatCase{"720p59.94", cardgen::GopMode::Open, 30}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                           std::string name = info.param.format;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name + (info.param.gop == cardgen::GopMode::Open ? "_open" : "_closed");
+                         });
+
+class FrameRequests : public testing::Test {
+ protected:
+  void SetUp() override {
+    Host::FrameCache::Instance().Clear();
+    Host::ErrorLog::Instance().Clear();
+  }
+};
+
+TEST_F(FrameRequests, ATakeDeliversItsFilesOneAfterAnother) {
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.gop = cardgen::GopMode::Open;
+  options.clips = 2;
+  options.frames = 15;
+  options.take = true;
+  CardFolder cards(options);
+  const auto& manifest = cards.Manifest();
+  ASSERT_EQ(manifest.takes.size(), 1u);
+  std::vector<Picture> reference;
+  for (const auto& clip : manifest.clips) {
+    auto pictures = DecodeWithLibav(cards.NativePath(clip.mp4));
+    ASSERT_EQ(int(pictures.size()), clip.fileFrames);
+    reference.insert(reference.end(), pictures.begin() + clip.frameOffset,
+                     pictures.begin() + clip.frameOffset + clip.frames);
+  }
+  ASSERT_EQ(int(reference.size()), manifest.takes[0].totalFrames);
+
+  // Opening the take's first file gives the whole take.
+  OpenClip take = Open(cards.Path(manifest.clips[0].mp4));
+  ASSERT_NE(take.instance, nullptr);
+  EXPECT_EQ(take.info.durationFrames, int64_t(reference.size()));
+  // Backwards, so that each file's frames come from the far end first.
+  for (int f = int(reference.size()) - 1; f >= 0; --f)
+    EXPECT_GE(Psnr(FetchPicture(take, f), reference[size_t(f)]), kMinFramePsnr) << "take frame " << f;
+  Dispose(take);
+  EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
+}
+
+TEST_F(FrameRequests, TimesPastTheEndAndInsideAFrameNameTheRightFrame) {
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.clips = 2;
+  options.frames = 12;
+  options.take = true;
+  CardFolder cards(options);
+  OpenClip take = Open(cards.Path(cards.Manifest().clips[0].mp4));
+  ASSERT_NE(take.instance, nullptr);
+  const int last = int(take.info.durationFrames) - 1;
+  const Picture lastFrame = FetchPicture(take, last);
+  const Picture frame5 = FetchPicture(take, 5);
+  ASSERT_FALSE(lastFrame == frame5);
+
+  struct Case {
+    const char* what;
+    int64_t frame, tickOffset;
+    const Picture& expected;
+  };
+  const Case cases[] = {
+      {"just past the end", last + 1, 0, lastFrame},
+      {"far past the end", last + 1000, 0, lastFrame},
+      {"last tick of frame 5", 5, take.info.frameDuration - 1, frame5},
+  };
+  const std::vector<FrameFormat> full{{uint32_t(take.info.width), uint32_t(take.info.height), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FpixHandle buffer = nullptr;
+    ASSERT_EQ(RequestFrame(take, c.frame, full, &buffer, c.tickOffset), resultSuccess);
+    EXPECT_TRUE(CopyPicture(buffer) == c.expected);
+    Fpix().Dispose(buffer);
+  }
+  Dispose(take);
+}
+
+TEST_F(FrameRequests, FormatsPickTheOutputSizeOrRefuseTheRequest) {
+  cardgen::CardOptions options;
+  options.format = "1440i50";
+  options.frames = 6;
+  CardFolder cards(options);
+  OpenClip clip = Open(cards.Path(cards.Manifest().clips[0].mp4));
+  ASSERT_NE(clip.instance, nullptr);
+  const uint32_t w = uint32_t(clip.info.width), h = uint32_t(clip.info.height), native = clip.info.pixelFormat;
+  EXPECT_EQ(native, 0x37697679u);
+
+  struct Case {
+    const char* what;
+    std::vector<FrameFormat> formats;
+    int32_t result;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"nothing listed", {}, resultSuccess, w, h},
+      {"half", {{w / 2, h / 2, native}}, resultSuccess, w / 2, h / 2},
+      {"quarter width, half height only", {{w / 4, h / 2, native}}, resultSuccess, w / 4, h / 2},
+      {"unusable sizes", {{w / 3, h, native}, {w, h / 4, native}}, resultNoMatchingFormat, 0, 0},
+      {"other pixel format", {{w, h, 0x37317679}}, resultNoMatchingFormat, 0, 0},
+      {"compressed frames", {{0, 0, 0x30344D40}}, resultUnsupported, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FpixHandle buffer = nullptr;
+    EXPECT_EQ(RequestFrame(clip, 3, c.formats, &buffer), c.result);
+    if (!buffer)
+      continue;
+    FpixRect bounds;
+    ASSERT_EQ(Fpix().GetBounds(buffer, &bounds), 0);
+    EXPECT_EQ(uint32_t(bounds.right), c.width);
+    EXPECT_EQ(uint32_t(bounds.bottom), c.height);
+    Fpix().Dispose(buffer);
+  }
+  // Every frame decoded for the reduced request was cached at that size.
+  for (const auto& added : Host::FrameCache::Instance().Additions())
+    if (added.key.importerID == clip.importerID && added.key.width == w / 4) {
+      EXPECT_EQ(added.key.height, h / 2);
+    }
+  Dispose(clip);
+}
+
+TEST_F(FrameRequests, BuffersAreReleasedWhenTheCacheLetsGo) {
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.frames = 12;
+  CardFolder cards(options);
+  const size_t liveBefore = Host::PixelBuffer::LiveCount();
+  OpenClip clip = Open(cards.Path(cards.Manifest().clips[0].mp4));
+  for (int f = 11; f >= 0; --f)
+    FetchPicture(clip, f);
+  Dispose(clip);
+  // Only the cache holds frames now; emptying it frees every buffer.
+  Host::FrameCache::Instance().Clear();
+  EXPECT_EQ(Host::PixelBuffer::LiveCount(), liveBefore);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Damaged pictures: one stream error each with the localised text and the
+// file's path, and a frame that is still delivered.
+#include <gtest/gtest.h>
+
+#include "Host/ErrorLog.h"
+#include "Host/FrameCache.h"
+#include "VideoTestSupport.h"
+
+namespace {
+
+using namespace videotest;
+
+class StreamErrors : public testing::Test {
+ protected:
+  void SetUp() override {
+    Host::FrameCache::Instance().Clear();
+    Host::ErrorLog::Instance().Clear();
+  }
+};
+
+TEST_F(StreamErrors, ADamagedPictureIsReportedOnceWithItsFrameAndFile) {
+  // Frame 4 is a B picture that no other picture predicts from.
+  for (const char* kind : {"corrupt-picture", "truncate-picture", "oversize-picture"}) {
+    SCOPED_TRACE(kind);
+    Host::ErrorLog::Instance().Clear();
+    cardgen::CardOptions options;
+    options.format = "720p59.94";
+    options.frames = 12;
+    options.faults.push_back({kind, 4, 1});
+    CardFolder cards(options);
+    const auto& clipInfo = cards.Manifest().clips.at(0);
+    ASSERT_EQ(clipInfo.pictureTypes.at(4), 'B');
+    OpenClip clip = Open(cards.Path(clipInfo.mp4));
+    ASSERT_NE(clip.instance, nullptr);
+
+    for (int frame : {4, 4, 5, 3}) {
+      FpixHandle buffer = nullptr;
+      EXPECT_EQ(RequestFrame(clip, frame, {}, &buffer), resultSuccess) << "a failed decode still answers a frame";
+      Fpix().Dispose(buffer);
+    }
+    const auto reports = Host::ErrorLog::Instance().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, u": MPEG decode error around frame 4");
+    EXPECT_EQ(reports[0].displayPath, cards.Path(clipInfo.mp4));
+    Dispose(clip);
+  }
+}
+
+TEST_F(StreamErrors, APictureThatCannotBeReadArrivesInTheFailureColour) {
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.frames = 12;
+  options.faults.push_back({"oversize-picture", 4, 1});
+  CardFolder cards(options);
+  OpenClip clip = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
+  ASSERT_NE(clip.instance, nullptr);
+  const Picture picture = FetchPicture(clip, 4);
+  ASSERT_EQ(picture.width, clip.info.width);
+  const uint8_t colour[3] = {0x51, 0x5A, 0xEF};
+  for (int p = 0; p < 3; ++p) {
+    size_t wrong = 0;
+    for (uint8_t sample : picture.plane[p])
+      wrong += sample != colour[p];
+    EXPECT_EQ(wrong, 0u) << "plane " << p;
+  }
+  Dispose(clip);
+}
+
+}  // namespace

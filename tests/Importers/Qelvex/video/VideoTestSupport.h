@@ -1,0 +1,70 @@
+// Shared pieces of the video delivery tests: cards from the generator, the
+// plug-in loaded through the reference host, frame requests by selector 47,
+// and libavcodec's decode of the same MP4 as the reference picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Host/PluginHost.h"
+#include "ImporterSuites.h"
+#include "cardgen/CardGenerator.h"
+
+namespace videotest {
+
+// A visible picture copied out of a host buffer or a reference decoder.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> plane[3];  // Y, Cb, Cr, tightly packed
+  bool operator==(const Picture&) const = default;
+};
+
+// A folder of generated cards, removed with the object.
+class CardFolder {
+ public:
+  explicit CardFolder(cardgen::CardOptions options);
+  ~CardFolder();
+  const cardgen::Manifest& Manifest() const { return mManifest; }
+  std::u16string Path(const std::string& relative) const;
+  std::string NativePath(const std::string& relative) const { return mDir + "/" + relative; }
+
+ private:
+  std::string mDir;
+  cardgen::Manifest mManifest;
+};
+
+// The plug-in, loaded and initialised once per test program.
+Host::PluginHost& Plugin();
+
+// An open clip with its properties read (selectors 39 and 37).
+struct OpenClip {
+  void* instance = nullptr;
+  int32_t importerID = 0;
+  int32_t streamIndex = 0;
+  ImportFileInfoRec info{};
+};
+// Opens the MP4 under a fresh importer ID; fails the current test on error.
+OpenClip Open(const std::u16string& path, int32_t streamIndex = 0);
+void Dispose(OpenClip& clip);
+
+// Selector 47 for a clip frame (the time of its start, plus an offset in
+// ticks). *out is null unless the answer is 0.
+int32_t RequestFrame(const OpenClip& clip, int64_t frame, const std::vector<FrameFormat>& formats,
+                     FpixHandle* out, int64_t tickOffset = 0);
+// Requests a frame at full size and copies it out; disposes the buffer.
+Picture FetchPicture(const OpenClip& clip, int64_t frame);
+
+// The visible planes of a host buffer (4:2:0).
+Picture CopyPicture(FpixHandle buffer);
+// Every picture of an MP4 in display order, decoded by libavcodec (threads=1).
+std::vector<Picture> DecodeWithLibav(const std::string& mp4Path);
+// PSNR over the three planes together; 99 for identical pictures.
+double Psnr(const Picture& a, const Picture& b);
+
+// A fixed number of ticks per frame is not assumed: this is the clip's.
+inline int64_t FrameTime(const OpenClip& clip, int64_t frame) { return frame * clip.info.frameDuration; }
+
+const FpixSuite1& Fpix();
+
+}  // namespace videotest
