@@ -3,6 +3,9 @@
 #include "ClipTestSupport.h"
 #include "tessel/Threads.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace Qelvex;
@@ -191,6 +194,35 @@ TEST_F(MediaFileListTest, TakeWhoseClipsLieOnASiblingCard) {
   ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/card1", "C0001"), list));
   EXPECT_EQ(MediaPaths(list), (std::vector<std::u16string>{ClipPath("cards/card1", "C0001"),
                                                             ClipPath("cards/card2", "C0002")}));
+}
+
+TEST_F(MediaFileListTest, ConcurrentOpensWhileTheIndexChanges) {
+  const std::string rel = "card/BPAV/MEDIAPRO.XML";
+  Write(rel, CardIndex(ClipMaterial("C0001", "U1", 100) + ClipMaterial("C0002", "U2", 200) +
+                       TakeMaterial("T0001", "T1", {"U1", "U2"})));
+  Write("card/BPAV/TAKR/T0001/T0001.SMI", TakePlaylist({{"U1"}, {"U2"}}));
+  const std::vector<std::u16string> expected = {ClipPath("card", "C0001"), ClipPath("card", "C0002")};
+  std::atomic<int> wrong{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i) {
+        MediaFileList list;
+        if (!BuildMediaFileList(ClipPath("card", (i + t) % 2 ? "C0001" : "C0002"), list) ||
+            MediaPaths(list) != expected || list[1].startFrame != 100) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  std::thread toucher([&] {
+    for (long n = 0; !done; ++n) SetTime(rel, 1700000000, n % 1000000);
+  });
+  for (auto& t : threads) t.join();
+  done = true;
+  toucher.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
