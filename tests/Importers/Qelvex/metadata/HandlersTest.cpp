@@ -88,10 +88,10 @@ TEST(TimecodeHandler, WritesBothSetsFromTheBimFile) {
     EXPECT_STREQ(rec.timecode, c.text);
     EXPECT_STREQ(rec.altTimecode, c.text);
     for (size_t i = std::strlen(c.text); i < sizeof rec.timecode; ++i) EXPECT_EQ(rec.timecode[i], 0);
-    EXPECT_EQ(rec.timeScale, c.scale);
-    EXPECT_EQ(rec.sampleSize, c.size);
-    EXPECT_EQ(rec.altTimeScale, c.scale);
-    EXPECT_EQ(rec.altSampleSize, c.size);
+    EXPECT_EQ(uint32_t{rec.timeScale}, c.scale);
+    EXPECT_EQ(uint32_t{rec.sampleSize}, c.size);
+    EXPECT_EQ(uint32_t{rec.altTimeScale}, c.scale);
+    EXPECT_EQ(uint32_t{rec.altSampleSize}, c.size);
     EXPECT_EQ(rec.instance, &clip.instance);
   }
 }
@@ -197,7 +197,7 @@ TEST(ClipMetadataHandlers, AnalysisDetailsAndCreationDateOfTheClipsXml) {
   TextCall details = AnalysisDetails(clip);
   EXPECT_EQ(details.result, resultSuccess);
   EXPECT_EQ(details.text, kExpectedDetails);
-  EXPECT_EQ(details.rec.fullSize, std::strlen(kExpectedDetails));
+  EXPECT_EQ(uint32_t{details.rec.fullSize}, std::strlen(kExpectedDetails));
 
   TextCall date = CreationDate(clip);
   EXPECT_EQ(date.result, resultSuccess);
@@ -207,7 +207,7 @@ TEST(ClipMetadataHandlers, AnalysisDetailsAndCreationDateOfTheClipsXml) {
   TextCall cut = AnalysisDetails(clip, 40);
   EXPECT_EQ(cut.result, resultTextTruncated);
   EXPECT_EQ(cut.text, std::string(kExpectedDetails).substr(0, 39));
-  EXPECT_EQ(cut.rec.fullSize, std::strlen(kExpectedDetails));
+  EXPECT_EQ(uint32_t{cut.rec.fullSize}, std::strlen(kExpectedDetails));
   EXPECT_EQ(CreationDate(clip, 11).text, "2026-12-31");
 }
 
@@ -250,7 +250,7 @@ TEST(ClipMetadataHandlers, MissingXmlOrElementAnswersNoMetadata) {
     clip.First().xmlPath = U16(p);
     TextCall date = CreationDate(clip);
     EXPECT_EQ(date.result, resultNoMetadata);
-    EXPECT_EQ(date.rec.textSize, 0u);
+    EXPECT_EQ(uint32_t{date.rec.textSize}, 0u);
     EXPECT_EQ(AnalysisDetails(clip).result, c.detailsOk ? resultSuccess : resultNoMetadata);
   }
   Clip none;

@@ -26,8 +26,8 @@ TEST(HostText, CutsAtAWholeCharacter) {
     std::vector<char> buffer(c.bufferSize + 4, '#');
     ImportTextRec rec{buffer.data(), c.bufferSize, 99, 99};
     EXPECT_EQ(Qelvex::CopyTextToHost(kText, rec), c.result);
-    EXPECT_EQ(rec.textSize, c.kept);
-    EXPECT_EQ(rec.fullSize, kText.size());
+    EXPECT_EQ(uint32_t{rec.textSize}, c.kept);
+    EXPECT_EQ(uint32_t{rec.fullSize}, kText.size());
     EXPECT_EQ(std::string(buffer.data()), kText.substr(0, c.kept));
     // Nothing past the host's buffer is touched.
     EXPECT_EQ(std::string(buffer.data() + c.bufferSize, 4), "####");
@@ -37,8 +37,8 @@ TEST(HostText, CutsAtAWholeCharacter) {
 TEST(HostText, SizeQueryWithoutBuffer) {
   ImportTextRec rec{nullptr, 100, 7, 7};
   EXPECT_EQ(Qelvex::CopyTextToHost(kText, rec), resultTextTruncated);
-  EXPECT_EQ(rec.fullSize, kText.size());
-  EXPECT_EQ(rec.textSize, 0u);
+  EXPECT_EQ(uint32_t{rec.fullSize}, kText.size());
+  EXPECT_EQ(uint32_t{rec.textSize}, 0u);
 
   char one = '#';
   ImportTextRec zero{&one, 0, 7, 7};
@@ -47,7 +47,7 @@ TEST(HostText, SizeQueryWithoutBuffer) {
 
   ImportTextRec empty{nullptr, 0, 7, 7};
   EXPECT_EQ(Qelvex::CopyTextToHost("", empty), resultSuccess);
-  EXPECT_EQ(empty.fullSize, 0u);
+  EXPECT_EQ(uint32_t{empty.fullSize}, 0u);
 }
 
 }  // namespace

@@ -122,10 +122,10 @@ TEST_F(CardMetadata, StartTimecodeOfGeneratedCards) {
     EXPECT_STREQ(rec.timecode, c.text);
     EXPECT_EQ(std::string(rec.timecode), m.clips[0].startTimecode);
     EXPECT_STREQ(rec.altTimecode, c.text);
-    EXPECT_EQ(rec.timeScale, c.scale);
-    EXPECT_EQ(rec.sampleSize, c.size);
-    EXPECT_EQ(rec.altTimeScale, c.scale);
-    EXPECT_EQ(rec.altSampleSize, c.size);
+    EXPECT_EQ(uint32_t{rec.timeScale}, c.scale);
+    EXPECT_EQ(uint32_t{rec.sampleSize}, c.size);
+    EXPECT_EQ(uint32_t{rec.altTimeScale}, c.scale);
+    EXPECT_EQ(uint32_t{rec.altSampleSize}, c.size);
     host->DisposeFile(instance);
   }
 }
@@ -166,7 +166,7 @@ TEST_F(CardMetadata, AnalysisDetailsAndCreationDateMatchTheClipsXml) {
   ImportAnalysisDetailsRec details{instance, {buffer.data(), uint32_t(buffer.size()), 0, 0}};
   ASSERT_EQ(host->Call(selGetAnalysisDetails, 0, P(&details)), resultSuccess);
   const std::string text(buffer.data(), details.text.textSize);
-  EXPECT_EQ(details.text.fullSize, details.text.textSize);
+  EXPECT_EQ(uint32_t{details.text.fullSize}, details.text.textSize);
 
   const std::string caption = "XDCAM EX non-temporal metadata:\n";
   ASSERT_EQ(text.substr(0, caption.size()), caption);
@@ -203,7 +203,7 @@ TEST_F(CardMetadata, AnalysisDetailsAndCreationDateMatchTheClipsXml) {
   ImportTextRec small{dateBuffer, 5, 0, 0};
   EXPECT_EQ(host->Call(selGetCreationDate, P(&small), P(instance)), resultTextTruncated);
   EXPECT_EQ(std::string(dateBuffer), date[1].str().substr(0, 4));
-  EXPECT_EQ(small.fullSize, date[1].str().size());
+  EXPECT_EQ(uint32_t{small.fullSize}, date[1].str().size());
   host->DisposeFile(instance);
 }
 
