@@ -164,7 +164,10 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     {
         const Timecode gopTc = FramesToTimecode(((picture0 % dayPictures) + dayPictures) % dayPictures, f.tcFps,
                                                 timing.drop && timing.perTc == 1);
-        job.gopTimecode = TimecodeText(gopTc, timing.drop && timing.perTc == 1);
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d%c%02d", gopTc.hours, gopTc.minutes, gopTc.seconds,
+                      timing.drop && timing.perTc == 1 ? ';' : ':', gopTc.frames);
+        job.gopTimecode = buf;
     }
     std::vector<CodedPicture> coded = EncodeVideo(job);
 

@@ -1,0 +1,133 @@
+// Start timecode in the BiM file, the picture index and the metadata, with
+// drop-frame, half-step counting and a frame offset into the MP4.
+#include "CardTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace cardtest;
+
+namespace {
+
+struct TimecodeCase {
+    const char* format;
+    bool drop, halfStep;
+    const char* startTc;
+    int offset;
+    const char* shownText;       // the text the importer builds from the BiM
+    uint8_t bim[4];              // frames, seconds, minutes, hours at the clip's first frame
+    uint8_t bimNext[4];          // the same one picture later
+    uint32_t indexStart;         // index header: file picture 0, in pictures
+    int rateCode;
+    const char* tcFps;
+    bool halfStepLine;
+};
+
+const TimecodeCase kCases[] = {
+    {"1080i59.94", false, false, "10:00:00:00", 0, "10:00:00:00", {0x00, 0x00, 0x00, 0x10}, {0x01, 0x00, 0x00, 0x10},
+     1080000, 9, "30", false},
+    // 1:02:03;04 at 30 drop-frame: 62 minutes drop 2 * (62 - 6) numbers.
+    {"1080i59.94", true, false, "01:02:03;04", 0, "01;02;03;04", {0x44, 0x03, 0x02, 0x01}, {0x45, 0x03, 0x02, 0x01},
+     111582, 10, "30", false},
+    // Drop-frame at the minute: ;00 and ;01 do not exist at 00:01:00.
+    {"1080p29.97", true, false, "00:00:59;29", 0, "00;00;59;29", {0x69, 0x59, 0x00, 0x00}, {0x42, 0x00, 0x01, 0x00},
+     1799, 10, "30", false},
+    {"720p59.94", false, true, "10:00:00:12", 0, "10:00:00:24", {0x12, 0x00, 0x00, 0x10}, {0x12, 0x00, 0x00, 0x10},
+     2160024, 14, "30", true},
+    {"720p59.94", false, false, "10:00:00:12", 0, "10:00:00:12", {0x12, 0x00, 0x00, 0x10}, {0x13, 0x00, 0x00, 0x10},
+     2160012, 14, "60", false},
+    {"720p50", false, false, "23:59:30:15", 3, "23:59:30:15", {0x15, 0x30, 0x59, 0x23}, {0x16, 0x30, 0x59, 0x23},
+     4318512, 12, "50", false},
+    // The offset pictures reach back over midnight.
+    {"720p50", false, true, "00:00:00:00", 2, "00:00:00:00", {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00},
+     4319998, 12, "25", true},
+    {"1080p23.98", false, false, "00:10:00:05", 4, "00:10:00:05", {0x05, 0x00, 0x10, 0x00}, {0x06, 0x00, 0x10, 0x00},
+     14401, 2, "24", false},
+};
+
+void PrintTo(const TimecodeCase& c, std::ostream* os) { *os << c.format << " " << c.startTc; }
+
+class CardTimecode : public ::testing::TestWithParam<TimecodeCase> {};
+
+TEST_P(CardTimecode, BimIndexAndChangeTableAgree)
+{
+    const TimecodeCase& c = GetParam();
+    TempDir dir;
+    cardgen::CardOptions o = Options(dir.Sub("out"), c.format, "stereo16", 6);
+    o.dropFrame = c.drop;
+    o.halfStep = c.halfStep;
+    o.startTimecode = c.startTc;
+    o.frameOffset = c.offset;
+    const cardgen::Manifest m = cardgen::MakeCards(o);
+    const cardgen::ClipInfo& clip = m.clips[0];
+    const fs::path out = o.outDir;
+    EXPECT_EQ(clip.startTimecode, c.shownText);
+    EXPECT_EQ(clip.frames, 6);
+    EXPECT_EQ(clip.fileFrames, 6 + c.offset);
+
+    const std::vector<uint8_t> bim = ReadBytes(out / clip.bim);
+    const size_t at = size_t(c.offset) * 1024 + 65548;
+    ASSERT_GE(bim.size(), at + 1024 + 8);
+    EXPECT_EQ(std::vector<uint8_t>(bim.begin() + at, bim.begin() + at + 4), std::vector<uint8_t>(c.bim, c.bim + 4));
+    EXPECT_EQ(std::vector<uint8_t>(bim.begin() + at + 1024, bim.begin() + at + 1028),
+              std::vector<uint8_t>(c.bimNext, c.bimNext + 4));
+
+    const Ppn ppn = ParsePpn(ReadBytes(out / clip.ppn));
+    EXPECT_EQ(ppn.header.timecodeStart, c.indexStart);
+    EXPECT_EQ(ppn.header.rateCode, c.rateCode);
+    EXPECT_EQ(int(ppn.entries.size()), clip.fileFrames);
+
+    XmlDoc index(out / clip.card / "BPAV" / "MEDIAPRO.XML");
+    const auto* mat = Child(Child(index.Root(), "Contents"), "Material");
+    EXPECT_EQ(Attr(Child(mat, "Component"), "dur"), "6");
+    for (const auto* r : Children(mat, "RelevantInfo"))
+        if (Attr(r, "type") == "BiM") {
+            EXPECT_EQ(Attr(r, "offset"), std::to_string(c.offset));
+        }
+
+    // The change table's opening tag, as the half-step test reads it line by line.
+    const auto box = MovieMetaContents(ReadBytes(out / clip.mp4));
+    ASSERT_GE(box.size(), 66u);
+    std::istringstream xml(std::string(box.begin() + 65, std::find(box.begin() + 65, box.end(), 0)));
+    std::string line, table;
+    while (std::getline(xml, line))
+        if (line.find("<LtcChangeTable") != std::string::npos)
+            table = line;
+    EXPECT_NE(table.find(std::string("tcFps=\"") + c.tcFps + "\""), std::string::npos) << table;
+    EXPECT_EQ(table.find("halfStep=\"true\">") != std::string::npos, c.halfStepLine) << table;
+
+    // Offset pictures come first in the file and count up to the clip's frame 0.
+    std::vector<int> want;
+    for (int k = -c.offset; k < 6; ++k)
+        want.push_back(k);
+    EXPECT_EQ(DecodeFrameNumbers(out / clip.mp4), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timecodes, CardTimecode, ::testing::ValuesIn(kCases));
+
+TEST(CardTimecode, GopHeadersCarryTheRunningTimecode)
+{
+    TempDir dir;
+    cardgen::CardOptions o = Options(dir.Sub("out"), "1080p25", "stereo16", 17);
+    o.startTimecode = "01:02:03:04";
+    const cardgen::Manifest m = cardgen::MakeCards(o);
+    const Demuxed d = Demux(fs::path(o.outDir) / m.clips[0].mp4);
+    std::vector<std::string> seen;
+    for (const auto& p : d.packets) {
+        if (p.stream != 0)
+            continue;
+        for (size_t i = 0; i + 7 < p.data.size(); ++i)
+            if (p.data[i] == 0 && p.data[i + 1] == 0 && p.data[i + 2] == 1 && p.data[i + 3] == 0xB8) {
+                const uint32_t v = uint32_t(ReadBE(&p.data[i + 4], 4));
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%02u:%02u:%02u:%02u", (v >> 26) & 31, (v >> 20) & 63, (v >> 13) & 63,
+                              (v >> 7) & 63);
+                seen.push_back(buf);
+                break;
+            }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"01:02:03:04", "01:02:03:19"}));
+}
+
+}  // namespace
