@@ -42,8 +42,8 @@ TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
 
   OpenClip inOrder = Open(cards.Path(clipInfo.mp4));
   ASSERT_NE(inOrder.instance, nullptr);
-  EXPECT_EQ(inOrder.info.width, cards.Manifest().width);
-  EXPECT_EQ(inOrder.info.height, cards.Manifest().height);
+  EXPECT_EQ(int(inOrder.info.width), cards.Manifest().width);
+  EXPECT_EQ(int(inOrder.info.height), cards.Manifest().height);
   std::vector<Picture> displayOrder;
   double psnrSum = 0;
   for (int f = 0; f < clipInfo.frames; ++f) {
@@ -111,7 +111,7 @@ TEST_F(FrameRequests, ATakeDeliversItsFilesOneAfterAnother) {
   // Opening the take's first file gives the whole take.
   OpenClip take = Open(cards.Path(manifest.clips[0].mp4));
   ASSERT_NE(take.instance, nullptr);
-  EXPECT_EQ(take.info.durationFrames, int64_t(reference.size()));
+  EXPECT_EQ(int64_t(take.info.durationFrames), int64_t(reference.size()));
   // Backwards, so that each file's frames come from the far end first.
   for (int f = int(reference.size()) - 1; f >= 0; --f)
     EXPECT_GE(Psnr(FetchPicture(take, f), reference[size_t(f)]), kMinFramePsnr) << "take frame " << f;

@@ -55,7 +55,7 @@ TEST_F(StreamErrors, APictureThatCannotBeReadArrivesInTheFailureColour) {
   OpenClip clip = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
   ASSERT_NE(clip.instance, nullptr);
   const Picture picture = FetchPicture(clip, 4);
-  ASSERT_EQ(picture.width, clip.info.width);
+  ASSERT_EQ(picture.width, int(clip.info.width));
   const uint8_t colour[3] = {0x51, 0x5A, 0xEF};
   for (int p = 0; p < 3; ++p) {
     size_t wrong = 0;

@@ -65,7 +65,7 @@ OpenClip Open(const std::u16string& path, int32_t streamIndex) {
   EXPECT_EQ(Plugin().Call(selGetClipInfo, reinterpret_cast<ImportParam>(&clip.info),
                           reinterpret_cast<ImportParam>(&clipInfo)),
             resultSuccess);
-  EXPECT_GT(clip.info.frameDuration, 0);
+  EXPECT_GT(int64_t(clip.info.frameDuration), 0);
   return clip;
 }
 
