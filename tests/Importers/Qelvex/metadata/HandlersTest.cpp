@@ -9,6 +9,8 @@
 #include "MetadataTestSupport.h"
 #include "Qelvex.h"
 #include "metadata/BimTimecode.h"
+#include "metadata/ClipMetadata.h"
+#include "tessel/Localizer.h"
 
 namespace {
 
@@ -257,6 +259,16 @@ TEST(ClipMetadataHandlers, MissingXmlOrElementAnswersNoMetadata) {
   EXPECT_EQ(CreationDate(none).result, resultNoMetadata);
   EXPECT_EQ(AnalysisDetails(none).result, resultNoMetadata);
   EXPECT_EQ(none.instance.GetCreationDate(0), resultBadRecord);
+}
+
+// The caption is a localised text: a translation the host loaded replaces it.
+TEST(ClipMetadataHandlers, CaptionFollowsTheLoadedTranslation) {
+  auto& localizer = tessel::config::Localizer::Get();
+  localizer.SetTranslation("$$$/Vstl/Importers/XDCAMEX/kResAnalysisDetailscaption", u"M\u00e9tadonn\u00e9es :");
+  const std::string translated = Qelvex::BuildAnalysisDetails(nullptr);
+  localizer.ClearTranslations();
+  EXPECT_EQ(translated, "M\xC3\xA9tadonn\xC3\xA9" "es :\n");
+  EXPECT_EQ(Qelvex::BuildAnalysisDetails(nullptr), "XDCAM EX non-temporal metadata:\n");
 }
 
 }  // namespace
