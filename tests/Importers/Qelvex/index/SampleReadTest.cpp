@@ -1,0 +1,190 @@
+// Reads through index entries that point outside the media file or exceed
+// the buffers: short reads with an error answer, never a read out of bounds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Gantri/File.h"
+#include "IndexBytes.h"
+#include "index/ClipAudioReader.h"
+#include "index/PictureIndex.h"
+
+using namespace Qelvex;
+using qelvex_test::EntryFields;
+using qelvex_test::HeaderFields;
+using qelvex_test::IndexBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kFileSize = 1000;
+
+class SampleReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = fs::temp_directory_path() / ("qelvex-media-" + std::to_string(::getpid()) + ".MP4");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (std::uint32_t i = 0; i < kFileSize; ++i) out.put(char(i * 7 + 3));
+  }
+  void TearDown() override { fs::remove(path); }
+
+  static std::uint8_t Byte(std::uint64_t at) { return std::uint8_t(at * 7 + 3); }
+
+  MediaFileDescriptor Open(const HeaderFields& header, const std::vector<EntryFields>& entries) {
+    MediaFileDescriptor d;
+    d.frameCount = std::uint32_t(entries.size());
+    d.file = boost::make_shared<Gantri::File>();
+    EXPECT_EQ(d.file->Open(tessel::utility::UTF8to16(path.string())), Gantri::kSuccess);
+    BuildFrameTablesFromData(d, IndexBytes(header, entries), kFileSize);
+    EXPECT_FALSE(d.indexData.empty());
+    return d;
+  }
+
+  fs::path path;
+};
+
+EntryFields Picture(std::uint32_t size, std::uint64_t offset) {
+  EntryFields e;
+  e.pictureSize = size;
+  e.pictureOffset = offset;
+  return e;
+}
+
+}  // namespace
+
+TEST_F(SampleReadTest, PicturesInsideAndOutsideTheFile) {
+  MediaFileDescriptor d = Open({}, {Picture(100, 0), Picture(0x180001, 10), Picture(0x180000, 20),
+                                    Picture(50, 980), Picture(10, 500), Picture(0, 30)});
+  std::vector<std::uint8_t> buffer(index::kMaxPictureSize + 16, 0xEE);
+  struct Case {
+    std::uint32_t entry, expected;
+  } cases[] = {
+      {0, 100}, {1, 0},  // larger than the decoder's buffer
+      {2, 0},            // the largest size, but the file ends first
+      {3, 0},            // runs past the end of the file
+      {4, 10},  {5, 0},  // empty picture
+      {6, 0},            // no such entry
+  };
+  for (const auto& c : cases) {
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    EXPECT_EQ(ReadPicture(d, c.entry, buffer.data()), c.expected) << c.entry;
+    if (c.expected) {
+      IndexEntry e;
+      ReadIndexEntry(d, c.entry, e);
+      for (std::uint32_t i = 0; i < c.expected; ++i) ASSERT_EQ(buffer[i], Byte(e.pictureOffset + i)) << c.entry;
+      EXPECT_EQ(buffer[c.expected], 0xEE);
+    }
+  }
+  // A smaller destination than the picture gets nothing.
+  EXPECT_EQ(ReadPicture(d, 0, buffer.data(), 99), 0u);
+  EXPECT_EQ(ReadPicture(d, 0, nullptr), 0u);
+
+  // Only the clip's own entries are read.
+  d.frameOffset = 1;
+  d.frameCount = 4;
+  EXPECT_EQ(ReadPicture(d, 0, buffer.data()), 0u);
+  EXPECT_EQ(ReadPicture(d, 4, buffer.data()), 10u);
+  EXPECT_EQ(ReadPicture(d, 5, buffer.data()), 0u);
+
+  // A closed file reads nothing.
+  d.file->Close();
+  EXPECT_EQ(ReadPicture(d, 4, buffer.data()), 0u);
+}
+
+TEST_F(SampleReadTest, AudioChunksOutsideTheFile) {
+  HeaderFields h;
+  h.layoutCode = audio_layout::kOneMono;
+  h.audioAdjustment = 4;
+  // Three chunks of 20 bytes: inside, starting before the file, past its end.
+  std::vector<EntryFields> entries(3);
+  entries[0] = Picture(10, 100);
+  entries[0].audioSize = 20;
+  entries[0].audioPosition = 50;  // 100 + 50 + 4 = 154
+  entries[1] = Picture(10, 200);
+  entries[1].audioSize = 20;
+  entries[1].audioPosition = -300;  // before the start of the file
+  entries[2] = Picture(10, 300);
+  entries[2].audioSize = 20;
+  entries[2].audioPosition = 700;  // 1004: past the end
+  MediaFileDescriptor d = Open(h, entries);
+  EXPECT_EQ(AudioSampleCount(d), 30);
+
+  std::vector<std::uint8_t> out(64, 0);
+  std::uint32_t delivered = 99;
+  EXPECT_EQ(ReadAudio(d, 0, 0, 10, 2, out.data(), delivered), 0);
+  EXPECT_EQ(delivered, 10u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(out[i], Byte(154 + i));
+  EXPECT_EQ(ReadAudio(d, 0, 5, 10, 2, out.data(), delivered), kAudioDataEnded);
+  EXPECT_EQ(delivered, 5u);  // the rest of the first chunk only
+  EXPECT_EQ(ReadAudio(d, 0, 20, 5, 2, out.data(), delivered), kAudioDataEnded);
+  EXPECT_EQ(delivered, 0u);
+  EXPECT_EQ(ReadAudio(d, 0, -1, 5, 2, out.data(), delivered), kAudioDataEnded);
+  EXPECT_EQ(ReadAudio(d, 0, 0, 5, 0, out.data(), delivered), kAudioDataEnded);
+  EXPECT_EQ(delivered, 0u);
+}
+
+// Stored sample widths: two bytes for code 1, three otherwise; stereo and
+// two-stereo layouts count channel pairs.
+TEST_F(SampleReadTest, AudioSampleCountByLayoutAndWidth) {
+  struct Case {
+    std::uint8_t layout, sizeCode;
+    std::int64_t expected;
+  } cases[] = {{0, 1, 0},        {1, 1, 600},       {2, 1, 300},  {4, 1, 150}, {17, 1, 300},
+               {18, 1, 150},     {1, 2, 400},       {17, 2, 200}, {18, 0, 100}, {3, 1, 200},
+               {16, 1, 0}};  // layout 16 names no channels
+  for (const auto& c : cases) {
+    HeaderFields h;
+    h.layoutCode = c.layout;
+    h.sampleSizeCode = c.sizeCode;
+    std::vector<EntryFields> entries(4);
+    for (auto& e : entries) e.audioSize = 300;
+    MediaFileDescriptor d = Open(h, entries);
+    d.frameCount = 4;
+    EXPECT_EQ(AudioSampleCount(d), c.expected) << int(c.layout) << "/" << int(c.sizeCode);
+    d.frameCount = 2;  // only the clip's frames count
+    EXPECT_EQ(AudioSampleCount(d), c.expected / 2) << int(c.layout);
+  }
+}
+
+TEST_F(SampleReadTest, ClipAudioReaderNeedsTheInstance) {
+  std::uint8_t out[8];
+  std::uint32_t read = 7;
+  EXPECT_EQ(ReadClipAudioCallback(nullptr, nullptr, 0, 1, out, &read), 5);
+}
+
+TEST_F(SampleReadTest, GopTimecodeLeavesOtherPicturesAlone) {
+  HeaderFields h;
+  h.frameRateCode = 6;  // 25
+  h.timecodeStart = 25 * 3600;
+  MediaFileDescriptor d = Open(h, {Picture(10, 0)});
+  // GOP header after the picture header, beyond the first 4096 bytes, or
+  // cut off before its time code: nothing changes.
+  std::vector<std::vector<std::uint8_t>> untouched = {
+      {0, 0, 1, 0, 1, 2, 0, 0, 1, 0xB8, 0x10, 0x20, 0x30, 0x40},
+      std::vector<std::uint8_t>(4200, 0xFF),
+      {0, 0, 1, 0xB3, 9, 9, 0, 0, 1, 0xB8, 0x10, 0x20},
+  };
+  untouched[1][4100] = 0;
+  untouched[1][4101] = 0;
+  untouched[1][4102] = 1;
+  untouched[1][4103] = 0xB8;
+  for (auto& picture : untouched) {
+    const auto copy = picture;
+    StampGopTimecode(d, 5, picture.data(), picture.size());
+    EXPECT_EQ(picture, copy);
+  }
+  // Sequence header, then the GOP header: 01:00:00:05 at 25 frames a second,
+  // closed_gop and broken_link kept.
+  std::vector<std::uint8_t> picture = {0, 0, 1, 0xB3, 1, 2, 3, 0, 0, 1, 0xB8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 1, 0};
+  StampGopTimecode(d, 5, picture.data(), picture.size());
+  const std::uint32_t v = (std::uint32_t(picture[11]) << 24) | (picture[12] << 16) | (picture[13] << 8) | picture[14];
+  EXPECT_EQ(v >> 31, 0u);           // drop_frame_flag
+  EXPECT_EQ((v >> 26) & 31, 1u);    // hours
+  EXPECT_EQ((v >> 20) & 63, 0u);    // minutes
+  EXPECT_EQ((v >> 19) & 1, 1u);     // marker
+  EXPECT_EQ((v >> 13) & 63, 0u);    // seconds
+  EXPECT_EQ((v >> 7) & 63, 5u);     // pictures
+  EXPECT_EQ(v & 0x7F, 0x7Fu);       // closed_gop, broken_link and the rest kept
+}
