@@ -10,10 +10,13 @@
 #include "VideoEncoder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace cardgen {
 
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kMaxPpnPicture = 0x180000;  // largest picture the reader accepts
+constexpr size_t kClipWorkers = 3;
 
 uint64_t SplitMix(uint64_t& state)
 {
@@ -264,7 +268,8 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     }
     for (int k = 0; k < fileFrames; ++k) {
         entries[k].audioSize = chunkSize[k];
-        entries[k].audioPosition = int32_t(int64_t(chunkOffset[k]) - int64_t(picOffset[k]));
+        // The reader adds the header's adjustment to every position.
+        entries[k].audioPosition = chunkSize[k] ? int32_t(int64_t(chunkOffset[k]) - int64_t(picOffset[k]) - o.audioAdjust) : 0;
     }
 
     if (const Fault* c = FindFault(o, "corrupt-picture", clipNo)) {
@@ -294,6 +299,7 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     header.rateCode = (timing.drop && f.rateNum == 30000) ? kPpnRateCodeDrop2997 : f.ppnRateCode;
     header.sampleSizeCode = a.bytesPerSample == 3 ? 2 : 1;
     header.layoutCode = a.ppnLayoutCode;
+    header.audioAdjust = o.audioAdjust;
     header.timecodeStart = uint32_t(((picture0 % dayPictures) + dayPictures) % dayPictures);
     header.gopLength = f.gopLength;
     header.clipFrames = plan.frames;
@@ -333,7 +339,7 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     shown.frames *= timing.perTc;
     info.startTimecode = TimecodeText(shown, timing.drop);
     info.audioLayout = a.name;
-    info.audioSamples = audioStart.empty() ? 0 : audioStart.back() + audioCount.back() - audioStart.front();
+    info.audioSamples = a.tracks == 0 ? 0 : audioStart.back() + audioCount.back() - audioStart.front();
     info.listed = plan.listed;
     return r;
 }
@@ -356,6 +362,8 @@ void Validate(const CardOptions& o, const VideoFormat* f, const AudioLayout* a)
         throw std::runtime_error("--frame-offset must be 0 to 100000");
     if (o.spanCards < 1 || (o.spanCards > 1 && !o.take) || o.spanCards > o.clips)
         throw std::runtime_error("--span-cards needs --take and at least as many clips as cards");
+    if (o.audioAdjust < 0 || o.audioAdjust > 255)
+        throw std::runtime_error("--audio-adjust must be 0 to 255");
     if (o.bitrateMbps < 0 || o.bitrateMbps > 80)
         throw std::runtime_error("--bitrate must be up to 80 Mbit/s");
     if (o.dropFrame && f->rateDen != 1001)
@@ -435,12 +443,36 @@ Manifest MakeCards(const CardOptions& o)
     for (const auto& n : cardNames)
         m.cards.push_back(CardInfo{n});
 
+    // Clips are independent once planned: write them side by side.
+    std::vector<ClipResult> results(plans.size());
+    std::vector<std::exception_ptr> failures(plans.size());
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next++) < plans.size();) {
+            try {
+                results[i] = WriteClip(o, *f, *a, timing, plans[i], out / cardNames[plans[i].card],
+                                       cardNames[plans[i].card]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < std::min<size_t>(plans.size(), kClipWorkers); ++t)
+            threads.emplace_back(worker);
+        for (auto& t : threads)
+            t.join();
+    }
+    for (const auto& e : failures)
+        if (e)
+            std::rethrow_exception(e);
+
     std::vector<std::vector<ClipXmlInfo>> cardClips(cardCount);
-    for (const auto& p : plans) {
-        ClipResult r = WriteClip(o, *f, *a, timing, p, out / cardNames[p.card], cardNames[p.card]);
-        if (p.listed)
-            cardClips[p.card].push_back(r.xml);
-        m.clips.push_back(std::move(r.info));
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (plans[i].listed)
+            cardClips[plans[i].card].push_back(results[i].xml);
+        m.clips.push_back(std::move(results[i].info));
     }
 
     std::vector<std::vector<TakeXmlInfo>> cardTakes(cardCount);

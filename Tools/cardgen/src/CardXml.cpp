@@ -9,7 +9,10 @@ namespace {
 
 const char* kNamespaceBase = "urn:schemas-qelvex-cardgen:";
 
-std::string AudioCodecText(const AudioLayout& a) { return a.bytesPerSample == 3 ? "LPCM24" : "LPCM16"; }
+std::string AudioCodecText(const AudioLayout& a)
+{
+    return a.tracks == 0 ? "NONE" : a.bytesPerSample == 3 ? "LPCM24" : "LPCM16";
+}
 
 int ChannelCount(const AudioLayout& a) { return a.tracks * a.channelsPerTrack; }
 

@@ -30,6 +30,7 @@ const AudioLayout kAudioLayouts[] = {
     {"stereo16", 1, 2, 2, 17}, {"2stereo16", 2, 2, 2, 18},
     {"1x24", 1, 1, 3, 1},      {"2x24", 2, 1, 3, 2},      {"4x24", 4, 1, 3, 4},
     {"stereo24", 1, 2, 3, 17}, {"2stereo24", 2, 2, 3, 18},
+    {"none", 0, 0, 2, 0},
 };
 const int kAudioLayoutCount = sizeof(kAudioLayouts) / sizeof(kAudioLayouts[0]);
 

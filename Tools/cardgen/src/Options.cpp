@@ -86,6 +86,7 @@ std::string UsageText()
          "  --span-cards K        spread the take over K sibling cards (needs --take)\n"
          "  --bitrate MBPS        video bit rate in Mbit/s (default: the format's, 35 or 25)\n"
          "  --frame-offset N      N extra pictures before each clip's first frame in its MP4\n"
+         "  --audio-adjust N      audio position adjustment in the picture index header (0-255)\n"
          "  --start-tc HH:MM:SS:FF  timecode of the first clip's first frame (default 10:00:00:00)\n"
          "  --drop-frame          drop-frame timecode (29.97 and 59.94 formats)\n"
          "  --half-step           timecode counting in half steps (50p and 59.94p)\n"
@@ -167,6 +168,8 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
                 error = "bad value for --bitrate: " + v;
                 return false;
             }
+        } else if (arg == "--audio-adjust") {
+            if (!number(o.audioAdjust, 0, 255)) return false;
         } else if (arg == "--frame-offset") {
             if (!number(o.frameOffset, 0, 100000)) return false;
         } else if (arg == "--start-tc") {

@@ -109,7 +109,9 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
     ctx->max_b_frames = 2;
     ctx->profile = FF_PROFILE_MPEG2_MAIN;
     ctx->level = f.level;
-    ctx->thread_count = 1;
+    // A fixed slice-thread count: the coded bytes depend on it, not on the machine.
+    ctx->thread_count = 4;
+    ctx->thread_type = FF_THREAD_SLICE;
     ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (job.gop == GopMode::Closed)
         ctx->flags |= AV_CODEC_FLAG_CLOSED_GOP;

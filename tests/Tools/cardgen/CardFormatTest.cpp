@@ -22,6 +22,7 @@ struct FormatCase {
     const char* audio;
     cardgen::GopMode gop;
     int tracks, channelsPerTrack, bytesPerSample, layoutCode;
+    int audioAdjust = 0;
 };
 
 const FormatCase kCases[] = {
@@ -32,9 +33,10 @@ const FormatCase kCases[] = {
     {"1440i50", "2x16", cardgen::GopMode::Closed, 2, 1, 2, 2},
     {"1440p29.97", "stereo24", cardgen::GopMode::Open, 1, 2, 3, 17},
     {"1440p23.98", "2x24", cardgen::GopMode::Closed, 2, 1, 3, 2},
-    {"720p59.94", "4x16", cardgen::GopMode::Closed, 4, 1, 2, 4},
+    {"720p59.94", "4x16", cardgen::GopMode::Closed, 4, 1, 2, 4, 7},
     {"720p50", "2stereo16", cardgen::GopMode::Open, 2, 2, 2, 18},
-    {"720p25", "2stereo24", cardgen::GopMode::Open, 2, 2, 3, 18},
+    {"720p25", "2stereo24", cardgen::GopMode::Open, 2, 2, 3, 18, 255},
+    {"720p29.97", "none", cardgen::GopMode::Closed, 0, 0, 2, 0},
 };
 
 // Frame rate that the picture index's rate code stands for, by the time
@@ -72,6 +74,7 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
     TempDir dir;
     cardgen::CardOptions o = Options(dir.Sub("out"), c.format, c.audio, 17);
     o.gop = c.gop;
+    o.audioAdjust = c.audioAdjust;
     const cardgen::Manifest m = cardgen::MakeCards(o);
     ASSERT_EQ(m.clips.size(), 1u);
     const cardgen::ClipInfo& clip = m.clips[0];
@@ -150,6 +153,7 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
     EXPECT_EQ(ppn.header.rateCode & 1, m.interlaced ? 1 : 0);
     EXPECT_EQ(ppn.header.sampleSizeCode == 1, c.bytesPerSample == 2);
     EXPECT_EQ(ppn.header.layoutCode, c.layoutCode);
+    EXPECT_EQ(ppn.header.audioAdjust, c.audioAdjust);
 
     // Audio located through the index equals libavformat's samples, track
     // by track, from the start and from inside the file.
@@ -159,7 +163,7 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
         chunkBytes += e.audioSize;
     EXPECT_EQ(chunkBytes, uint64_t(clip.audioSamples) * c.tracks * sampleSize);
     const int64_t expected = int64_t(std::llround(clip.fileFrames * 48000.0 * m.frameRateDen / m.frameRateNum - 0.5));
-    EXPECT_LE(std::llabs(clip.audioSamples - expected), 1);
+    EXPECT_LE(std::llabs(clip.audioSamples - (c.tracks ? expected : 0)), 1);
     for (int t = 0; t < c.tracks; ++t) {
         SCOPED_TRACE("track " + std::to_string(t));
         std::vector<uint8_t> reference;

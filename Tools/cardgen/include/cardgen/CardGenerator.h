@@ -37,6 +37,7 @@ struct CardOptions {
     bool dropFrame = false;
     bool halfStep = false;
     uint32_t seed = 1;
+    int audioAdjust = 0;                // picture index audio position adjustment (0-255)
     std::vector<Fault> faults;
 };
 
@@ -53,7 +54,7 @@ struct ClipInfo {
     std::vector<char> pictureTypes;     // 'I','P','B' per file frame, display order
     std::vector<int> ppnTypes;          // PPN type per file frame
     std::string startTimecode;          // as the timecode reader shows it (frames doubled for half-step)
-    std::string audioLayout;            // e.g. stereo16
+    std::string audioLayout;            // e.g. stereo16, none
     int64_t audioSamples = 0;           // sample frames per track over the file's pictures
     bool listed = true;                 // false for the "unlisted" fault
 };
