@@ -7,31 +7,29 @@ namespace StreamDecoder {
 
 namespace {
 
-// cos(k*pi/16) / 2 with 13 fraction bits.
-constexpr int kC1 = 4017;
-constexpr int kC2 = 3784;
-constexpr int kC3 = 3406;
-constexpr int kC4 = 2896;
-constexpr int kC5 = 2276;
-constexpr int kC6 = 1567;
-constexpr int kC7 = 799;
+// The transform runs in single precision: close to exact (well inside the
+// IEEE 1180 limits, so little drift against other decoders over long
+// predicted chains) and the same operations vectorise lane for lane. The
+// library builds with floating-point contraction off, so every build rounds
+// alike.
+const float kC1 = 0.4903926402f;  // cos(k*pi/16) / 2
+const float kC2 = 0.4619397663f;
+const float kC3 = 0.4157348062f;
+const float kC4 = 0.3535533906f;
+const float kC5 = 0.2777851165f;
+const float kC6 = 0.1913417162f;
+const float kC7 = 0.0975451610f;
 
-constexpr int kConstBits = 13;
-// Fraction bits kept between the row and column passes; with saturated
-// coefficients (|F| <= 2048) every intermediate fits in 32 bits.
-constexpr int kPassBits = 3;
-
-// One 8-point transform; in/out spaced by step. Result scaled by 2^kConstBits.
-inline void Transform8(const int* x, int* y) {
-  int a0 = kC4 * (x[0] + x[4]);
-  int a1 = kC4 * (x[0] - x[4]);
-  int b0 = kC2 * x[2] + kC6 * x[6];
-  int b1 = kC6 * x[2] - kC2 * x[6];
-  int e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
-  int o0 = kC1 * x[1] + kC3 * x[3] + kC5 * x[5] + kC7 * x[7];
-  int o1 = kC3 * x[1] - kC7 * x[3] - kC1 * x[5] - kC5 * x[7];
-  int o2 = kC5 * x[1] - kC1 * x[3] + kC7 * x[5] + kC3 * x[7];
-  int o3 = kC7 * x[1] - kC5 * x[3] + kC3 * x[5] - kC1 * x[7];
+inline void Transform8(const float* x, float* y) {
+  float a0 = kC4 * (x[0] + x[4]);
+  float a1 = kC4 * (x[0] - x[4]);
+  float b0 = kC2 * x[2] + kC6 * x[6];
+  float b1 = kC6 * x[2] - kC2 * x[6];
+  float e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+  float o0 = kC1 * x[1] + kC3 * x[3] + kC5 * x[5] + kC7 * x[7];
+  float o1 = kC3 * x[1] - kC7 * x[3] - kC1 * x[5] - kC5 * x[7];
+  float o2 = kC5 * x[1] - kC1 * x[3] + kC7 * x[5] + kC3 * x[7];
+  float o3 = kC7 * x[1] - kC5 * x[3] + kC3 * x[5] - kC1 * x[7];
   y[0] = e0 + o0;
   y[7] = e0 - o0;
   y[1] = e1 + o1;
@@ -42,29 +40,23 @@ inline void Transform8(const int* x, int* y) {
   y[4] = e3 - o3;
 }
 
+// Round half away from zero.
+inline int Round(float v) { return static_cast<int>(v + (v < 0 ? -0.5f : 0.5f)); }
+
 // Full 2-D transform into out (rounded, unclipped).
 inline void Transform(const int16_t* block, int* out) {
-  int tmp[64];
+  float tmp[64];
   for (int r = 0; r < 8; ++r) {
     const int16_t* row = block + 8 * r;
-    int* t = tmp + 8 * r;
-    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
-      int v = (kC4 * row[0] + (1 << (kConstBits - kPassBits - 1))) >> (kConstBits - kPassBits);
-      for (int i = 0; i < 8; ++i) t[i] = v;
-      continue;
-    }
-    int x[8], y[8];
+    float x[8];
     for (int i = 0; i < 8; ++i) x[i] = row[i];
-    Transform8(x, y);
-    constexpr int round = 1 << (kConstBits - kPassBits - 1);
-    for (int i = 0; i < 8; ++i) t[i] = (y[i] + round) >> (kConstBits - kPassBits);
+    Transform8(x, tmp + 8 * r);
   }
   for (int c = 0; c < 8; ++c) {
-    int x[8], y[8];
+    float x[8], y[8];
     for (int i = 0; i < 8; ++i) x[i] = tmp[8 * i + c];
     Transform8(x, y);
-    constexpr int shift = kConstBits + kPassBits;
-    for (int i = 0; i < 8; ++i) out[8 * i + c] = (y[i] + (1 << (shift - 1))) >> shift;
+    for (int i = 0; i < 8; ++i) out[8 * i + c] = Round(y[i]);
   }
 }
 
@@ -88,9 +80,9 @@ void IdctAdd(int16_t* block, uint8_t* dst, int stride) {
     for (int c = 0; c < 8; ++c) dst[c] = Clip8(dst[c] + out[8 * r + c]);
 }
 
-// A DC-only block is flat at F/8, rounded half away from zero like the full
-// transform would be.
-static inline int DcValue(int f) { return f >= 0 ? (f + 4) >> 3 : -((-f + 4) >> 3); }
+// A DC-only block is flat; the value is what the full transform computes
+// for it (the other terms are exact zeros), so the shortcut changes nothing.
+static inline int DcValue(int f) { return Round(kC4 * (kC4 * static_cast<float>(f))); }
 
 void IdctPutDc(int16_t* block, uint8_t* dst, int stride) {
   uint8_t v = Clip8(DcValue(block[0]));
