@@ -523,6 +523,58 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAnalysisDetailsRec, text) == 8, "analy
 #define resultBadRecord ((int32_t)16)       /* 12, 52, 55: no record given             */
 /* -- end section: timecode, analysis details, creation date ------------------ */
 
+/* -- section: copy or trim (selector 51) ------------------------------------- */
+/* selCopyOrTrimClip (51): param1 points to this record (instance first).
+   A copy writes the open clip as a card of its own under destination:
+   destination/BPAV/CLPR/<clip>/ with every file of each media file's clip
+   folder (essence, non-real-time XML, picture index, BiM, ...), the folder of
+   every take whose clips are all copied (destination/BPAV/TAKR/<take>/), and
+   destination/BPAV/MEDIAPRO.XML listing what was copied. Copying a take
+   copies all its clips, from every card it spans, into the one card. When
+   the destination card already has an index, the copied materials are added
+   to it (a material already listed there is not listed twice). Existing
+   files are never overwritten: a clip copied twice into one card fails.
+   A copy that fails or is cancelled removes the files it wrote.
+   Answers:
+     resultSuccess        done; filesWritten tells how many files were written
+                          (the index included);
+     resultUnsupported    operation is not copyOperationCopy (trimming is not
+                          offered);
+     resultBadRecord      no destination (null or empty);
+     resultNothingToCopy  the instance has no open clip;
+     resultCopyFailed     a source could not be read, a destination file
+                          exists already or could not be written, or a card
+                          index could not be read or written;
+     resultCopyCancelled  the progress function asked to stop. */
+enum ImportCopyOperation {
+  copyOperationCopy = 0,
+  copyOperationTrim = 1
+};
+
+/* Called during a copy with the bytes written so far and the total; answer
+   0 to go on, anything else to stop the copy. */
+typedef int32_t (*ImportCopyProgressFunc)(void* context, uint64_t done, uint64_t total);
+
+typedef struct ImportCopyOrTrimRec {
+  void* instance;                /* 0:  the plug-in's per-file instance                */
+  int32_t operation;             /* 8:  ImportCopyOperation                            */
+  const char16_t* destination;   /* 12: folder that receives the card, NUL-terminated
+                                        UTF-16; created when missing                  */
+  int64_t trimInFrame;           /* 20: first clip frame kept (trimming; unused)       */
+  int64_t trimOutFrame;          /* 28: frame after the last one kept (unused)         */
+  ImportCopyProgressFunc progress; /* 36: may be null                                  */
+  void* progressContext;         /* 44: handed to progress                             */
+  int32_t filesWritten;          /* 52: out                                            */
+} ImportCopyOrTrimRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportCopyOrTrimRec, destination) == 12, "copy destination at 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportCopyOrTrimRec, progress) == 36, "copy progress at 36");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportCopyOrTrimRec, filesWritten) == 52, "copy files written at 52");
+
+#define resultNothingToCopy ((int32_t)20)  /* 51: the instance has no open clip        */
+#define resultCopyFailed ((int32_t)21)     /* 51: reading or writing failed            */
+#define resultCopyCancelled ((int32_t)22)  /* 51: the progress function stopped it     */
+/* -- end section: copy or trim ----------------------------------------------- */
+
 #pragma pack(pop)
 
 /* The entry point every importer exports. */
