@@ -169,6 +169,11 @@ bool File::Exists(const UTF16String& path) {
   return StatPath(path, st) == kSuccess;
 }
 
+bool File::IsRegularFile(const UTF16String& path) {
+  struct stat st {};
+  return StatPath(path, st) == kSuccess && S_ISREG(st.st_mode);
+}
+
 Result File::Delete(const UTF16String& path) {
   if (path.empty()) return kErrFileNotFound;
   if (::unlink(PathUtils::ToNativePath(path).c_str()) != 0) return detail::ResultFromErrno(errno);

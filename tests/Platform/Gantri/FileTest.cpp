@@ -145,6 +145,11 @@ TEST_F(FileTest, SizeOnDiskAnswersNotFoundForMissingFiles) {
   EXPECT_EQ(File::SizeOnDisk(Path("gone/MEDIAPRO.XML"), size), 0xa00f0003u);
   EXPECT_EQ(File::SizeOnDisk(u"", size), 0xa00f0003u);
   EXPECT_EQ(File::SizeOnDisk(Path("dir"), size), Gantri::kErrIsDirectory);
+  ASSERT_EQ(::mkfifo((mDir / "pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(File::IsRegularFile(Path("f.bin")));
+  EXPECT_FALSE(File::IsRegularFile(Path("dir")));
+  EXPECT_FALSE(File::IsRegularFile(Path("pipe")));
+  EXPECT_FALSE(File::IsRegularFile(Path("missing.xml")));
   EXPECT_TRUE(File::Exists(Path("f.bin")));
   EXPECT_FALSE(File::Exists(Path("missing.xml")));
 }

@@ -121,6 +121,8 @@ void AppendNew(const CardMaterialList& list, CardMaterialList& materials) {
     materials.insert(materials.end(), list.begin(), list.end());
     return;
   }
+  // The keys view strings of materials: no reallocation may move them.
+  materials.reserve(existing + list.size());
   std::unordered_multimap<tessel::UTF16StringView, std::size_t> byUmid;
   byUmid.reserve(existing);
   for (std::size_t i = 0; i < existing; ++i) byUmid.emplace(materials[i].umid, i);

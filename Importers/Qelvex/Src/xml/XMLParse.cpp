@@ -8,6 +8,8 @@
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
+#include "Gantri/File.h"
+
 namespace Qelvex {
 
 namespace {
@@ -54,6 +56,9 @@ XMLParserPtr MakeXMLParser() {
 bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path,
                   xercesc::DOMDocument*& document) {
   if (path == nullptr || *path == 0) return false;
+  // Only plain files: a pipe would block the caller for ever, and the XML
+  // library leaks when asked to open a folder.
+  if (!Gantri::File::IsRegularFile(path)) return false;
   EmptyEntityResolver resolver;
   FatalErrorRecorder errors;
   xercesc::SecurityManager security;

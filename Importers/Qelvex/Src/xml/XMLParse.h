@@ -34,7 +34,7 @@ XMLParserPtr MakeXMLParser();
 // fixed settings: validation only when the document declares a grammar, no
 // namespaces, no schema, entity references replaced by their text. True with
 // the document in document; false, document untouched, when the file is
-// missing, unreadable, empty or not well-formed. Validity errors and warnings
+// missing, not a plain file, unreadable, empty or not well-formed. Validity errors and warnings
 // do not fail the parse. Never throws.
 bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path,
                   xercesc::DOMDocument*& document);

@@ -65,6 +65,9 @@ class File {
   static Result GetLastModificationTime(const tessel::UTF16String& path, std::int64_t& time);
 
   static bool Exists(const tessel::UTF16String& path);
+  // True for a plain file (or a link to one); false for folders, devices,
+  // pipes and sockets, which a reader of documents must not open.
+  static bool IsRegularFile(const tessel::UTF16String& path);
   static Result Delete(const tessel::UTF16String& path);
 
   // Called during a copy with the bytes copied so far and the total; answer

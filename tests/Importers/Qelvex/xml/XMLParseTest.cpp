@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
+#include <atomic>
 
 #include "tessel/String.h"
 
@@ -76,6 +80,30 @@ TEST_F(XMLParseTest, FailuresAnswerFalseAndLeaveTheDocumentAlone) {
     EXPECT_FALSE(ParseXMLFile(*parser, c.path.c_str(), doc)) << c.what;
     EXPECT_EQ(doc, sentinel) << c.what;
   }
+}
+
+TEST_F(XMLParseTest, PipesAreNotOpened) {
+  const std::string fifo = (mDir / "MEDIAPRO.XML").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader blocked on the pipe is seen by a writer's non-blocking open,
+  // which then also releases it.
+  std::atomic<bool> stop{false}, readerSeen{false};
+  std::thread watchdog([&] {
+    while (!stop) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        readerSeen = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  EXPECT_FALSE(ParseXMLFile(*parser, tessel::utility::UTF8to16(fifo).c_str(), doc));
+  stop = true;
+  watchdog.join();
+  EXPECT_FALSE(readerSeen);
 }
 
 TEST_F(XMLParseTest, InternalEntitiesExpandAsPlainText) {
