@@ -55,22 +55,50 @@ bool IsNamespaceDeclaration(UTF16StringView name) {
   return name == u"xmlns" || name.substr(0, 6) == u"xmlns:";
 }
 
+bool IsDetailElement(UTF16StringView name) {
+  for (const char16_t* n : kDetailElements)
+    if (name == n) return true;
+  return false;
+}
+
+// " name=\"value\"" for each attribute but namespace declarations.
+void AppendAttributes(UTF16String& out, const xercesc::DOMElement* element) {
+  const xercesc::DOMNamedNodeMap* attrs = element->getAttributes();
+  for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+    const xercesc::DOMNode* a = attrs->item(i);
+    UTF16StringView name = View(a->getNodeName());
+    if (IsNamespaceDeclaration(name)) continue;
+    out += u' ';
+    out += name;
+    out += u"=\"";
+    AppendCollapsed(out, View(a->getNodeValue()));
+    out += u'"';
+  }
+}
+
+// The element's own text, or else a summary of its child elements that get
+// no line of their own (VideoFormat's VideoFrame and VideoLayout, say), so
+// that a line shows what the element holds.
 UTF16String DetailLine(const xercesc::DOMElement* element) {
   UTF16String line = u"    ";
   line += View(element->getTagName());
-  if (const xercesc::DOMNamedNodeMap* attrs = element->getAttributes()) {
-    for (XMLSize_t i = 0; i < attrs->getLength(); ++i) {
-      const xercesc::DOMNode* a = attrs->item(i);
-      UTF16StringView name = View(a->getNodeName());
-      if (IsNamespaceDeclaration(name)) continue;
-      line += u' ';
-      line += name;
-      line += u"=\"";
-      AppendCollapsed(line, View(a->getNodeValue()));
-      line += u'"';
+  AppendAttributes(line, element);
+  UTF16String text = OwnText(element);
+  if (text.empty()) {
+    for (const xercesc::DOMElement* c = element->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+      UTF16StringView name = View(c->getTagName());
+      if (IsDetailElement(name)) continue;
+      if (!text.empty()) text += u"; ";
+      text += name;
+      AppendAttributes(text, c);
+      UTF16String own = OwnText(c);
+      if (!own.empty()) {
+        text += u" \"";
+        text += own;
+        text += u'"';
+      }
     }
   }
-  UTF16String text = OwnText(element);
   if (!text.empty()) {
     line += u": ";
     line += text;

@@ -24,9 +24,11 @@ bool LoadClipMetadata(const tessel::UTF16String& xmlPath, ClipMetadataDocument& 
 // The caption line, then one line per element of interest in the document
 // (in the order Title, Creator, Description, Device, lib:Alias, usAscii,
 // VideoFormat, AudioFormat; each name in document order), indented with four
-// blanks: the name, each attribute as name="value", and after ": " the
-// element's own text with runs of white space made one blank. Lines end with
-// a line feed. UTF-8.
+// blanks: the name, each attribute as name="value" (in name order, as the
+// XML library keeps them), and after ": " the element's own text with runs
+// of white space made one blank, or, for an element without text, its child
+// elements that have no line of their own, each as its name and attributes,
+// separated by "; ". Lines end with a line feed. UTF-8.
 std::string BuildAnalysisDetails(const xercesc::DOMElement* root);
 
 // The value attribute of the first CreationDate element; false when there

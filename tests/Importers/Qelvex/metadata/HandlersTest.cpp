@@ -146,7 +146,10 @@ const char kNrtXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <VideoFrame videoCodec="MPEG2HD35_1920_1080_MP@HL" formatFps="59.94i"/>
     <VideoLayout pixel="1920" numOfVerticalLine="1080" aspectRatio="16:9"/>
   </VideoFormat>
-  <AudioFormat numOfChannel="2"/>
+  <AudioFormat numOfChannel="2">
+    <AudioRecPort trackDst="CH1"/>
+    <AudioRecPort trackDst="CH2"/>
+  </AudioFormat>
   <Device manufacturer="Maker" modelName="CAM-1" serialNo="0042"/>
   <Title usAscii="Harbour at dawn">
     <lib:Alias value="Hafen im Morgengrauen" xml:lang="de"/>
@@ -166,8 +169,10 @@ const char kExpectedDetails[] =
     "    Description: Two boats, one crane.\n"
     "    Device manufacturer=\"Maker\" modelName=\"CAM-1\" serialNo=\"0042\"\n"
     "    lib:Alias value=\"Hafen im Morgengrauen\" xml:lang=\"de\"\n"
-    "    VideoFormat\n"
-    "    AudioFormat numOfChannel=\"2\"\n";
+    // The XML library keeps attributes in name order.
+    "    VideoFormat: VideoFrame formatFps=\"59.94i\" videoCodec=\"MPEG2HD35_1920_1080_MP@HL\"; VideoLayout "
+    "aspectRatio=\"16:9\" numOfVerticalLine=\"1080\" pixel=\"1920\"\n"
+    "    AudioFormat numOfChannel=\"2\": AudioRecPort trackDst=\"CH1\"; AudioRecPort trackDst=\"CH2\"\n";
 
 struct TextCall {
   int32_t result;

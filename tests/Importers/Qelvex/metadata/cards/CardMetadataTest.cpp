@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Host/PluginHost.h"
 #include "ImporterSDK.h"
@@ -51,6 +53,19 @@ std::string ReadText(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// name="value" pairs as the plug-in lists them: in name order, one blank
+// between them.
+std::string SortedAttributes(const std::string& attrs) {
+  std::vector<std::string> pairs;
+  std::regex pair("[^ \t\n=]+=\"[^\"]*\"");
+  for (auto it = std::sregex_iterator(attrs.begin(), attrs.end(), pair); it != std::sregex_iterator(); ++it)
+    pairs.push_back(it->str());
+  std::sort(pairs.begin(), pairs.end());
+  std::string out;
+  for (const std::string& p : pairs) out.append(out.empty() ? "" : " ").append(p);
+  return out;
 }
 
 class CardMetadata : public ::testing::Test {
@@ -185,12 +200,15 @@ TEST_F(CardMetadata, AnalysisDetailsAndCreationDateMatchTheClipsXml) {
   // Elements with attributes show them as written.
   std::smatch device;
   ASSERT_TRUE(std::regex_search(xml, device, std::regex("<Device ([^/]*)/>")));
-  EXPECT_NE(text.find("    Device " + device[1].str() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Device " + SortedAttributes(device[1].str()) + "\n"), std::string::npos) << text;
   std::smatch audio;
   ASSERT_TRUE(std::regex_search(xml, audio, std::regex("<AudioFormat (numOfChannel=\"[0-9]+\")")));
-  EXPECT_NE(text.find("    AudioFormat " + audio[1].str() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    AudioFormat " + audio[1].str() + ": AudioRecPort "), std::string::npos) << text;
+  // Title's children have lines of their own; VideoFormat's are summed up.
   EXPECT_NE(text.find("    Title\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("    VideoFormat\n"), std::string::npos) << text;
+  std::smatch frame;
+  ASSERT_TRUE(std::regex_search(xml, frame, std::regex("<VideoFrame ([^/]*)/>")));
+  EXPECT_NE(text.find("; VideoFrame " + SortedAttributes(frame[1].str()) + "; "), std::string::npos) << text;
 
   std::smatch date;
   ASSERT_TRUE(std::regex_search(xml, date, std::regex("<CreationDate value=\"([^\"]*)\"")));
