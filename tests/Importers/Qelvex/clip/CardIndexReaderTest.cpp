@@ -6,7 +6,7 @@ namespace {
 
 using namespace Qelvex;
 
-class CardIndexTest : public ClipTestDir {
+class CardIndexReaderTest : public ClipTestDir {
  protected:
   CardMaterialList Read(const std::u16string& path) {
     CardMaterialList m;
@@ -15,7 +15,7 @@ class CardIndexTest : public ClipTestDir {
   }
 };
 
-TEST_F(CardIndexTest, ReadsClipsTakesAndOtherMaterials) {
+TEST_F(CardIndexReaderTest, ReadsClipsTakesAndOtherMaterials) {
   const auto path = Write(
       "card/BPAV/MEDIAPRO.XML",
       CardIndex("<Material uri=\"./CLPR/C0001/C0001.MP4\" umid=\"U1\">"
@@ -74,7 +74,7 @@ TEST_F(CardIndexTest, ReadsClipsTakesAndOtherMaterials) {
   EXPECT_EQ(m[4].materialPath, u"");
 }
 
-TEST_F(CardIndexTest, MaterialsWhoseUrisLeaveTheCardAreNotListed) {
+TEST_F(CardIndexReaderTest, MaterialsWhoseUrisLeaveTheCardAreNotListed) {
   const auto path = Write(
       "card/BPAV/MEDIAPRO.XML",
       CardIndex(ClipMaterial("C0001", "U1", 10) +
@@ -92,7 +92,7 @@ TEST_F(CardIndexTest, MaterialsWhoseUrisLeaveTheCardAreNotListed) {
   EXPECT_EQ(m[1].umid, u"U4");
 }
 
-TEST_F(CardIndexTest, IndexesWithNothingToReadAreEmpty) {
+TEST_F(CardIndexReaderTest, IndexesWithNothingToReadAreEmpty) {
   const struct {
     const char* what;
     std::string text;
@@ -110,7 +110,7 @@ TEST_F(CardIndexTest, IndexesWithNothingToReadAreEmpty) {
   EXPECT_TRUE(Read(Path("nowhere/BPAV/MEDIAPRO.XML")).empty());
 }
 
-TEST_F(CardIndexTest, CacheFollowsTheModificationTime) {
+TEST_F(CardIndexReaderTest, CacheFollowsTheModificationTime) {
   const std::string rel = "card/BPAV/MEDIAPRO.XML";
   const auto path = Write(rel, CardIndex(ClipMaterial("C0001", "U1", 10)));
   SetTime(rel, 1700000000, 500);
@@ -127,7 +127,7 @@ TEST_F(CardIndexTest, CacheFollowsTheModificationTime) {
   EXPECT_EQ(Read(path).size(), 2u);
 }
 
-TEST_F(CardIndexTest, FailedParseIsCachedAsEmptyUntilTheFileChanges) {
+TEST_F(CardIndexReaderTest, FailedParseIsCachedAsEmptyUntilTheFileChanges) {
   const std::string rel = "card/BPAV/MEDIAPRO.XML";
   const auto path = Write(rel, "<MediaProfile><Contents>");
   SetTime(rel, 1700000100, 0);
@@ -139,7 +139,7 @@ TEST_F(CardIndexTest, FailedParseIsCachedAsEmptyUntilTheFileChanges) {
   EXPECT_EQ(Read(path).size(), 1u);
 }
 
-TEST_F(CardIndexTest, RereadingIntoOneListAddsTheMaterialsOnce) {
+TEST_F(CardIndexReaderTest, RereadingIntoOneListAddsTheMaterialsOnce) {
   // The index itself names one clip twice; first and later reads agree.
   const auto path = Write("card/BPAV/MEDIAPRO.XML",
                           CardIndex(ClipMaterial("C0001", "U1", 10) + ClipMaterial("C0002", "U2", 20) +
