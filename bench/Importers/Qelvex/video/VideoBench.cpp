@@ -1,0 +1,351 @@
+// Playback and scrubbing of a 1920x1080 interlaced clip.
+//
+// Playback: every frame in display order through selector 47 (decode, host
+// buffers, frame cache), beside our decoder alone on the same pictures held
+// in memory, and libavcodec (one thread) decoding the same MP4.
+// Scrubbing: 200 random frames of a 900-frame clip through selector 47 (the
+// cache fills as it goes), beside libavcodec seeking to the I picture before
+// each frame and decoding forward.
+//
+// The cards are generated once into the build tree and reused.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Host/FrameCache.h"
+#include "Host/PluginHost.h"
+#include "Host/VideoSuites.h"
+#include "Rasterkit/Rasterkit.h"
+#include "StreamDecoder/StreamDecoder.h"
+#include "cardgen/CardGenerator.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+struct Clip {
+  std::string mp4;
+  int frames = 0;
+};
+
+// A card under the build tree, made on first use.
+Clip Cards(const std::string& name, int frames) {
+  const std::string dir = std::string(QELVEX_BUILD_DIR) + "/bench-cards/" + name;
+  const std::string mp4 = dir + "/CARD/BPAV/CLPR/C0001/C0001.MP4";
+  if (!std::filesystem::exists(dir + "/manifest.json")) {
+    std::filesystem::remove_all(dir);
+    cardgen::CardOptions options;
+    options.outDir = dir;
+    options.format = "1080i59.94";
+    options.frames = frames;
+    cardgen::MakeCards(options);
+  }
+  return {mp4, frames};
+}
+
+// --- the plug-in through the reference host ---
+
+Host::PluginHost& Plugin() {
+  static Host::PluginHost* host = [] {
+    auto* h = new Host::PluginHost;
+    if (!h->Load(QELVEX_BUILD_DIR "/plugins/Qelvex.so") || h->Initialize() != resultInitDone) {
+      std::fprintf(stderr, "plug-in did not load: %s\n", h->LastError().c_str());
+      std::exit(1);
+    }
+    return h;
+  }();
+  return *host;
+}
+
+struct OpenClip {
+  void* instance = nullptr;
+  ImportFileInfoRec info{};
+};
+
+OpenClip Open(const std::string& mp4) {
+  static int32_t nextID = 1;
+  OpenClip clip;
+  auto open = Plugin().OpenFile(std::u16string(mp4.begin(), mp4.end()), nextID++);
+  clip.instance = open.instance;
+  ImportClipInfoRec clipInfo{};
+  clipInfo.instance = clip.instance;
+  if (open.result != resultSuccess ||
+      Plugin().Call(selGetClipInfo, ImportParam(&clip.info), ImportParam(&clipInfo)) != resultSuccess) {
+    std::fprintf(stderr, "cannot open %s\n", mp4.c_str());
+    std::exit(1);
+  }
+  return clip;
+}
+
+bool RequestFrame(const OpenClip& clip, int frame) {
+  FpixHandle buffer = nullptr;
+  const FrameFormat format{uint32_t(clip.info.width), uint32_t(clip.info.height), clip.info.pixelFormat};
+  SourceFrameRecord request{};
+  request.privateData = clip.instance;
+  request.frameTime = int64_t(frame) * clip.info.frameDuration;
+  request.formats = &format;
+  request.formatCount = 1;
+  request.outFrame = &buffer;
+  const bool ok = Plugin().Call(selGetSourceVideo, 0, ImportParam(&request)) == resultSuccess;
+  Host::GetFpixSuite()->Dispose(buffer);
+  return ok;
+}
+
+// --- the coded pictures, in coded order, through libavformat ---
+
+struct Packet {
+  std::vector<uint8_t> data;
+  int64_t pts = 0;
+  bool key = false;
+};
+
+struct Stream {
+  std::vector<Packet> packets;
+  AVCodecParameters* parameters = nullptr;
+  int64_t frameDuration = 1;  // in stream time base
+};
+
+Stream ReadPackets(const std::string& mp4) {
+  Stream stream;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, mp4.c_str(), nullptr, nullptr) < 0)
+    std::exit(1);
+  avformat_find_stream_info(format, nullptr);
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  stream.parameters = avcodec_parameters_alloc();
+  avcodec_parameters_copy(stream.parameters, format->streams[index]->codecpar);
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index) {
+      stream.packets.push_back({std::vector<uint8_t>(packet->data, packet->data + packet->size), packet->pts,
+                                (packet->flags & AV_PKT_FLAG_KEY) != 0});
+      if (packet->duration > 0)
+        stream.frameDuration = packet->duration;
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return stream;
+}
+
+AVCodecContext* OpenLibav(const Stream& stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream.parameters->codec_id);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(context, stream.parameters);
+  context->thread_count = 1;
+  avcodec_open2(context, codec, nullptr);
+  return context;
+}
+
+// --- our decoder alone ---
+
+struct Raster {
+  std::vector<uint8_t> block;
+  StreamDecoder_Planes planes{};
+};
+
+Raster MakeRaster(int width, int height) {
+  Raster raster;
+  RK_PlanarLayout layout;
+  RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, width, height, &layout);
+  raster.block.resize(layout.totalBytes + 64);
+  uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(raster.block.data()) + 63) & ~uintptr_t(63));
+  for (int i = 0; i < 3; ++i) {
+    raster.planes.plane[i] = base + layout.offset[i];
+    raster.planes.stride[i] = layout.stride[i];
+  }
+  return raster;
+}
+
+void DecoderAlone(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  StreamDecoder_Handle handle = nullptr;
+  uint8_t* buffer = nullptr;
+  StreamDecoder_Startup();
+  StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
+  const int width = stream.parameters->width, height = stream.parameters->height;
+  // Each picture gets a raster of its own, as the plug-in's would.
+  std::vector<Raster> rasters;
+  for (size_t i = 0; i < stream.packets.size(); ++i)
+    rasters.push_back(MakeRaster(width, height));
+  int failures = 0;
+  for (auto _ : state) {
+    const StreamDecoder_Planes* older = nullptr;
+    const StreamDecoder_Planes* newer = nullptr;
+    for (size_t i = 0; i < stream.packets.size(); ++i) {
+      const Packet& packet = stream.packets[i];
+      std::copy(packet.data.begin(), packet.data.end(), buffer);
+      StreamDecoder_PictureInfo info{};
+      StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
+      const StreamDecoder_Planes* target = &rasters[i].planes;
+      if (info.pictureType == StreamDecoder_PictureB) {
+        failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
+                                                     older, newer, 0, 0) != 0;
+      } else {
+        failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
+                                                     info.pictureType == StreamDecoder_PictureP ? newer : nullptr,
+                                                     nullptr, 0, 0) != 0;
+        older = newer;
+        newer = target;
+      }
+    }
+  }
+  state.counters["fps"] = benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["failures"] = failures;
+  StreamDecoder_CloseFile(handle);
+}
+
+void PluginPlayback(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  OpenClip open = Open(clip.mp4);
+  int failures = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Host::FrameCache::Instance().Clear();
+    state.ResumeTiming();
+    for (int f = 0; f < clip.frames; ++f)
+      failures += !RequestFrame(open, f);
+  }
+  state.counters["fps"] = benchmark::Counter(double(clip.frames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["failures"] = failures;
+  Plugin().DisposeFile(open.instance);
+  Host::FrameCache::Instance().Clear();
+}
+
+void LibavPlayback(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int64_t decoded = 0;
+  for (auto _ : state) {
+    AVCodecContext* context = OpenLibav(stream);
+    for (const Packet& p : stream.packets) {
+      av_new_packet(packet, int(p.data.size()));
+      std::copy(p.data.begin(), p.data.end(), packet->data);
+      packet->pts = p.pts;
+      avcodec_send_packet(context, packet);
+      av_packet_unref(packet);
+      while (avcodec_receive_frame(context, frame) == 0)
+        ++decoded;
+    }
+    avcodec_send_packet(context, nullptr);
+    while (avcodec_receive_frame(context, frame) == 0)
+      ++decoded;
+    avcodec_free_context(&context);
+  }
+  state.counters["fps"] = benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames"] = double(decoded) / double(state.iterations());
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+}
+
+// --- scrubbing ---
+
+std::vector<int> ScrubFrames(int frames) {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> pick(0, frames - 1);
+  std::vector<int> order(200);
+  for (int& f : order)
+    f = pick(random);
+  return order;
+}
+
+// The argument is the host's cache budget in MiB.
+void PluginScrub(benchmark::State& state) {
+  const Clip clip = Cards("scrub", 900);
+  const std::vector<int> order = ScrubFrames(clip.frames);
+  OpenClip open = Open(clip.mp4);
+  const size_t budgetBefore = Host::FrameCache::Instance().Budget();
+  Host::FrameCache::Instance().SetBudget(size_t(state.range(0)) << 20);
+  int failures = 0;
+  size_t decoded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Host::FrameCache::Instance().Clear();
+    state.ResumeTiming();
+    for (int f : order)
+      failures += !RequestFrame(open, f);
+    decoded += Host::FrameCache::Instance().Additions().size();
+  }
+  state.counters["decodes/request"] = double(decoded) / double(state.iterations() * order.size());
+  state.counters["frames/s"] = benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["failures"] = failures;
+  state.counters["evictions"] = double(Host::FrameCache::Instance().Evictions());
+  Plugin().DisposeFile(open.instance);
+  Host::FrameCache::Instance().Clear();
+  Host::FrameCache::Instance().SetBudget(budgetBefore);
+}
+
+void LibavScrub(benchmark::State& state) {
+  const Clip clip = Cards("scrub", 900);
+  const std::vector<int> order = ScrubFrames(clip.frames);
+  const Stream stream = ReadPackets(clip.mp4);
+  // Display frame of each packet and the packet each display frame is in.
+  int64_t firstPts = INT64_MAX;
+  for (const Packet& p : stream.packets)
+    firstPts = std::min(firstPts, p.pts);
+  std::map<int64_t, size_t> packetOfPts;
+  for (size_t i = 0; i < stream.packets.size(); ++i)
+    packetOfPts[stream.packets[i].pts] = i;
+  AVCodecContext* context = OpenLibav(stream);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int misses = 0;
+  size_t decoded = 0;
+  for (auto _ : state) {
+    for (int target : order) {
+      const int64_t targetPts = firstPts + int64_t(target) * stream.frameDuration;
+      // Back in coded order from the target's packet to the I picture before it.
+      size_t start = packetOfPts.count(targetPts) ? packetOfPts[targetPts] : 0;
+      while (start > 0 && !(stream.packets[start].key && stream.packets[start].pts <= targetPts))
+        --start;
+      avcodec_flush_buffers(context);
+      bool found = false;
+      for (size_t i = start; i <= stream.packets.size() && !found; ++i) {
+        if (i == stream.packets.size()) {
+          avcodec_send_packet(context, nullptr);  // the last pictures come out on the drain
+        } else {
+          const Packet& p = stream.packets[i];
+          av_new_packet(packet, int(p.data.size()));
+          std::copy(p.data.begin(), p.data.end(), packet->data);
+          packet->pts = p.pts;
+          avcodec_send_packet(context, packet);
+          av_packet_unref(packet);
+        }
+        while (avcodec_receive_frame(context, frame) == 0) {
+          found |= frame->pts == targetPts;
+          ++decoded;
+        }
+      }
+      misses += !found;
+    }
+  }
+  state.counters["decodes/request"] = double(decoded) / double(state.iterations() * order.size());
+  state.counters["frames/s"] = benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["misses"] = misses;
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+}
+
+BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PluginPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
