@@ -2,7 +2,9 @@
 // at small fixture files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include "BoxBuilder.h"
@@ -132,6 +134,24 @@ TEST(TimecodeHandler, NoReadableTimecodeLeavesTheRecordAlone) {
   ImportTimecodeRec rec = Untouched(&noFiles.instance);
   EXPECT_EQ(GetTimecode(noFiles, rec), resultNoTimecode);
   EXPECT_EQ(noFiles.instance.GetTimecode(0, 0), resultBadRecord);
+}
+
+// The BiM read takes the media file's read lock, the one its sample reads
+// hold, so it waits while another thread reads that file.
+TEST(TimecodeHandler, BimReadWaitsForTheFilesReadLock) {
+  ScratchDir dir;
+  Clip clip;
+  clip.First().bimPath = U16(dir.Write("LOCK.BIM", Bim(0, {0x01, 0x02, 0x03, 0x04})));
+  clip.SetRate(25, 1);
+  ImportTimecodeRec rec = Untouched(&clip.instance);
+  std::future<int32_t> pending;
+  {
+    std::lock_guard<tessel::threads::RecursiveMutex> reading(*clip.First().readLock);
+    pending = std::async(std::launch::async, [&] { return GetTimecode(clip, rec); });
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  }
+  EXPECT_EQ(pending.get(), resultSuccess);
+  EXPECT_STREQ(rec.timecode, "04:03:02:01");
 }
 
 const char kNrtXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
