@@ -419,13 +419,18 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
    The same record is the tail of the asynchronous importer's read record.
    The plug-in picks the first format it can supply: the clip's native format
    (or 0) at the frame size, half or quarter width, full or half height (or 0).
-   A time past the end of a clip's file is served as that file's last frame.
+   The frame is frameTime / the clip's frame duration; a time before 0 is the
+   first frame, a time past the clip's end its last frame. Requests for one
+   instance must not overlap (they share its decoder); different instances
+   may be asked from different threads.
    Answers:
      resultSuccess          *outFrame holds a buffer the host now owns; when a
                             picture cannot be decoded the buffer is filled with
                             a flat colour and a stream error is reported
                             through the error suite;
-     resultNoMatchingFormat none of the formats can be supplied; nothing written;
+     resultNoMatchingFormat none of the formats can be supplied, or the clip has
+                            no media or no properties yet (selector 37 not
+                            answered); nothing written;
      resultUnsupported      the first format is the compressed-frame format
                             (served by the asynchronous importer);
      resultOutOfMemory      no buffer could be created; nothing written. */
