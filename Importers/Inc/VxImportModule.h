@@ -30,6 +30,7 @@
 // facility and then continues to the host unchanged.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -85,7 +86,7 @@ const std::string& VxImportModule<Derived>::FunctionName(const char* operation) 
 
 template <class Derived>
 Derived* VxImportModule<Derived>::CreateImportModuleInstance(ImportStdParms* stdParms) {
-  static bool ignoreReports = false;
+  static std::atomic<bool> ignoreReports{false};
   Derived* instance = nullptr;
   try {
     instance = new (std::nothrow) Derived();
@@ -141,8 +142,8 @@ int32_t VxImportModule<Derived>::CreateOnDemand(ImportStdParms* stdParms, Import
 template <class Derived>
 int32_t VxImportModule<Derived>::ImportEntry(int32_t selector, ImportStdParms* stdParms,
                                              ImportParam param1, ImportParam param2) {
-  static bool ignoreStandardReports = false;
-  static bool ignoreUnknownReports = false;
+  static std::atomic<bool> ignoreStandardReports{false};
+  static std::atomic<bool> ignoreUnknownReports{false};
 
   int32_t result = resultUnsupported;
   Derived* reported = nullptr;  // the instance an exception report names

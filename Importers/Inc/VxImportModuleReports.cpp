@@ -46,13 +46,13 @@ std::string FormatCreationException(const std::string& typeName, const char* wha
   return line;
 }
 
-void ReportException(bool& ignore, const std::string& line, const char* function, int sourceLine) {
-  if (ignore) return;
-  if (tessel::debug::BreakAfterAssertDialog(ignore, "false", line.c_str(), kReportSource, sourceLine,
-                                            function, true) &&
-      tessel::debug::IsDebuggerAttached()) {
-    tessel::debug::BreakIntoDebugger();
-  }
+void ReportException(std::atomic<bool>& ignore, const std::string& line, const char* function, int sourceLine) {
+  bool skip = ignore.load(std::memory_order_acquire);
+  if (skip) return;
+  const bool breakNow =
+      tessel::debug::BreakAfterAssertDialog(skip, "false", line.c_str(), kReportSource, sourceLine, function, true);
+  if (skip) ignore.store(true, std::memory_order_release);
+  if (breakNow && tessel::debug::IsDebuggerAttached()) tessel::debug::BreakIntoDebugger();
 }
 
 }  // namespace Importer

@@ -2,6 +2,7 @@
 // keeps the instance in a record, and the exception report lines.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,8 +40,9 @@ std::string FormatDispatchException(uint32_t identity, int32_t selector, const c
 std::string FormatCreationException(const std::string& typeName, const char* what);
 
 // Sends a report line to the assertion facility unless `ignore` is set, and
-// breaks into an attached debugger when the facility asks for it.
-void ReportException(bool& ignore, const std::string& line, const char* function, int sourceLine);
+// breaks into an attached debugger when the facility asks for it. The
+// facility may set the flag ("ignore from now on"); host threads share it.
+void ReportException(std::atomic<bool>& ignore, const std::string& line, const char* function, int sourceLine);
 
 // The source named in reports.
 inline constexpr const char* kReportSource = "Importers/Inc/VxImportModule";
