@@ -69,6 +69,9 @@ struct KernelVariant {
   const char* isa;    // "sse2", "ssse3", "sse4.1", "avx", "avx2", "xop"
   uint32_t required;  // tessel::kCpu* bits the variant needs
   GenericKernel fn;   // cast to the kernel's type with AsKernel
+  // Conversions only: the same with non-temporal stores, for long runs into
+  // a 32-byte aligned destination; none for de-interleave kernels.
+  GenericKernel stream = nullptr;
 };
 std::span<const KernelVariant> Variants(KernelId kernel);
 const char* KernelName(KernelId kernel);

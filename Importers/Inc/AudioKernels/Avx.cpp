@@ -12,18 +12,43 @@ namespace AudioKernels {
 namespace avx {
 namespace {
 
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128 v) {
+  if constexpr (S)
+    _mm_stream_ps(p, v);
+  else
+    _mm_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128i v) {
+  Put<S>(p, _mm_castsi128_ps(v));
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m256 v) {
+  if constexpr (S)
+    _mm256_stream_ps(p, v);
+  else
+    _mm256_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m256i v) {
+  Put<S>(p, _mm256_castsi256_ps(v));
+}
+
 QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m256i Join(__m128i lo, __m128i hi) {
   return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
+template <bool S>
 QX_TARGET inline void Store8(float* dst, __m128i lo, __m128i hi, __m256 scale) {
-  _mm256_storeu_ps(dst, _mm256_mul_ps(_mm256_cvtepi32_ps(Join(lo, hi)), scale));
+  Put<S>(dst, _mm256_mul_ps(_mm256_cvtepi32_ps(Join(lo, hi)), scale));
 }
 
+template <bool S>
 QX_TARGET inline void Bytes16(float* dst, __m128i x) {
   const __m256 scale = _mm256_set1_ps(1.0f / 128.0f);
-  Store8(dst, _mm_cvtepi8_epi32(x), _mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), scale);
-  Store8(dst + 8, _mm_cvtepi8_epi32(_mm_srli_si128(x, 8)), _mm_cvtepi8_epi32(_mm_srli_si128(x, 12)), scale);
+  Store8<S>(dst, _mm_cvtepi8_epi32(x), _mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), scale);
+  Store8<S>(dst + 8, _mm_cvtepi8_epi32(_mm_srli_si128(x, 8)), _mm_cvtepi8_epi32(_mm_srli_si128(x, 12)), scale);
 }
 
 QX_TARGET inline __m128i Mask24(bool bigEndian, int shift) {
@@ -35,67 +60,86 @@ QX_TARGET inline __m128i Mask24(bool bigEndian, int shift) {
                                    char(8 + shift), -1, char(9 + shift), char(10 + shift), char(11 + shift));
 }
 
+template <bool S>
 QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples, bool bigEndian) {
   const __m128i m = Mask24(bigEndian, 0);
   const __m128i mLast = Mask24(bigEndian, 4);  // group loaded 4 bytes early, to stay inside the run
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
     const uint8_t* s = src + 3 * i;
-    Store8(dst + i, _mm_shuffle_epi8(Load(s), m), _mm_shuffle_epi8(Load(s + 12), m), scale);
-    Store8(dst + i + 8, _mm_shuffle_epi8(Load(s + 24), m), _mm_shuffle_epi8(Load(s + 32), mLast), scale);
+    Store8<S>(dst + i, _mm_shuffle_epi8(Load(s), m), _mm_shuffle_epi8(Load(s + 12), m), scale);
+    Store8<S>(dst + i + 8, _mm_shuffle_epi8(Load(s + 24), m), _mm_shuffle_epi8(Load(s + 32), mLast), scale);
   }
 }
 
 }  // namespace
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS8) {
-  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, Load(src + i));
+template <bool S>
+QX_TARGET void ConvertS8T(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16<S>(dst + i, Load(src + i));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertU8) {
+template <bool S>
+QX_TARGET void ConvertU8T(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128i flip = _mm_set1_epi8(char(0x80));
-  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, _mm_xor_si128(Load(src + i), flip));
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16<S>(dst + i, _mm_xor_si128(Load(src + i), flip));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertU8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16LE) {
+template <bool S>
+QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
   for (uint32_t i = 0; i < samples; i += 8) {
     const __m128i x = Load(src + 2 * i);
-    Store8(dst + i, _mm_cvtepi16_epi32(x), _mm_cvtepi16_epi32(_mm_srli_si128(x, 8)), scale);
+    Store8<S>(dst + i, _mm_cvtepi16_epi32(x), _mm_cvtepi16_epi32(_mm_srli_si128(x, 8)), scale);
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24LE) { Convert24(dst, src, samples, false); }
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24BE) { Convert24(dst, src, samples, true); }
+template <bool S>
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, false); }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
+template <bool S>
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, true); }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS32LE) {
+template <bool S>
+QX_TARGET void ConvertS32LET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 8)
-    _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(
+    Put<S>(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(
                                                 reinterpret_cast<const __m256i*>(src + 4 * i))),
                                             scale));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS32BE) {
+template <bool S>
+QX_TARGET void ConvertS32BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128i m = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 8)
-    Store8(dst + i, _mm_shuffle_epi8(Load(src + 4 * i), m), _mm_shuffle_epi8(Load(src + 4 * i + 16), m), scale);
+    Store8<S>(dst + i, _mm_shuffle_epi8(Load(src + 4 * i), m), _mm_shuffle_epi8(Load(src + 4 * i + 16), m), scale);
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertF32LE) {
+template <bool S>
+QX_TARGET void ConvertF32LET(float* dst, const uint8_t* src, uint32_t samples) {
   for (uint32_t i = 0; i < samples; i += 8)
-    _mm256_storeu_ps(dst + i, _mm256_loadu_ps(reinterpret_cast<const float*>(src + 4 * i)));
+    Put<S>(dst + i, _mm256_loadu_ps(reinterpret_cast<const float*>(src + 4 * i)));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertF64LE) {
+template <bool S>
+QX_TARGET void ConvertF64LET(float* dst, const uint8_t* src, uint32_t samples) {
   const double* d = reinterpret_cast<const double*>(src);
   for (uint32_t i = 0; i < samples; i += 8) {
     const __m128 a = _mm256_cvtpd_ps(_mm256_loadu_pd(d + i));
     const __m128 b = _mm256_cvtpd_ps(_mm256_loadu_pd(d + i + 4));
-    _mm256_storeu_ps(dst + i, _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
+    Put<S>(dst + i, _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertF64LE)
 
 QX_TARGET QX_PACKED_VARIANT(Packed1) {
   float* out = channels[0] + written;

@@ -13,6 +13,29 @@ namespace AudioKernels {
 namespace avx2 {
 namespace {
 
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128 v) {
+  if constexpr (S)
+    _mm_stream_ps(p, v);
+  else
+    _mm_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128i v) {
+  Put<S>(p, _mm_castsi128_ps(v));
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m256 v) {
+  if constexpr (S)
+    _mm256_stream_ps(p, v);
+  else
+    _mm256_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m256i v) {
+  Put<S>(p, _mm256_castsi256_ps(v));
+}
+
 QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi) {
@@ -27,57 +50,70 @@ QX_TARGET inline __m256i Mask24(bool bigEndian, int shiftHigh) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+template <bool S>
 QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples, bool bigEndian) {
   const __m256i m = Mask24(bigEndian, 0);
   const __m256i mLast = Mask24(bigEndian, 4);  // high lane loaded 4 bytes early, to stay inside the run
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
     const uint8_t* s = src + 3 * i;
-    _mm256_storeu_ps(dst + i, ToFloat(_mm256_shuffle_epi8(Load2x128(s, s + 12), m), scale));
-    _mm256_storeu_ps(dst + i + 8, ToFloat(_mm256_shuffle_epi8(Load2x128(s + 24, s + 32), mLast), scale));
+    Put<S>(dst + i, ToFloat(_mm256_shuffle_epi8(Load2x128(s, s + 12), m), scale));
+    Put<S>(dst + i + 8, ToFloat(_mm256_shuffle_epi8(Load2x128(s + 24, s + 32), mLast), scale));
   }
 }
 
 }  // namespace
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS8) {
+template <bool S>
+QX_TARGET void ConvertS8T(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256 scale = _mm256_set1_ps(1.0f / 128.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
-    _mm256_storeu_ps(dst + i, ToFloat(_mm256_cvtepi8_epi32(Load8(src + i)), scale));
-    _mm256_storeu_ps(dst + i + 8, ToFloat(_mm256_cvtepi8_epi32(Load8(src + i + 8)), scale));
+    Put<S>(dst + i, ToFloat(_mm256_cvtepi8_epi32(Load8(src + i)), scale));
+    Put<S>(dst + i + 8, ToFloat(_mm256_cvtepi8_epi32(Load8(src + i + 8)), scale));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS8)
 
 // (u - 128) * 2^-7 as u * 2^-7 - 1: both steps are exact, so the fused
 // result is the same value.
-QX_TARGET_FMA QX_CONVERSION_VARIANT(ConvertU8) {
+template <bool S>
+QX_TARGET_FMA void ConvertU8T(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256 scale = _mm256_set1_ps(1.0f / 128.0f);
   const __m256 minusOne = _mm256_set1_ps(-1.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
-    _mm256_storeu_ps(dst + i, _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i))), scale, minusOne));
-    _mm256_storeu_ps(dst + i + 8,
+    Put<S>(dst + i, _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i))), scale, minusOne));
+    Put<S>(dst + i + 8,
                      _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i + 8))), scale, minusOne));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET_FMA, ConvertU8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16LE) {
+template <bool S>
+QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
-  for (uint32_t i = 0; i < samples; i += 8) _mm256_storeu_ps(dst + i, ToFloat(_mm256_cvtepi16_epi32(Load(src + 2 * i)), scale));
+  for (uint32_t i = 0; i < samples; i += 8) Put<S>(dst + i, ToFloat(_mm256_cvtepi16_epi32(Load(src + 2 * i)), scale));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16BE) {
+template <bool S>
+QX_TARGET void ConvertS16BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
   const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
     const __m128i a = _mm_shuffle_epi8(Load(src + 2 * i), swap);
     const __m128i b = _mm_shuffle_epi8(Load(src + 2 * i + 16), swap);
-    _mm256_storeu_ps(dst + i, ToFloat(_mm256_cvtepi16_epi32(a), scale));
-    _mm256_storeu_ps(dst + i + 8, ToFloat(_mm256_cvtepi16_epi32(b), scale));
+    Put<S>(dst + i, ToFloat(_mm256_cvtepi16_epi32(a), scale));
+    Put<S>(dst + i + 8, ToFloat(_mm256_cvtepi16_epi32(b), scale));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24LE) { Convert24(dst, src, samples, false); }
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24BE) { Convert24(dst, src, samples, true); }
+template <bool S>
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, false); }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
+template <bool S>
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, true); }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 namespace {
 QX_TARGET inline __m256i Swap32Mask() {
@@ -87,18 +123,22 @@ QX_TARGET inline __m256i Swap32Mask() {
 QX_TARGET inline __m256i Load256(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 }  // namespace
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS32BE) {
+template <bool S>
+QX_TARGET void ConvertS32BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256i m = Swap32Mask();
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 8)
-    _mm256_storeu_ps(dst + i, ToFloat(_mm256_shuffle_epi8(Load256(src + 4 * i), m), scale));
+    Put<S>(dst + i, ToFloat(_mm256_shuffle_epi8(Load256(src + 4 * i), m), scale));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertF32BE) {
+template <bool S>
+QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256i m = Swap32Mask();
   for (uint32_t i = 0; i < samples; i += 8)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(Load256(src + 4 * i), m));
+    Put<S>(dst + i, _mm256_shuffle_epi8(Load256(src + 4 * i), m));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32BE)
 
 QX_TARGET QX_PACKED_VARIANT(Packed2) {
   float* c0 = channels[0] + written;

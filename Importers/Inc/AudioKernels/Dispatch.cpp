@@ -24,32 +24,34 @@ using tessel::kCpuSSSE3;
 using tessel::kCpuXOP;
 
 template <class Fn>
-KernelVariant V(const char* isa, uint32_t required, Fn fn) {
-  return KernelVariant{isa, required, reinterpret_cast<GenericKernel>(fn)};
+KernelVariant V(const char* isa, uint32_t required, Fn fn, Fn stream = nullptr) {
+  return KernelVariant{isa, required, reinterpret_cast<GenericKernel>(fn), reinterpret_cast<GenericKernel>(stream)};
 }
+// A conversion variant with its streaming form.
+#define C(isa, required, ns, name) V(isa, required, ns::name, ns::name##Stream)
 
 // Preference order: first usable wins.
-const KernelVariant kFormat1[] = {V("avx2", kCpuAVX2, avx2::ConvertS8), V("avx", kCpuAVX, avx::ConvertS8),
-                                  V("sse4.1", kCpuSSE41, sse41::ConvertS8), V("sse2", kCpuSSE2, sse2::ConvertS8)};
-const KernelVariant kFormat2[] = {V("avx2", kCpuAVX2 | kCpuFMA, avx2::ConvertU8), V("avx", kCpuAVX, avx::ConvertU8),
-                                  V("sse4.1", kCpuSSE41, sse41::ConvertU8), V("sse2", kCpuSSE2, sse2::ConvertU8)};
-const KernelVariant kFormat3[] = {V("avx2", kCpuAVX2, avx2::ConvertS16LE), V("avx", kCpuAVX, avx::ConvertS16LE),
-                                  V("sse4.1", kCpuSSE41, sse41::ConvertS16LE), V("sse2", kCpuSSE2, sse2::ConvertS16LE)};
-const KernelVariant kFormat4[] = {V("xop", kCpuXOP, xop::ConvertS24LE), V("avx2", kCpuAVX2, avx2::ConvertS24LE),
-                                  V("avx", kCpuAVX, avx::ConvertS24LE), V("ssse3", kCpuSSSE3, ssse3::ConvertS24LE),
-                                  V("sse2", kCpuSSE2, sse2::ConvertS24LE)};
-const KernelVariant kFormat5[] = {V("avx", kCpuAVX, avx::ConvertS32LE), V("sse2", kCpuSSE2, sse2::ConvertS32LE)};
-const KernelVariant kFormat6[] = {V("avx", kCpuAVX, avx::ConvertF32LE), V("sse2", kCpuSSE2, sse2::ConvertF32LE)};
-const KernelVariant kFormat7[] = {V("avx", kCpuAVX, avx::ConvertF64LE), V("sse2", kCpuSSE2, sse2::ConvertF64LE)};
-const KernelVariant kFormat8[] = {V("avx2", kCpuAVX2, avx2::ConvertS16BE), V("sse4.1", kCpuSSE41, sse41::ConvertS16BE),
-                                  V("ssse3", kCpuSSSE3, ssse3::ConvertS16BE), V("sse2", kCpuSSE2, sse2::ConvertS16BE)};
-const KernelVariant kFormat9[] = {V("xop", kCpuXOP, xop::ConvertS24BE), V("avx2", kCpuAVX2, avx2::ConvertS24BE),
-                                  V("avx", kCpuAVX, avx::ConvertS24BE), V("ssse3", kCpuSSSE3, ssse3::ConvertS24BE),
-                                  V("sse2", kCpuSSE2, sse2::ConvertS24BE)};
-const KernelVariant kFormat10[] = {V("avx2", kCpuAVX2, avx2::ConvertS32BE), V("avx", kCpuAVX, avx::ConvertS32BE),
-                                   V("ssse3", kCpuSSSE3, ssse3::ConvertS32BE), V("sse2", kCpuSSE2, sse2::ConvertS32BE)};
-const KernelVariant kFormat11[] = {V("avx2", kCpuAVX2, avx2::ConvertF32BE), V("ssse3", kCpuSSSE3, ssse3::ConvertF32BE),
-                                   V("sse2", kCpuSSE2, sse2::ConvertF32BE)};
+const KernelVariant kFormat1[] = {C("avx2", kCpuAVX2, avx2, ConvertS8), C("avx", kCpuAVX, avx, ConvertS8),
+                                  C("sse4.1", kCpuSSE41, sse41, ConvertS8), C("sse2", kCpuSSE2, sse2, ConvertS8)};
+const KernelVariant kFormat2[] = {C("avx2", kCpuAVX2 | kCpuFMA, avx2, ConvertU8), C("avx", kCpuAVX, avx, ConvertU8),
+                                  C("sse4.1", kCpuSSE41, sse41, ConvertU8), C("sse2", kCpuSSE2, sse2, ConvertU8)};
+const KernelVariant kFormat3[] = {C("avx2", kCpuAVX2, avx2, ConvertS16LE), C("avx", kCpuAVX, avx, ConvertS16LE),
+                                  C("sse4.1", kCpuSSE41, sse41, ConvertS16LE), C("sse2", kCpuSSE2, sse2, ConvertS16LE)};
+const KernelVariant kFormat4[] = {C("xop", kCpuXOP, xop, ConvertS24LE), C("avx2", kCpuAVX2, avx2, ConvertS24LE),
+                                  C("avx", kCpuAVX, avx, ConvertS24LE), C("ssse3", kCpuSSSE3, ssse3, ConvertS24LE),
+                                  C("sse2", kCpuSSE2, sse2, ConvertS24LE)};
+const KernelVariant kFormat5[] = {C("avx", kCpuAVX, avx, ConvertS32LE), C("sse2", kCpuSSE2, sse2, ConvertS32LE)};
+const KernelVariant kFormat6[] = {C("avx", kCpuAVX, avx, ConvertF32LE), C("sse2", kCpuSSE2, sse2, ConvertF32LE)};
+const KernelVariant kFormat7[] = {C("avx", kCpuAVX, avx, ConvertF64LE), C("sse2", kCpuSSE2, sse2, ConvertF64LE)};
+const KernelVariant kFormat8[] = {C("avx2", kCpuAVX2, avx2, ConvertS16BE), C("sse4.1", kCpuSSE41, sse41, ConvertS16BE),
+                                  C("ssse3", kCpuSSSE3, ssse3, ConvertS16BE), C("sse2", kCpuSSE2, sse2, ConvertS16BE)};
+const KernelVariant kFormat9[] = {C("xop", kCpuXOP, xop, ConvertS24BE), C("avx2", kCpuAVX2, avx2, ConvertS24BE),
+                                  C("avx", kCpuAVX, avx, ConvertS24BE), C("ssse3", kCpuSSSE3, ssse3, ConvertS24BE),
+                                  C("sse2", kCpuSSE2, sse2, ConvertS24BE)};
+const KernelVariant kFormat10[] = {C("avx2", kCpuAVX2, avx2, ConvertS32BE), C("avx", kCpuAVX, avx, ConvertS32BE),
+                                   C("ssse3", kCpuSSSE3, ssse3, ConvertS32BE), C("sse2", kCpuSSE2, sse2, ConvertS32BE)};
+const KernelVariant kFormat11[] = {C("avx2", kCpuAVX2, avx2, ConvertF32BE), C("ssse3", kCpuSSSE3, ssse3, ConvertF32BE),
+                                   C("sse2", kCpuSSE2, sse2, ConvertF32BE)};
 const KernelVariant kPacked1V[] = {V("avx", kCpuAVX, avx::Packed1), V("sse2", kCpuSSE2, sse2::Packed1)};
 const KernelVariant kStrided1V[] = {V("sse4.1", kCpuSSE41, sse41::Strided1), V("sse2", kCpuSSE2, sse2::Strided1)};
 const KernelVariant kPacked2V[] = {V("xop", kCpuXOP, xop::Packed2), V("avx2", kCpuAVX2, avx2::Packed2),
@@ -103,6 +105,9 @@ std::atomic<ConversionKernel> gConversion[11] = {
     kConversionResolvers[0], kConversionResolvers[1], kConversionResolvers[2], kConversionResolvers[3],
     kConversionResolvers[4], kConversionResolvers[5], kConversionResolvers[6], kConversionResolvers[7],
     kConversionResolvers[8], kConversionResolvers[9], kConversionResolvers[10]};
+// The streaming forms of the chosen conversion variants; empty until the
+// kernel is resolved.
+std::atomic<ConversionKernel> gConversionStream[11] = {};
 // Packed: 1, 2, 4, 6, 8 channels. Strided: 1, 2, 4, 8.
 std::atomic<DeinterleaveKernel> gPacked[5] = {ResolvePacked<kPacked1>, ResolvePacked<kPacked2>,
                                               ResolvePacked<kPacked4>, ResolvePacked<kPacked6>,
@@ -131,9 +136,12 @@ int StridedSlot(KernelId k) {
 }
 
 GenericKernel Resolve(KernelId k) {
-  const GenericKernel fn = Best(k).fn;
-  if (k <= kConvertFormat11)
+  const KernelVariant& best = Best(k);
+  const GenericKernel fn = best.fn;
+  if (k <= kConvertFormat11) {
+    gConversionStream[k].store(reinterpret_cast<ConversionKernel>(best.stream), std::memory_order_relaxed);
     gConversion[k].store(reinterpret_cast<ConversionKernel>(fn), std::memory_order_relaxed);
+  }
   else if (PackedSlot(k) >= 0)
     gPacked[PackedSlot(k)].store(reinterpret_cast<DeinterleaveKernel>(fn), std::memory_order_relaxed);
   else
@@ -174,7 +182,10 @@ GenericKernel Current(KernelId k, bool& unresolved) {
 }
 
 void ResetEntries() {
-  for (uint32_t k = 0; k < 11; ++k) gConversion[k].store(kConversionResolvers[k], std::memory_order_relaxed);
+  for (uint32_t k = 0; k < 11; ++k) {
+    gConversion[k].store(kConversionResolvers[k], std::memory_order_relaxed);
+    gConversionStream[k].store(nullptr, std::memory_order_relaxed);
+  }
   gPacked[0].store(ResolvePacked<kPacked1>, std::memory_order_relaxed);
   gPacked[1].store(ResolvePacked<kPacked2>, std::memory_order_relaxed);
   gPacked[2].store(ResolvePacked<kPacked4>, std::memory_order_relaxed);
@@ -205,54 +216,54 @@ int StridedSlotFor(uint32_t groupChannels) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// Conversions this long write their output past the caches: each piece is
-// converted into a small buffer that stays in the first-level cache, then
-// stored with non-temporal stores. Without it, every output line is first
-// read into the cache only to be overwritten, and a long conversion evicts
-// everything else. The audio handler's refills are shorter and never take
-// this path.
+// Conversions this long write their output past the caches with
+// non-temporal stores: otherwise every output line is first read into the
+// cache only to be overwritten, and a long conversion evicts everything
+// else. The input is asked for a few pieces ahead. The audio handler's
+// refills are shorter and never take this path.
 constexpr uint32_t kStreamFrom = 1u << 16;
-constexpr uint32_t kStreamPiece = 512;  // a multiple of every conversion block
-constexpr uint32_t kPrefetchPieces = 8;  // how far ahead the input is asked for
+constexpr uint32_t kStreamPiece = 64;   // a multiple of every conversion block
+constexpr uint32_t kPrefetchPieces = 32;  // how far ahead the input is asked for
 
-void ConvertStreaming(ConversionKernel kernel, uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
-  alignas(64) float piece[kStreamPiece];
+void ConvertStreaming(ConversionKernel stream, uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
   const uint32_t width = StoredSampleBytes(format);
-  // Leading floats until the destination is 16-byte aligned; the same for
-  // every piece, as a piece is a multiple of 16 bytes long.
-  const uint32_t head = uint32_t((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15) / 4;
-  for (uint32_t done = 0; done < samples;) {
-    const uint32_t n = std::min(kStreamPiece, samples - done);
-    // Ask for the next piece's input now, so that it arrives while this one
-    // is converted and stored.
-    const uint8_t* next = src + (size_t(done) + size_t(kPrefetchPieces) * kStreamPiece) * width;
-    const uint8_t* last = src + size_t(samples) * width;
-    for (const uint8_t* p = next; p < next + size_t(n) * width && p < last; p += 64)
+  const uint32_t block = ConversionBlock(format);
+  // The streaming forms need a 32-byte aligned destination: the samples
+  // before it go one by one, as do those after the last whole block.
+  const uint32_t head =
+      std::min(samples, uint32_t((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) & 31) / 4);
+  ConvertSamplesScalar(format, dst, src, head);
+  dst += head;
+  src += size_t(head) * width;
+  samples -= head;
+  const uint32_t body = samples - samples % block;
+  const uint8_t* end = src + size_t(body) * width;
+  for (uint32_t done = 0; done < body;) {
+    const uint32_t n = std::min(kStreamPiece, body - done);
+    const uint8_t* ahead = src + (size_t(done) + size_t(kPrefetchPieces) * kStreamPiece) * width;
+    for (const uint8_t* p = ahead; p < ahead + size_t(n) * width && p < end; p += 64)
       _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-    kernel(piece, src + size_t(done) * width, n);
-    float* out = dst + done;
-    const uint32_t lead = std::min(head, n);
-    for (uint32_t i = 0; i < lead; ++i) out[i] = piece[i];
-    uint32_t i = lead;
-    for (; i + 4 <= n; i += 4) _mm_stream_ps(out + i, _mm_loadu_ps(piece + i));
-    for (; i < n; ++i) out[i] = piece[i];
+    stream(dst + done, src + size_t(done) * width, n);
     done += n;
   }
   _mm_sfence();
+  ConvertSamplesScalar(format, dst + body, src + size_t(body) * width, samples - body);
 }
 
 }  // namespace
 
 void Convert(uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
-  const ConversionKernel kernel = gConversion[format - 1].load(std::memory_order_relaxed);
-  if (samples >= kStreamFrom && (reinterpret_cast<uintptr_t>(dst) & 3) == 0)
-    ConvertStreaming(kernel, format, dst, src, samples);
-  else
-    kernel(dst, src, samples);
+  const uint32_t k = format - 1;
+  if (samples < kStreamFrom || (reinterpret_cast<uintptr_t>(dst) & 3) != 0) {
+    gConversion[k].load(std::memory_order_relaxed)(dst, src, samples);
+    return;
+  }
+  ConversionKernel stream = gConversionStream[k].load(std::memory_order_relaxed);
+  if (!stream) {
+    Resolve(KernelId(k));
+    stream = gConversionStream[k].load(std::memory_order_relaxed);
+  }
+  ConvertStreaming(stream, format, dst, src, samples);
 }
 
 void DeinterleavePacked(uint32_t channelCount, float* const* channels, const float* src, uint32_t frames,

@@ -10,28 +10,42 @@ namespace AudioKernels {
 namespace sse2 {
 namespace {
 
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128 v) {
+  if constexpr (S)
+    _mm_stream_ps(p, v);
+  else
+    _mm_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128i v) {
+  Put<S>(p, _mm_castsi128_ps(v));
+}
+
 QX_TARGET inline __m128 ToFloat(__m128i v, __m128 scale) { return _mm_mul_ps(_mm_cvtepi32_ps(v), scale); }
 
 // Sixteen signed bytes to sixteen floats scaled by 2^-7.
+template <bool S>
 QX_TARGET inline void Bytes16(float* dst, __m128i x) {
   const __m128 scale = _mm_set1_ps(1.0f / 128.0f);
   // Duplicating each byte and shifting arithmetically sign-extends it.
   const __m128i lo = _mm_srai_epi16(_mm_unpacklo_epi8(x, x), 8);
   const __m128i hi = _mm_srai_epi16(_mm_unpackhi_epi8(x, x), 8);
-  _mm_storeu_ps(dst + 0, ToFloat(_mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16), scale));
-  _mm_storeu_ps(dst + 4, ToFloat(_mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16), scale));
-  _mm_storeu_ps(dst + 8, ToFloat(_mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16), scale));
-  _mm_storeu_ps(dst + 12, ToFloat(_mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16), scale));
+  Put<S>(dst + 0, ToFloat(_mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16), scale));
+  Put<S>(dst + 4, ToFloat(_mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16), scale));
+  Put<S>(dst + 8, ToFloat(_mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16), scale));
+  Put<S>(dst + 12, ToFloat(_mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16), scale));
 }
 
 // Eight 16-bit samples (already in native order) to floats. Each sample goes
 // to the top half of a 32-bit word, so the scale is 2^-31; the product equals
 // s * 2^-15 exactly.
+template <bool S>
 QX_TARGET inline void Words8(float* dst, __m128i w) {
   const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
   const __m128i zero = _mm_setzero_si128();
-  _mm_storeu_ps(dst + 0, ToFloat(_mm_unpacklo_epi16(zero, w), scale));
-  _mm_storeu_ps(dst + 4, ToFloat(_mm_unpackhi_epi16(zero, w), scale));
+  Put<S>(dst + 0, ToFloat(_mm_unpacklo_epi16(zero, w), scale));
+  Put<S>(dst + 4, ToFloat(_mm_unpackhi_epi16(zero, w), scale));
 }
 
 QX_TARGET inline __m128i SwapBytes16(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)); }
@@ -63,35 +77,46 @@ QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinter
 
 }  // namespace
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS8) {
-  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, Load(src + i));
+template <bool S>
+QX_TARGET void ConvertS8T(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16<S>(dst + i, Load(src + i));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertU8) {
+template <bool S>
+QX_TARGET void ConvertU8T(float* dst, const uint8_t* src, uint32_t samples) {
   // u - 128 is u with its top bit flipped, read as signed.
   const __m128i flip = _mm_set1_epi8(char(0x80));
-  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, _mm_xor_si128(Load(src + i), flip));
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16<S>(dst + i, _mm_xor_si128(Load(src + i), flip));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertU8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16LE) {
-  for (uint32_t i = 0; i < samples; i += 8) Words8(dst + i, Load(src + 2 * i));
+template <bool S>
+QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 8) Words8<S>(dst + i, Load(src + 2 * i));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16BE) {
-  for (uint32_t i = 0; i < samples; i += 8) Words8(dst + i, SwapBytes16(Load(src + 2 * i)));
+template <bool S>
+QX_TARGET void ConvertS16BET(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 8) Words8<S>(dst + i, SwapBytes16(Load(src + 2 * i)));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24LE) {
+template <bool S>
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
     __m128i g[4];
     Load24x16(src + 3 * i, g);
     for (int k = 0; k < 4; ++k)
-      _mm_storeu_ps(dst + i + 4 * k, ToFloat(_mm_slli_epi32(Spread24(g[k]), 8), scale));
+      Put<S>(dst + i + 4 * k, ToFloat(_mm_slli_epi32(Spread24(g[k]), 8), scale));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24BE) {
+template <bool S>
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
   const __m128i mid = _mm_set1_epi32(0x00FF0000);
   const __m128i low = _mm_set1_epi32(0x0000FF00);
@@ -103,38 +128,49 @@ QX_TARGET QX_CONVERSION_VARIANT(ConvertS24BE) {
       const __m128i v = Spread24(g[k]);
       const __m128i w = _mm_or_si128(_mm_slli_epi32(v, 24), _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 8), mid),
                                                                           _mm_and_si128(_mm_srli_epi32(v, 8), low)));
-      _mm_storeu_ps(dst + i + 4 * k, ToFloat(w, scale));
+      Put<S>(dst + i + 4 * k, ToFloat(w, scale));
     }
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS32LE) {
+template <bool S>
+QX_TARGET void ConvertS32LET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
-  for (uint32_t i = 0; i < samples; i += 4) _mm_storeu_ps(dst + i, ToFloat(Load(src + 4 * i), scale));
+  for (uint32_t i = 0; i < samples; i += 4) Put<S>(dst + i, ToFloat(Load(src + 4 * i), scale));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS32BE) {
+template <bool S>
+QX_TARGET void ConvertS32BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
-  for (uint32_t i = 0; i < samples; i += 4) _mm_storeu_ps(dst + i, ToFloat(SwapBytes32(Load(src + 4 * i)), scale));
+  for (uint32_t i = 0; i < samples; i += 4) Put<S>(dst + i, ToFloat(SwapBytes32(Load(src + 4 * i)), scale));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertF32LE) {
-  for (uint32_t i = 0; i < samples; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Load(src + 4 * i));
+template <bool S>
+QX_TARGET void ConvertF32LET(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 4) Put<S>(dst + i, Load(src + 4 * i));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertF32BE) {
+template <bool S>
+QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
   for (uint32_t i = 0; i < samples; i += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SwapBytes32(Load(src + 4 * i)));
+    Put<S>(dst + i, SwapBytes32(Load(src + 4 * i)));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32BE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertF64LE) {
+template <bool S>
+QX_TARGET void ConvertF64LET(float* dst, const uint8_t* src, uint32_t samples) {
   const double* d = reinterpret_cast<const double*>(src);
   for (uint32_t i = 0; i < samples; i += 4) {
     const __m128 a = _mm_cvtpd_ps(_mm_loadu_pd(d + i));
     const __m128 b = _mm_cvtpd_ps(_mm_loadu_pd(d + i + 2));
-    _mm_storeu_ps(dst + i, _mm_movelh_ps(a, b));
+    Put<S>(dst + i, _mm_movelh_ps(a, b));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertF64LE)
 
 QX_TARGET QX_PACKED_VARIANT(Packed1) {
   float* out = channels[0] + written;

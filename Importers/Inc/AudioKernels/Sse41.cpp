@@ -11,44 +11,66 @@ namespace AudioKernels {
 namespace sse41 {
 namespace {
 
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128 v) {
+  if constexpr (S)
+    _mm_stream_ps(p, v);
+  else
+    _mm_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128i v) {
+  Put<S>(p, _mm_castsi128_ps(v));
+}
+
 QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m128 ToFloat(__m128i v, __m128 scale) { return _mm_mul_ps(_mm_cvtepi32_ps(v), scale); }
 
+template <bool S>
 QX_TARGET inline void Bytes16(float* dst, __m128i x) {
   const __m128 scale = _mm_set1_ps(1.0f / 128.0f);
-  _mm_storeu_ps(dst + 0, ToFloat(_mm_cvtepi8_epi32(x), scale));
-  _mm_storeu_ps(dst + 4, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), scale));
-  _mm_storeu_ps(dst + 8, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 8)), scale));
-  _mm_storeu_ps(dst + 12, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 12)), scale));
+  Put<S>(dst + 0, ToFloat(_mm_cvtepi8_epi32(x), scale));
+  Put<S>(dst + 4, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), scale));
+  Put<S>(dst + 8, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 8)), scale));
+  Put<S>(dst + 12, ToFloat(_mm_cvtepi8_epi32(_mm_srli_si128(x, 12)), scale));
 }
 
+template <bool S>
 QX_TARGET inline void Words8(float* dst, __m128i w) {
   const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
-  _mm_storeu_ps(dst + 0, ToFloat(_mm_cvtepi16_epi32(w), scale));
-  _mm_storeu_ps(dst + 4, ToFloat(_mm_cvtepi16_epi32(_mm_srli_si128(w, 8)), scale));
+  Put<S>(dst + 0, ToFloat(_mm_cvtepi16_epi32(w), scale));
+  Put<S>(dst + 4, ToFloat(_mm_cvtepi16_epi32(_mm_srli_si128(w, 8)), scale));
 }
 
 }  // namespace
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS8) {
-  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, Load(src + i));
+template <bool S>
+QX_TARGET void ConvertS8T(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16<S>(dst + i, Load(src + i));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertU8) {
+template <bool S>
+QX_TARGET void ConvertU8T(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128i flip = _mm_set1_epi8(char(0x80));
-  for (uint32_t i = 0; i < samples; i += 16) Bytes16(dst + i, _mm_xor_si128(Load(src + i), flip));
+  for (uint32_t i = 0; i < samples; i += 16) Bytes16<S>(dst + i, _mm_xor_si128(Load(src + i), flip));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertU8)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16LE) {
-  for (uint32_t i = 0; i < samples; i += 8) Words8(dst + i, Load(src + 2 * i));
+template <bool S>
+QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; i += 8) Words8<S>(dst + i, Load(src + 2 * i));
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS16BE) {
+template <bool S>
+QX_TARGET void ConvertS16BET(float* dst, const uint8_t* src, uint32_t samples) {
   for (uint32_t i = 0; i < samples; i += 8) {
     const __m128i x = Load(src + 2 * i);
-    Words8(dst + i, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)));
+    Words8<S>(dst + i, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)));
   }
 }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16BE)
 
 QX_TARGET QX_STRIDED_VARIANT(Strided1) {
   float* out = channels[0] + written;

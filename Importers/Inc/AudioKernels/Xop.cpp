@@ -11,6 +11,29 @@ namespace AudioKernels {
 namespace xop {
 namespace {
 
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128 v) {
+  if constexpr (S)
+    _mm_stream_ps(p, v);
+  else
+    _mm_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m128i v) {
+  Put<S>(p, _mm_castsi128_ps(v));
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m256 v) {
+  if constexpr (S)
+    _mm256_stream_ps(p, v);
+  else
+    _mm256_storeu_ps(p, v);
+}
+template <bool S>
+QX_TARGET inline void Put(float* p, __m256i v) {
+  Put<S>(p, _mm256_castsi256_ps(v));
+}
+
 QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Selector bytes 0-15 pick from the first source, 16-31 from the second,
@@ -28,6 +51,7 @@ QX_TARGET inline __m128i Select24(bool bigEndian, int first) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
 }
 
+template <bool S>
 QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples, bool bigEndian) {
   const __m128i g0 = Select24(bigEndian, 0);   // bytes 0-11 of v0
   const __m128i g1 = Select24(bigEndian, 12);  // bytes 12-15 of v0, 0-7 of v1
@@ -39,15 +63,19 @@ QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples
     const __m128i v0 = Load(s), v1 = Load(s + 16), v2 = Load(s + 32);
     const __m256i a = _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_perm_epi8(v0, v0, g0)), _mm_perm_epi8(v0, v1, g1), 1);
     const __m256i b = _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_perm_epi8(v1, v2, g2)), _mm_perm_epi8(v2, v2, g3), 1);
-    _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(a), scale));
-    _mm256_storeu_ps(dst + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(b), scale));
+    Put<S>(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(a), scale));
+    Put<S>(dst + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(b), scale));
   }
 }
 
 }  // namespace
 
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24LE) { Convert24(dst, src, samples, false); }
-QX_TARGET QX_CONVERSION_VARIANT(ConvertS24BE) { Convert24(dst, src, samples, true); }
+template <bool S>
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, false); }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
+template <bool S>
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, true); }
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 QX_TARGET QX_PACKED_VARIANT(Packed2) {
   const __m128i left = _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);

@@ -65,17 +65,26 @@ std::vector<std::vector<uint8_t>> Extremes(uint32_t format) {
   return out;
 }
 
+// Runs the variant, and its streaming form into a 32-byte aligned
+// destination, and compares both with the rule.
 void ExpectVariantMatchesRule(uint32_t format, const KernelVariant& v, const std::vector<uint8_t>& src,
                               uint32_t samples, const char* what) {
   // The destination ends in guard values that a kernel must not touch.
   constexpr uint32_t kGuard = 8;
-  std::vector<float> got(samples + kGuard, -7.0f), want(samples);
-  AsKernel<ConversionKernel>(v)(got.data(), src.data(), samples);
+  std::vector<float> want(samples);
   ConvertSamplesScalar(format, want.data(), src.data(), samples);
-  const long at = audiotest::FirstBitDifference(got.data(), want.data(), samples);
-  EXPECT_EQ(at, -1) << "format " << format << " " << v.isa << " " << what << " sample " << at << ": got 0x"
-                    << std::hex << Bits(got[at < 0 ? 0 : at]) << " want 0x" << Bits(want[at < 0 ? 0 : at]);
-  for (uint32_t i = 0; i < kGuard; ++i) ASSERT_EQ(got[samples + i], -7.0f) << v.isa << " wrote past the block";
+  for (const bool stream : {false, true}) {
+    std::vector<float> storage(samples + kGuard + 8, -7.0f);
+    float* got = storage.data();
+    while (reinterpret_cast<uintptr_t>(got) & 31) ++got;
+    ASSERT_NE(stream ? v.stream : v.fn, nullptr) << v.isa;
+    reinterpret_cast<ConversionKernel>(stream ? v.stream : v.fn)(got, src.data(), samples);
+    const long at = audiotest::FirstBitDifference(got, want.data(), samples);
+    EXPECT_EQ(at, -1) << "format " << format << " " << v.isa << (stream ? " streaming " : " ") << what << " sample "
+                      << at << ": got 0x" << std::hex << Bits(got[at < 0 ? 0 : at]) << " want 0x"
+                      << Bits(want[at < 0 ? 0 : at]);
+    for (uint32_t i = 0; i < kGuard; ++i) ASSERT_EQ(got[samples + i], -7.0f) << v.isa << " wrote past the block";
+  }
 }
 
 TEST(ConversionKernels, EveryVariantMatchesTheRuleBitForBit) {
