@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Pixbridge/PixelFormat.h"
@@ -18,16 +19,51 @@ struct Registry {
   std::mutex mutex;
   std::unordered_set<const PixelBuffer*> live;
   size_t bytes = 0;
+  // Blocks of freed buffers, by rounded size, kept for the next buffer of
+  // that size: frames come and go at a few sizes, and fresh blocks from the
+  // system cost a page fault per page on first touch.
+  std::unordered_multimap<size_t, uint8_t*> spare;
+  size_t spareBytes = 0;
 };
+
+constexpr size_t kMaxSpareBytes = size_t(256) << 20;
 
 Registry& TheRegistry() {
   static Registry* registry = new Registry;  // outlives static destructors
   return *registry;
 }
 
+size_t RoundedSize(size_t bytes) { return bytes ? (bytes + 63) / 64 * 64 : 64; }
+
 uint8_t* AllocateBlock(size_t bytes) {
-  const size_t rounded = (bytes + 63) / 64 * 64;
-  return static_cast<uint8_t*>(std::aligned_alloc(64, rounded ? rounded : 64));
+  const size_t rounded = RoundedSize(bytes);
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (auto it = registry.spare.find(rounded); it != registry.spare.end()) {
+      uint8_t* block = it->second;
+      registry.spare.erase(it);
+      registry.spareBytes -= rounded;
+      return block;
+    }
+  }
+  return static_cast<uint8_t*>(std::aligned_alloc(64, rounded));
+}
+
+void FreeBlock(uint8_t* block, size_t bytes) {
+  if (!block)
+    return;
+  const size_t rounded = RoundedSize(bytes);
+  {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (registry.spareBytes + rounded <= kMaxSpareBytes) {
+      registry.spare.emplace(rounded, block);
+      registry.spareBytes += rounded;
+      return;
+    }
+  }
+  std::free(block);
 }
 
 }  // namespace
@@ -45,7 +81,7 @@ PixelBuffer* PixelBuffer::CreatePlanar(uint32_t pixelFormat, uint32_t width, uin
   uint8_t* data = AllocateBlock(layout.totalBytes);
   PixelBuffer* buffer = data ? new (std::nothrow) PixelBuffer : nullptr;
   if (!buffer) {
-    std::free(data);
+    FreeBlock(data, layout.totalBytes);
     *outError = FpixErrorMemory;
     return nullptr;
   }
@@ -75,7 +111,7 @@ PixelBuffer* PixelBuffer::CreateCustom(uint32_t pixelFormat, uint32_t width, uin
   uint8_t* data = AllocateBlock(dataSize);
   PixelBuffer* buffer = data ? new (std::nothrow) PixelBuffer : nullptr;
   if (!buffer) {
-    std::free(data);
+    FreeBlock(data, dataSize);
     *outError = FpixErrorMemory;
     return nullptr;
   }
@@ -124,7 +160,7 @@ void PixelBuffer::Release() {
   delete this;
 }
 
-PixelBuffer::~PixelBuffer() { std::free(mData); }
+PixelBuffer::~PixelBuffer() { FreeBlock(mData, mDataSize); }
 
 RK_PlanarBuffers PixelBuffer::Planes() const {
   RK_PlanarBuffers planes{};
