@@ -64,7 +64,10 @@ class VxImportModule {
   ImportStdParms* mStdParms = nullptr;
 
  private:
-  static const std::string& FunctionName(const char* operation);
+  // The function texts the reports name, "VxImportModule<class Ns::Type>::...".
+  static std::string FunctionName(const char* operation) {
+    return "VxImportModule<" + Importer::ReportTypeName(typeid(Derived)) + ">::" + operation;
+  }
   template <class Handler>
   static int32_t CreateOnDemand(ImportStdParms* stdParms, ImportParam record, size_t offset,
                                 bool destroyOnFailure, Derived*& reported, Handler handler);
@@ -73,16 +76,6 @@ class VxImportModule {
   }
   static Derived* Self(ImportParam value) { return reinterpret_cast<Derived*>(value); }
 };
-
-template <class Derived>
-const std::string& VxImportModule<Derived>::FunctionName(const char* operation) {
-  // Only two operations ever ask; each keeps its own text.
-  static const std::string entry =
-      "VxImportModule<" + Importer::ReportTypeName(typeid(Derived)) + ">::ImportEntry";
-  static const std::string create = "VxImportModule<" + Importer::ReportTypeName(typeid(Derived)) +
-                                    ">::CreateImportModuleInstance";
-  return std::strcmp(operation, "ImportEntry") == 0 ? entry : create;
-}
 
 template <class Derived>
 Derived* VxImportModule<Derived>::CreateImportModuleInstance(ImportStdParms* stdParms) {
