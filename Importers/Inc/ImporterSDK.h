@@ -525,7 +525,7 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAnalysisDetailsRec, text) == 8, "analy
 #define resultNoMetadata ((int32_t)15)      /* 12, 55: the clip's non-real-time XML is
                                                missing, unreadable or not metadata, or
                                                (55) holds no creation date            */
-#define resultBadRecord ((int32_t)16)       /* 12, 52, 55: no record given             */
+#define resultBadRecord ((int32_t)16)       /* no record given (also used by 37, 51)  */
 /* -- end section: timecode, analysis details, creation date ------------------ */
 
 /* -- section: copy or trim (selector 51) ------------------------------------- */
