@@ -43,20 +43,54 @@ inline void Transform8(const float* x, float* y) {
 // Round half away from zero.
 inline int Round(float v) { return static_cast<int>(v + (v < 0 ? -0.5f : 0.5f)); }
 
-// Full 2-D transform into out (rounded, unclipped).
+// Full 2-D transform into out (rounded, unclipped). Terms whose coefficient
+// is zero are left out: adding an exact zero changes no float sum, so the
+// shortcuts give the same result as the full computation.
 inline void Transform(const int16_t* block, int* out) {
-  float tmp[64];
+  alignas(32) float tmp[64];
+  int rows = 0;  // bit r: row r of the result of the row pass is non-zero
   for (int r = 0; r < 8; ++r) {
     const int16_t* row = block + 8 * r;
+    float* t = tmp + 8 * r;
+    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
+      float v = kC4 * static_cast<float>(row[0]);
+      for (int i = 0; i < 8; ++i) t[i] = v;
+      if (row[0]) rows |= 1 << r;
+      continue;
+    }
     float x[8];
     for (int i = 0; i < 8; ++i) x[i] = row[i];
-    Transform8(x, tmp + 8 * r);
+    Transform8(x, t);
+    rows |= 1 << r;
   }
+  if (rows == 1) {
+    for (int c = 0; c < 8; ++c) {
+      int v = Round(kC4 * tmp[c]);
+      for (int i = 0; i < 8; ++i) out[8 * i + c] = v;
+    }
+    return;
+  }
+  // Columns side by side, so that the loop runs as vector lanes.
   for (int c = 0; c < 8; ++c) {
-    float x[8], y[8];
-    for (int i = 0; i < 8; ++i) x[i] = tmp[8 * i + c];
-    Transform8(x, y);
-    for (int i = 0; i < 8; ++i) out[8 * i + c] = Round(y[i]);
+    const float x0 = tmp[c], x1 = tmp[8 + c], x2 = tmp[16 + c], x3 = tmp[24 + c];
+    const float x4 = tmp[32 + c], x5 = tmp[40 + c], x6 = tmp[48 + c], x7 = tmp[56 + c];
+    float a0 = kC4 * (x0 + x4);
+    float a1 = kC4 * (x0 - x4);
+    float b0 = kC2 * x2 + kC6 * x6;
+    float b1 = kC6 * x2 - kC2 * x6;
+    float e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
+    float o0 = kC1 * x1 + kC3 * x3 + kC5 * x5 + kC7 * x7;
+    float o1 = kC3 * x1 - kC7 * x3 - kC1 * x5 - kC5 * x7;
+    float o2 = kC5 * x1 - kC1 * x3 + kC7 * x5 + kC3 * x7;
+    float o3 = kC7 * x1 - kC5 * x3 + kC3 * x5 - kC1 * x7;
+    out[c] = Round(e0 + o0);
+    out[56 + c] = Round(e0 - o0);
+    out[8 + c] = Round(e1 + o1);
+    out[48 + c] = Round(e1 - o1);
+    out[16 + c] = Round(e2 + o2);
+    out[40 + c] = Round(e2 - o2);
+    out[24 + c] = Round(e3 + o3);
+    out[32 + c] = Round(e3 - o3);
   }
 }
 

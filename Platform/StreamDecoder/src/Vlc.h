@@ -26,7 +26,7 @@ class VlcTable {
   bool Build(const DctCodeList& list, int rootBits);
 
   // Decoded value, or false for an invalid bit pattern (nothing consumed).
-  bool Decode(BitReader& br, int& value) const {
+  __attribute__((always_inline)) bool Decode(BitReader& br, int& value) const {
     VlcEntry e = mEntries[br.Peek(mRootBits)];
     if (e.length < 0) {
       uint32_t bits = br.Peek(mRootBits - e.length);
