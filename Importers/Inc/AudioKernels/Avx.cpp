@@ -201,7 +201,7 @@ QX_TARGET inline void Split8(float* const* c, uint32_t at, const __m256 r[8]) {
 }
 
 QX_TARGET inline __m128 Pairs(const float* a, const float* b) {
-  return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+  return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
                       reinterpret_cast<const __m64*>(b));
 }
 

@@ -187,7 +187,7 @@ QX_TARGET inline const float* Frame(const float* src, uint32_t i, uint32_t strid
 }
 
 QX_TARGET inline __m128 Pairs(const float* a, const float* b) {
-  return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+  return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
                       reinterpret_cast<const __m64*>(b));
 }
 
