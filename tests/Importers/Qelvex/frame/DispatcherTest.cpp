@@ -91,13 +91,18 @@ int32_t Entry(int32_t sel, ImportParam p1, ImportParam p2, ImportStdParms* sp = 
 }
 
 // Records reports sent to the assertion facility.
+// The report's texts are borrowed for the call only, so they are copied.
+struct CapturedReport {
+  std::string condition, file, function;
+  bool offerBreak;
+};
 struct ReportCapture {
-  std::vector<tessel::debug::AssertReport> reports;
+  std::vector<CapturedReport> reports;
   std::vector<std::string> messages;
   bool setIgnore = false;
   ReportCapture() {
     tessel::debug::SetAssertHandler([this](const tessel::debug::AssertReport& r, bool& ignore) {
-      reports.push_back(r);
+      reports.push_back({r.condition, r.file, r.function, r.offerBreak});
       messages.emplace_back(r.message);
       if (setIgnore) ignore = true;
       return false;
@@ -374,10 +379,10 @@ TEST_F(Dispatcher, ExceptionsAreReportedOnceAndReachTheCaller) {
   EXPECT_EQ(capture.messages[2],
             "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:1. what() returned handler failed\r\n");
   const auto& r = capture.reports[0];
-  EXPECT_STREQ(r.condition, "false");
-  EXPECT_STREQ(r.file, "Importers/Inc/VxImportModule");
+  EXPECT_EQ(r.condition, "false");
+  EXPECT_EQ(r.file, "Importers/Inc/VxImportModule");
   EXPECT_TRUE(r.offerBreak);
-  EXPECT_EQ(std::string(r.function), "VxImportModule<class (anonymous namespace)::Stand<0>>::ImportEntry");
+  EXPECT_EQ(r.function, "VxImportModule<class (anonymous namespace)::Stand<0>>::ImportEntry");
 
   gScript.throwKind = 0;
   Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(instance));
@@ -404,7 +409,7 @@ TEST_F(Dispatcher, CreationExceptionIsReportedByCreationAndByTheDispatcher) {
   EXPECT_EQ(capture.messages[0],
             "<plugin.VxImportModule> An exception occured creating ImportModule class (anonymous "
             "namespace)::Stand<0> what() returned no room\r\n");
-  EXPECT_EQ(std::string(capture.reports[0].function),
+  EXPECT_EQ(capture.reports[0].function,
             "VxImportModule<class (anonymous namespace)::Stand<0>>::CreateImportModuleInstance");
   EXPECT_EQ(capture.messages[1],
             "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:39. what() returned no room\r\n");
