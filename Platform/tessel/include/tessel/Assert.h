@@ -12,6 +12,8 @@
 namespace tessel {
 namespace debug {
 
+// The texts are borrowed for the handler's call; a handler that keeps them
+// copies them.
 struct AssertReport {
   const char* condition;
   const char* message;
