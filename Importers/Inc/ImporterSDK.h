@@ -317,13 +317,38 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportSubtypeNamesRec, name) == 4, "subtype 
 IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record size");
 
 /* -- section: audio request (selector 25) ------------------------------------ */
+/* selImportAudio (25): param2 points to an ImportAudioRec; the plug-in fills
+   the arrays it names and does not write the record. Call it after
+   selGetClipInfo, which announces the audio: 48000 Hz, audioChannels arrays
+   (1 or 2), audioSampleFrames sample frames in all.
+
+   Samples are 32-bit floats in -1.0 .. +1.0 (16-bit audio as s / 32768,
+   24-bit as s / 8388608, exactly). Answers:
+     resultSuccess  frameCount frames written to every array; frames at or
+                    past the end of the clip are 0.0, so a request that
+                    starts at the end gets silence;
+     resultAudioPastEnd  the position is past the end of the clip; nothing
+                    written;
+     other          a read error: the frames before the failing read are
+                    written, the rest of the arrays is left as it was.
+   A negative position continues where the previous request ended (the
+   sequential-playback form); after an error, or after a request that reached
+   the end, there is nothing to continue and the request is silence. One
+   request at a time per instance. */
+enum ImportAudioResult {
+  resultAudioPastEnd = 1        /* selImportAudio: the position lies past the end     */
+};
 typedef struct ImportAudioRec {
-  int64_t position;              /* 0:  first sample frame wanted                     */
-  uint32_t frameCount;           /* 8:  sample frames wanted                           */
-  float** buffers;               /* 12: one float buffer per channel                   */
-  void* instance;                /* 20                                                 */
+  int64_t position;              /* 0:  first sample frame wanted, counted from the start of the clip (or take); negative: continue */
+  uint32_t frameCount;           /* 8:  sample frames wanted: the length of every array                 */
+  float** buffers;               /* 12: audioChannels arrays of frameCount floats, channel 0 first      */
+  void* instance;                /* 20: the plug-in's per-file instance                                 */
 } ImportAudioRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAudioRec, position) == 0, "sel 25 position at 0");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAudioRec, frameCount) == 8, "sel 25 frame count at 8");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAudioRec, buffers) == 12, "sel 25 buffers at 12");
 IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAudioRec, instance) == 20, "sel 25 instance at 20");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportAudioRec) == 28, "sel 25 record size");
 /* -- end section: audio request ---------------------------------------------- */
 
 /* -- section: clip info / file info (selector 37) ---------------------------- */

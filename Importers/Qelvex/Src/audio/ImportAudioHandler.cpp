@@ -21,9 +21,6 @@ class AudioBusyScope {
   std::atomic<bool>& mBusy;
 };
 
-// Position past the end of the clip.
-constexpr int32_t kAudioPositionPastEnd = 1;
-
 }  // namespace
 
 int32_t Qelvex::ImportAudio(ImportAudioRec* request) {
@@ -38,7 +35,7 @@ int32_t Qelvex::ImportAudio(ImportAudioRec* request) {
 
   if (position > audio.TotalFrames()) {
     audio.SetNextPosition(-1);
-    return kAudioPositionPastEnd;
+    return resultAudioPastEnd;
   }
 
   bool dataEnded = false;
