@@ -96,8 +96,9 @@ void AudioHandler::SetSampleType(uint32_t sampleType) {
 }
 
 bool AudioHandler::ClipRequestToEnd(uint32_t& count, int64_t position) const {
-  if (position + int64_t(count) < mTotalFrames) return false;
-  const int64_t left = mTotalFrames - position;
+  // In 128 bits: the host's position may be anywhere in the 64-bit range.
+  if (__int128(position) + count < mTotalFrames) return false;
+  const __int128 left = __int128(mTotalFrames) - position;
   count = left < 0 ? 0 : uint32_t(left);
   return true;
 }

@@ -143,6 +143,7 @@ TEST(AudioHandlerRequest, ClipRequestToEnd) {
       {1000, 0, 999, 999, false}, {1000, 0, 1000, 1000, true}, {1000, 900, 1000, 100, true},
       {1000, 1000, 10, 0, true},  {1000, 1001, 10, 0, true},   {1000, 999, 0, 0, false},
       {1000, -1, 10, 10, false},  {-1, 0, 10, 0, true},
+      {1000, INT64_MAX - 5, 10, 0, true}, {1000, INT64_MIN, 10, 10, false},
   };
   for (const auto& c : cases) {
     AudioHandler h;
