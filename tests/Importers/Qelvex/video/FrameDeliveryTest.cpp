@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "Host/ErrorLog.h"
 #include "Host/FrameCache.h"
@@ -211,6 +212,47 @@ TEST_F(FrameRequests, BuffersAreReleasedWhenTheCacheLetsGo) {
   // Only the cache holds frames now; emptying it frees every buffer.
   Host::FrameCache::Instance().Clear();
   EXPECT_EQ(Host::PixelBuffer::LiveCount(), liveBefore);
+}
+
+TEST_F(FrameRequests, ClipsDecodedOnSeveralThreadsAtOnceMatchTheReference) {
+  // Each thread has an instance of its own; the host cache and the suites are
+  // shared by all of them.
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.gop = cardgen::GopMode::Open;
+  options.clips = 3;
+  options.frames = 24;
+  CardFolder cards(options);
+  const auto& clips = cards.Manifest().clips;
+  std::vector<std::vector<Picture>> reference;
+  std::vector<OpenClip> open;
+  for (const auto& clip : clips) {
+    reference.push_back(DecodeWithLibav(cards.NativePath(clip.mp4)));
+    open.push_back(Open(cards.Path(clip.mp4)));
+    ASSERT_NE(open.back().instance, nullptr);
+  }
+  std::vector<std::vector<double>> psnr(clips.size());
+  std::vector<std::thread> threads;
+  for (size_t c = 0; c < clips.size(); ++c) {
+    threads.emplace_back([&, c] {
+      std::mt19937 random{uint32_t(c)};
+      std::vector<int> order(size_t(clips[c].frames));
+      for (int f = 0; f < clips[c].frames; ++f)
+        order[size_t(f)] = f;
+      std::shuffle(order.begin(), order.end(), random);
+      psnr[c].assign(order.size(), 0);
+      for (int f : order)
+        psnr[c][size_t(f)] = Psnr(FetchPicture(open[c], f), reference[c][size_t(f)]);
+    });
+  }
+  for (auto& thread : threads)
+    thread.join();
+  for (size_t c = 0; c < clips.size(); ++c) {
+    for (size_t f = 0; f < psnr[c].size(); ++f)
+      EXPECT_GE(psnr[c][f], kMinFramePsnr) << "clip " << c << " frame " << f;
+    Dispose(open[c]);
+  }
+  EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Host/ErrorLog.h"
 #include "Host/FrameCache.h"
 #include "VideoTestSupport.h"
+#include "tessel/Localizer.h"
 
 namespace {
 
@@ -63,6 +64,28 @@ TEST_F(StreamErrors, APictureThatCannotBeReadArrivesInTheFailureColour) {
       wrong += sample != colour[p];
     EXPECT_EQ(wrong, 0u) << "plane " << p;
   }
+  Dispose(clip);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StreamErrors, TheTextFollowsTheLoadedTranslation) {
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.frames = 6;
+  options.faults.push_back({"corrupt-picture", 2, 1});
+  CardFolder cards(options);
+  tessel::config::Localizer::Get().SetTranslation("$$$/Halcyne/Qelvex/StreamError", u" : erreur MPEG vers l'image ");
+  OpenClip clip = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
+  FpixHandle buffer = nullptr;
+  EXPECT_EQ(RequestFrame(clip, 2, {}, &buffer), resultSuccess);
+  Fpix().Dispose(buffer);
+  tessel::config::Localizer::Get().ClearTranslations();
+  const auto reports = Host::ErrorLog::Instance().Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].text, u" : erreur MPEG vers l'image 2");
   Dispose(clip);
 }
 
