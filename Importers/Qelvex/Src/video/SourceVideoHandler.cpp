@@ -14,7 +14,6 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
     return resultNoMatchingFormat;
   // Nothing to deliver before the clip's properties are known, or for a clip
   // without media.
-  const MediaFileDescriptor* descriptor = nullptr;
   if (mFrameDuration <= 0 || mFrameWidth <= 0 || mFrameHeight <= 0 || !mMediaFiles || mMediaFiles->empty())
     return resultNoMatchingFormat;
 
@@ -25,10 +24,10 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   // Past the clip's end is the last file's last frame (the lookup would
   // answer the first file).
   const MediaFileDescriptor& lastFile = mMediaFiles->back();
-  if (uint64_t(clipFrame) >= uint64_t(lastFile.startFrame) + lastFile.frameCount)
-    descriptor = &lastFile;
-  else
-    descriptor = FindDescriptorForFrame(clipFrame, mMediaFiles);
+  const MediaFileDescriptor* descriptor =
+      uint64_t(clipFrame) >= uint64_t(lastFile.startFrame) + lastFile.frameCount
+          ? &lastFile
+          : FindDescriptorForFrame(clipFrame, mMediaFiles);
   if (!descriptor || descriptor->frameCount == 0)
     return resultNoMatchingFormat;
   const uint32_t lastFrame = descriptor->startFrame + descriptor->frameCount - 1;
