@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ImporterSDK.h"
-#include "Qelvex.h"
 #include "index/PictureIndex.h"
 
 namespace Qelvex {
@@ -91,18 +89,6 @@ std::int32_t ReadClipAudio(const MediaFileList& files, std::int64_t totalFrames,
   }
   framesRead = delivered;
   return delivered == count ? 0 : kAudioDataEnded;
-}
-
-std::int32_t ReadClipAudioCallback(void* context, Importer::AudioHandler* handler, std::int64_t position,
-                                   std::uint32_t framesWanted, std::uint8_t* destination, std::uint32_t* framesRead) {
-  auto* module = static_cast<Qelvex*>(context);
-  if (!module || !handler || !framesRead) return resultNoInstance;
-  if (!module->mMediaFiles) {
-    *framesRead = 0;
-    return 0;
-  }
-  return ReadClipAudio(*module->mMediaFiles, handler->TotalFrames(), handler->BytesPerSample(),
-                       handler->SourceChannelCount(), position, framesWanted, destination, *framesRead);
 }
 
 }  // namespace Qelvex
