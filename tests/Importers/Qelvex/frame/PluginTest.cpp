@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Host/HostMemory.h"
@@ -296,6 +297,31 @@ TEST_F(Plugin, AFileNoCardListsIsRejectedAndLeavesNoInstance) {
   const auto open = host->OpenFile(u"/nonexistent/card/BPAV/CLPR/A/A.MP4");
   EXPECT_EQ(open.result, resultFileRejected);
   EXPECT_EQ(open.instance, nullptr);
+}
+
+// Host threads call the entry point at once: each builds, queries and
+// disposes of its own instances while all share the suite cache, the
+// localiser and the host's memory.
+TEST_F(Plugin, HostThreadsCallAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 200; ++i) {
+        void* instance = NewInstance();
+        ImportIndexedPixelFormatRec format{instance, 0};
+        if (Call(selGetIndexedPixelFormat, 0, P(&format)) != 0 || format.pixelFormat != 0x66646162) ++wrong[t];
+        ImportSubtypeNamesRec* names = nullptr;
+        if (Call(selGetSubtypeNames, 0, P(&names)) != 0 || std::u16string(names->name) != u"XDCAM-EX") ++wrong[t];
+        Host::HostMemory::Release(reinterpret_cast<char*>(names));
+        ImportFormatRec rec{};
+        if (Call(selGetIndexedFormat, 0, P(&rec)) != 0 || std::string(rec.name) != "XDCAM-EX Movie") ++wrong[t];
+        if (host->DisposeFile(instance) != 0) ++wrong[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace
