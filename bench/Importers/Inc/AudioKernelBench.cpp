@@ -11,6 +11,10 @@
 //                              32 KiB of stored bytes at a time into the
 //                              normalised buffer, then de-interleave into the
 //                              host's channel arrays
+//   Handler/<format>/<ch>/<isa>  the audio handler itself on a 10-second clip
+//                              held in memory, asked for 1602 frames at a
+//                              time as a host plays it (everything stays in
+//                              the caches, as in real use)
 //   Scalar/<format>            the per-sample rule over the whole buffer
 //   Memcpy/in/<format>         memcpy of the stored bytes
 //   Memcpy/out                 memcpy of the float bytes
@@ -18,11 +22,13 @@
 // bytes copied), so bytes_per_second compares memory traffic.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "AudioHandler.h"
 #include "AudioKernels/AudioKernels.h"
 #include "AudioKernels/SampleRules.h"
 #include "tessel/CpuFeatures.h"
@@ -115,6 +121,52 @@ void BM_Pipeline(benchmark::State& state, uint32_t format, uint32_t channels, ui
   Account(state, frames / chunkFrames * chunkSamples, frames / chunkFrames * chunkSamples * (width + 4));
 }
 
+struct MemoryClip {
+  const uint8_t* bytes;
+  uint32_t frameBytes;
+  int64_t frames;
+};
+
+int32_t ReadMemory(void* context, Importer::AudioHandler*, int64_t position, uint32_t wanted, uint8_t* dst,
+                   uint32_t* read) {
+  const auto* clip = static_cast<const MemoryClip*>(context);
+  const int64_t n = std::max<int64_t>(0, std::min<int64_t>(wanted, clip->frames - position));
+  std::memcpy(dst, clip->bytes + size_t(position) * clip->frameBytes, size_t(n) * clip->frameBytes);
+  *read = uint32_t(n);
+  return n == wanted ? 0 : Importer::kAudioDataEnded;
+}
+
+void BM_Handler(benchmark::State& state, uint32_t format, uint32_t channels, uint32_t limit) {
+  LimitCpuFeatures(limit);
+  const uint32_t width = StoredSampleBytes(format);
+  MemoryClip clip{Source().data(), width * channels, 480000};
+  Importer::AudioHandler h;
+  h.SetChannelCounts(channels, channels);
+  h.SetBytesPerSample(width);
+  h.SetRawBufferSize(kRawBytes);
+  h.SetSampleType(3);
+  h.SetTotalFrames(clip.frames);
+  h.SetReadFunction(ReadMemory);
+  constexpr uint32_t kRequest = 1602;
+  std::vector<std::vector<float>> arrays(channels, std::vector<float>(kRequest));
+  std::vector<float*> out;
+  for (auto& a : arrays) out.push_back(a.data());
+  for (auto _ : state) {
+    for (int64_t at = 0; at + kRequest <= clip.frames;) {
+      uint32_t remaining = kRequest, written = 0;
+      while (remaining) {
+        h.TransferFromAudioBuffer(out.data(), at, remaining, written);
+        if (remaining && h.TransferToAudioBuffer(at, &clip) != 0) break;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(SelectedVariant(ConversionKernelId(format)));
+  LimitCpuFeatures(~0u);
+  const size_t samples = size_t(clip.frames / kRequest * kRequest) * channels;
+  Account(state, samples, samples * (width + 4));
+}
+
 void BM_Scalar(benchmark::State& state, uint32_t format) {
   const uint8_t* src = Source().data();
   float* dst = Floats().data();
@@ -150,6 +202,9 @@ void Register() {
       for (uint32_t channels : {1u, 2u})
         benchmark::RegisterBenchmark(("Pipeline/" + f + "/" + std::to_string(channels) + "ch/" + v.isa).c_str(),
                                      BM_Pipeline, format, channels, Level(v.required));
+      for (uint32_t channels : {1u, 2u})
+        benchmark::RegisterBenchmark(("Handler/" + f + "/" + std::to_string(channels) + "ch/" + v.isa).c_str(),
+                                     BM_Handler, format, channels, Level(v.required));
     }
   }
   benchmark::RegisterBenchmark("Memcpy/out", BM_Memcpy, size_t(4));
