@@ -3,6 +3,9 @@
 // in the host arrays, and guards on both sides of every array.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "AudioKernels/AudioKernels.h"
 #include "AudioKernels/SampleRules.h"
 #include "KernelTestSupport.h"
@@ -158,6 +161,27 @@ TEST(KernelDispatch, LongConversionsStreamTheSameSamples) {
       for (uint32_t i = 0; i < offset; ++i) EXPECT_EQ(got[i], -2.0f);
       EXPECT_EQ(got[samples + offset], -2.0f);
     }
+  }
+}
+
+// Threads that meet an unresolved kernel resolve it at the same time; each
+// must still run a correct variant.
+TEST(KernelDispatch, ThreadsResolvingAtOnceAllConvertCorrectly) {
+  const auto src = audiotest::RandomBytes(256 * 2, 5);
+  std::vector<float> want(256);
+  ConvertSamplesScalar(kSampleS16BE, want.data(), src.data(), 256);
+  for (int round = 0; round < 20; ++round) {
+    LimitCpuFeatures(~0u);  // back to the resolvers
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&] {
+        std::vector<float> got(256);
+        Convert(kSampleS16BE, got.data(), src.data(), 256);
+        if (audiotest::FirstBitDifference(got.data(), want.data(), 256) != -1) ++bad;
+      });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(bad.load(), 0) << "round " << round;
   }
 }
 
