@@ -45,6 +45,7 @@ TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
   ASSERT_NE(inOrder.instance, nullptr);
   EXPECT_EQ(int(inOrder.info.width), cards.Manifest().width);
   EXPECT_EQ(int(inOrder.info.height), cards.Manifest().height);
+  EXPECT_EQ(uint32_t(inOrder.info.pixelFormat), cards.Manifest().interlaced ? 0x37697679u : 0x37317679u);
   std::vector<Picture> displayOrder;
   double psnrSum = 0;
   for (int f = 0; f < clipInfo.frames; ++f) {

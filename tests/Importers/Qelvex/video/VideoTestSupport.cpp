@@ -97,6 +97,9 @@ Picture FetchPicture(const OpenClip& clip, int64_t frame) {
   EXPECT_EQ(RequestFrame(clip, frame, full, &buffer), resultSuccess) << "frame " << frame;
   if (!buffer)
     return {};
+  uint32_t pixelFormat = 0;
+  EXPECT_EQ(Fpix().GetPixelFormat(buffer, &pixelFormat), 0);
+  EXPECT_EQ(pixelFormat, uint32_t(clip.info.pixelFormat));
   Picture picture = CopyPicture(buffer);
   Fpix().Dispose(buffer);
   return picture;
