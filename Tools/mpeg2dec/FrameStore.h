@@ -76,6 +76,7 @@ class FrameStore {
   }
 
   void Drop(int index) { mDecoded.erase(index); }
+  int32_t SetOption(int32_t option, int32_t value) { return StreamDecoder_SetOption(mHandle, option, value); }
   int Failures() const { return mFailures; }
   int Decodes() const { return mDecodes; }
 

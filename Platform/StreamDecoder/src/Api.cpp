@@ -169,6 +169,17 @@ int32_t StreamDecoder_SetOption(StreamDecoder_Handle handle, int32_t option, int
     handle->decoder.SetSliceThreads(value);
     return StreamDecoder_OK;
   }
+  if (option == StreamDecoder_OptionPictureSize) {
+    const int w = (value >> 16) & 0xFFFF, h = value & 0xFFFF;
+    if (value < 0 || (value != 0 && (w == 0 || h == 0))) return StreamDecoder_ErrorArgument;
+    handle->decoder.SetPictureSize(w, h);
+    return StreamDecoder_OK;
+  }
+  if (option == StreamDecoder_OptionKernels) {
+    if (value < 0 || value > 1) return StreamDecoder_ErrorArgument;
+    handle->decoder.SetKernelLevel(value == 1 ? StreamDecoder::kDspPortable : StreamDecoder::kDspSse2);
+    return StreamDecoder_OK;
+  }
   return StreamDecoder_ErrorArgument;
 }
 

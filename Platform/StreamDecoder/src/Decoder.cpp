@@ -62,6 +62,28 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
   bool stop = false;
   bool badSecondField = false;
 
+  // A sequence header takes effect once its extensions are read. Its coded
+  // size must fit the caller's pictures: the size set by the caller, or else
+  // that of the first sequence this instance saw.
+  Sequence pending;
+  bool havePending = false;
+  bool pendingNeedsExtension = false;
+  auto commitSequence = [&]() {
+    if (!havePending) return;
+    havePending = pendingNeedsExtension = false;
+    const int w = pending.MbWidth() * 16, h = pending.MbHeight() * 16;
+    if (mLockedWidth && (w > mLockedWidth || h > mLockedHeight)) {
+      fail(StreamDecoder_ErrorStream);
+      return;
+    }
+    if (!mLockedWidth && !mSizeFromCaller) {
+      mLockedWidth = w;
+      mLockedHeight = h;
+    }
+    mSequence = pending;
+    mHaveSequence = true;
+  };
+
   auto beginPicture = [&]() -> bool {
     if (!mHaveSequence) {
       fail(StreamDecoder_ErrorNoSequence);
@@ -79,6 +101,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
     ctx.mbWidth = seq.MbWidth();
     ctx.mbHeight = pic.structure == kFramePicture ? seq.MbHeight() : seq.MbHeight() / 2;
     ctx.intraDcMult = 8 >> pic.intraDcPrecision;
+    ctx.dsp = mDsp;
     ctx.secondField = fieldsDone == 1;
     mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
     ctx.mbDone = &mMbDone;
@@ -150,10 +173,10 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
             stop = true;
             break;
           }
-          Sequence seq;
-          if (ParseSequenceHeader(br, seq)) {
-            mSequence = seq;
-            mHaveSequence = true;
+          commitSequence();
+          if (ParseSequenceHeader(br, pending)) {
+            havePending = true;
+            pendingNeedsExtension = true;
           } else {
             fail(StreamDecoder_ErrorStream);
           }
@@ -161,16 +184,19 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
         }
         case kExtensionStart: {
           int id = static_cast<int>(br.Get(4));
-          if (id == 1 && !havePicture) {
-            if (!ParseSequenceExtension(br, mSequence)) fail(StreamDecoder_ErrorStream);
+          if (id == 1) {
+            // Only straight after its sequence header.
+            if (!pendingNeedsExtension || !ParseSequenceExtension(br, pending)) fail(StreamDecoder_ErrorStream);
+            pendingNeedsExtension = false;
           } else if (id == 3) {
-            if (!ParseQuantMatrixExtension(br, mSequence)) fail(StreamDecoder_ErrorStream);
+            if (!ParseQuantMatrixExtension(br, havePending ? pending : mSequence)) fail(StreamDecoder_ErrorStream);
           } else if (id == 8 && havePicture && !inSlices) {
             if (!ParsePictureCodingExtension(br, pic)) fail(StreamDecoder_ErrorStream);
           }
           break;
         }
         case kPictureStart: {
+          commitSequence();
           if (inSlices) {
             endPicture();
             // Only the second field of a field-picture pair may follow.
@@ -192,14 +218,19 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
           break;
         }
         case kSequenceEnd:
+          commitSequence();
           stop = inSlices;
           break;
+        case kUserData:
+          break;
         default:
+          commitSequence();
           break;
       }
     }
     pos = next;
   }
+  commitSequence();
   endPicture();
 
   if (fieldsDone == 0) {

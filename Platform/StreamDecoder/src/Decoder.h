@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Dsp.h"
 #include "Headers.h"
 #include "StreamDecoder/StreamDecoder.h"
 
@@ -42,8 +43,8 @@ struct PictureContext {
   int frameHeight = 0;
   bool secondField = false;
   std::vector<uint8_t>* mbDone = nullptr;  // per macroblock of this picture
-  // Reconstruction kernels pick these up.
   int intraDcMult = 8;
+  const Dsp* dsp = nullptr;
 };
 
 class Decoder {
@@ -59,6 +60,13 @@ class Decoder {
   bool HasSequence() const { return mHaveSequence; }
   const Sequence& CurrentSequence() const { return mSequence; }
   void SetSliceThreads(int n) { mSliceThreads = n; }
+  void SetKernelLevel(int maxLevel) { mDsp = &SelectDsp(maxLevel); }
+  // The coded luma size the caller's pictures have room for.
+  void SetPictureSize(int width, int height) {
+    mLockedWidth = width;
+    mLockedHeight = height;
+    mSizeFromCaller = width > 0;
+  }
 
  private:
   int32_t DecodePicture(const uint8_t* data, size_t size, size_t& pos, Picture& pic, PictureContext& ctx);
@@ -68,6 +76,10 @@ class Decoder {
   Sequence mSequence;
   bool mHaveSequence = false;
   int mSliceThreads = 0;
+  int mLockedWidth = 0;
+  int mLockedHeight = 0;
+  bool mSizeFromCaller = false;
+  const Dsp* mDsp = &SelectDsp(kDspSse2);
   std::vector<uint8_t> mMbDone;
 };
 

@@ -1,5 +1,7 @@
 #include "MotionComp.h"
 
+#include "Dsp.h"
+
 #include <cstddef>
 
 namespace StreamDecoder {
@@ -25,28 +27,28 @@ void Kernel(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
   }
 }
 
-using KernelFn = void (*)(uint8_t*, int, const uint8_t*, int, int);
-
-template <int W, bool AVG>
-constexpr KernelFn kFns[4] = {Kernel<W, 0, 0, AVG>, Kernel<W, 0, 1, AVG>, Kernel<W, 1, 0, AVG>, Kernel<W, 1, 1, AVG>};
-
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
+extern const McKernel kMcPortable[2][2][4] = {
+    {{Kernel<16, 0, 0, false>, Kernel<16, 0, 1, false>, Kernel<16, 1, 0, false>, Kernel<16, 1, 1, false>},
+     {Kernel<8, 0, 0, false>, Kernel<8, 0, 1, false>, Kernel<8, 1, 0, false>, Kernel<8, 1, 1, false>}},
+    {{Kernel<16, 0, 0, true>, Kernel<16, 0, 1, true>, Kernel<16, 1, 0, true>, Kernel<16, 1, 1, true>},
+     {Kernel<8, 0, 0, true>, Kernel<8, 0, 1, true>, Kernel<8, 1, 0, true>, Kernel<8, 1, 1, true>}},
+};
+
 void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int hx, int hy, int w, int h,
-                        bool average) {
-  int k = hx * 2 + hy;
-  if (w == 16)
-    (average ? kFns<16, true> : kFns<16, false>)[k](dst, dstStride, src, srcStride, h);
-  else
-    (average ? kFns<8, true> : kFns<8, false>)[k](dst, dstStride, src, srcStride, h);
+                        bool average, const Dsp* dsp) {
+  if (!dsp) dsp = DspVariant(kDspPortable);
+  dsp->mc[average][w == 16 ? 0 : 1][hx * 2 + hy](dst, dstStride, src, srcStride, h);
 }
 
 void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
-                  bool average) {
+                  bool average, const Dsp* dsp) {
   if (x >= 0 && y >= 0 && x + w + hx <= ref.width && y + h + hy <= ref.height) {
-    PredictBlockInside(dst, dstStride, ref.base + std::ptrdiff_t(y) * ref.stride + x, ref.stride, hx, hy, w, h, average);
+    PredictBlockInside(dst, dstStride, ref.base + std::ptrdiff_t(y) * ref.stride + x, ref.stride, hx, hy, w, h, average,
+                       dsp);
     return;
   }
   // Outside the plane: gather the needed samples with the edge repeated.
@@ -55,7 +57,7 @@ void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y
     const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y + r, 0, ref.height - 1)) * ref.stride;
     for (int c = 0; c <= w; ++c) tmp[r * 17 + c] = line[Clamp(x + c, 0, ref.width - 1)];
   }
-  PredictBlockInside(dst, dstStride, tmp, 17, hx, hy, w, h, average);
+  PredictBlockInside(dst, dstStride, tmp, 17, hx, hy, w, h, average, dsp);
 }
 
 }  // namespace StreamDecoder

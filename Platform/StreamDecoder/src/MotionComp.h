@@ -6,6 +6,8 @@
 
 namespace StreamDecoder {
 
+struct Dsp;
+
 // A reference plane as a prediction sees it: a frame, or one field of it
 // (base on the field's first line, stride twice the frame's).
 struct RefPlane {
@@ -20,12 +22,13 @@ struct RefPlane {
 // averages into what dst already holds (the second prediction of a
 // bidirectional or dual-prime macroblock). Samples outside the plane repeat
 // its edge, so no vector reads outside it.
+// dsp picks the kernels; null means the portable ones.
 void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
-                  bool average);
+                  bool average, const Dsp* dsp = nullptr);
 
 // The same without edge handling; the block (w + hx) x (h + hy) must lie
 // inside the plane. Exposed for tests and benchmarks.
 void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int hx, int hy, int w, int h,
-                        bool average);
+                        bool average, const Dsp* dsp = nullptr);
 
 }  // namespace StreamDecoder

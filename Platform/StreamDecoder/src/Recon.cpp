@@ -30,14 +30,14 @@ struct Area {
   int lh;      // luma height
 };
 
-void PredictArea(const Area& a, const RefPlane ref[3], const int* v, bool average) {
+void PredictArea(const PictureContext& ctx, const Area& a, const RefPlane ref[3], const int* v, bool average) {
   int vx = v[0], vy = v[1];
   PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
-               average);
+               average, ctx.dsp);
   int cx = vx / 2, cy = vy / 2;
   for (int c = 1; c < 3; ++c)
     PredictBlock(a.dst[c], a.dstStride[c], ref[c], a.lx / 2 + (cx >> 1), a.ly / 2 + (cy >> 1), cx & 1, cy & 1, 8,
-                 a.lh / 2, average);
+                 a.lh / 2, average, ctx.dsp);
 }
 
 void RefPlanes(const PictureContext& ctx, const Frame& f, int field, RefPlane out[3]) {
@@ -60,7 +60,7 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       RefPlane planes[3];
       RefPlanes(ctx, ref, -1, planes);
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
-      PredictArea(a, planes, mb.mv[0][s], average);
+      PredictArea(ctx, a, planes, mb.mv[0][s], average);
     } else if (mb.motionType == 1) {
       for (int p = 0; p < 2; ++p) {
         RefPlane planes[3];
@@ -70,7 +70,7 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
                mb.x * 16,
                mb.y * 8,
                8};
-        PredictArea(a, planes, mb.mv[p][s], average);
+        PredictArea(ctx, a, planes, mb.mv[p][s], average);
       }
     } else {
       // Dual prime: each field averages its same-parity prediction with one
@@ -88,8 +88,8 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
         RefPlanes(ctx, ref, 1 - p, other);
         int dv[2];
         DualPrimeVector(mb.mv[0][0], mb.dmv, p ? mBottomFromTop : mTopFromBottom, p ? 1 : -1, dv);
-        PredictArea(a, same, mb.mv[0][0], false);
-        PredictArea(a, other, dv, true);
+        PredictArea(ctx, a, same, mb.mv[0][0], false);
+        PredictArea(ctx, a, other, dv, true);
       }
     }
     average = true;
@@ -122,7 +122,7 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
                mb.x * 16,
                mb.y * 16 + p * lh,
                lh};
-        PredictArea(a, planes, mb.mv[p][s], average);
+        PredictArea(ctx, a, planes, mb.mv[p][s], average);
       }
     } else {
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
@@ -131,8 +131,8 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       RefPlanes(ctx, FieldReference(ctx, 0, 1 - parity), 1 - parity, other);
       int dv[2];
       DualPrimeVector(mb.mv[0][0], mb.dmv, 1, parity ? 1 : -1, dv);
-      PredictArea(a, same, mb.mv[0][0], false);
-      PredictArea(a, other, dv, true);
+      PredictArea(ctx, a, same, mb.mv[0][0], false);
+      PredictArea(ctx, a, other, dv, true);
     }
     average = true;
   }
@@ -164,12 +164,12 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
                                : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
       int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
       if (mb.dcOnly[b]) IdctPutDc(mb.block[b], d, ds);
-      else IdctPut(mb.block[b], d, ds);
+      else ctx.dsp->idctPut(mb.block[b], d, ds);
     }
     for (int c = 1; c < 3; ++c) {
       int b = 3 + c;
       if (mb.dcOnly[b]) IdctPutDc(mb.block[b], dst[c], stride[c]);
-      else IdctPut(mb.block[b], dst[c], stride[c]);
+      else ctx.dsp->idctPut(mb.block[b], dst[c], stride[c]);
     }
     return;
   }
@@ -184,13 +184,13 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
                              : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
     int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
     if (mb.dcOnly[b]) IdctAddDc(mb.block[b], d, ds);
-    else IdctAdd(mb.block[b], d, ds);
+    else ctx.dsp->idctAdd(mb.block[b], d, ds);
   }
   for (int c = 1; c < 3; ++c) {
     int b = 3 + c;
     if (!(mb.cbp & (0x20 >> b))) continue;
     if (mb.dcOnly[b]) IdctAddDc(mb.block[b], dst[c], stride[c]);
-    else IdctAdd(mb.block[b], dst[c], stride[c]);
+    else ctx.dsp->idctAdd(mb.block[b], dst[c], stride[c]);
   }
 }
 

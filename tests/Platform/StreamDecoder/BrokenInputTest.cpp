@@ -149,6 +149,32 @@ TEST(StreamDecoderBrokenInput, MissingReferenceGivesGreyAndAnError) {
   }
 }
 
+// A damaged or foreign sequence header must not make the decoder write a
+// bigger picture than the caller's buffers hold.
+TEST(StreamDecoderBrokenInput, SequenceLargerThanThePicturesIsRefused) {
+  const Fixture& fx = Shared();
+  const auto& f0 = fx.frames[0];
+  std::vector<uint8_t> bigger(fx.stream.begin() + long(f0.offset), fx.stream.begin() + long(f0.offset + f0.size));
+  ASSERT_EQ(bigger[3], 0xB3);
+  bigger[4] = 0x16;  // horizontal_size 352 instead of 176
+  {
+    GuardedPicture target(fx.w, fx.h);
+    EXPECT_EQ(DecodeAltered(fx, 0, bigger, target), StreamDecoder_ErrorStream);
+    EXPECT_TRUE(target.GuardsIntact());
+  }
+  {
+    // The caller's size holds from the first frame on.
+    Instance inst;
+    ASSERT_EQ(StreamDecoder_SetOption(inst.mHandle, StreamDecoder_OptionPictureSize, (160 << 16) | 160), 0);
+    GuardedPicture target(fx.w, fx.h);
+    EXPECT_EQ(inst.Decode(fx.stream.data() + f0.offset, f0.size, 1, target, nullptr, nullptr),
+              StreamDecoder_ErrorStream);
+    EXPECT_TRUE(target.AllEqual(0));  // no size known: nothing written
+    ASSERT_EQ(StreamDecoder_SetOption(inst.mHandle, StreamDecoder_OptionPictureSize, (fx.w << 16) | fx.h), 0);
+    EXPECT_EQ(inst.Decode(fx.stream.data() + f0.offset, f0.size, 1, target, nullptr, nullptr), StreamDecoder_OK);
+  }
+}
+
 TEST(StreamDecoderBrokenInput, CallerErrorsAreRejected) {
   const Fixture& fx = Shared();
   Instance inst;

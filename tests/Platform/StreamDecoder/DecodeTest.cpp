@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "ElementaryStream.h"
+#include "FrameStore.h"
 #include "Peers.h"
 #include "StreamDecoder/StreamDecoder.h"
 
@@ -111,6 +113,28 @@ TEST(StreamDecoderOrder, ShuffledOrderGivesIdenticalPictures) {
     ASSERT_EQ(shuffled.size(), coded.size());
     for (size_t i = 0; i < coded.size(); ++i) EXPECT_EQ(shuffled[i].data, coded[i].data) << "frame " << i;
   }
+}
+
+// The portable kernels and the fastest ones decode to the same bytes.
+TEST(StreamDecoderKernelChoice, PortableKernelsGiveTheSamePictures) {
+  EncodeOptions o;
+  o.interlaced = true;
+  o.height = 160;
+  o.frames = 8;
+  std::vector<uint8_t> stream = sdtest::EncodeWithLibav(o);
+  std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+  std::vector<uint8_t> out[2];
+  for (int portable = 0; portable < 2; ++portable) {
+    mpeg2dec::FrameStore store(stream, frames, 0, 0);
+    ASSERT_TRUE(store.Ok());
+    store.SetOption(StreamDecoder_OptionKernels, portable);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+      for (int c = 0; c < 3; ++c) out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+    }
+    EXPECT_EQ(store.Failures(), 0);
+  }
+  EXPECT_EQ(out[0], out[1]);
 }
 
 // The camera format: 1920x1080 interlaced (coded as 1088 lines) at a camera's rate.

@@ -19,6 +19,10 @@
 // shifts: luma (codedWidth >> hShift) x (codedHeight >> vShift), chroma half
 // of that in each direction. The caller crops to the display size.
 //
+// Size: pictures never grow past the size of the first sequence an instance
+// saw (or the size set with StreamDecoder_OptionPictureSize): a later
+// sequence header that declares a larger size is refused.
+//
 // Threads: an instance serves one call at a time; distinct instances are
 // independent. Start-up and shut-down may be called from any thread.
 #pragma once
@@ -36,7 +40,7 @@ extern "C" {
 enum {
   StreamDecoder_OK = 0,
   StreamDecoder_ErrorArgument = 1,     /* null handle or planes, bad shift, byte count too large */
-  StreamDecoder_ErrorNoSequence = 2,   /* no sequence header seen yet; target filled grey */
+  StreamDecoder_ErrorNoSequence = 2,   /* no sequence header seen yet; target untouched */
   StreamDecoder_ErrorStream = 3,       /* corrupt or truncated data; target holds a concealed picture */
   StreamDecoder_ErrorUnsupported = 4,  /* a stream feature this library does not decode; target concealed */
   StreamDecoder_ErrorReference = 5,    /* a reference the picture needs was not given; target concealed */
@@ -130,9 +134,10 @@ STREAMDECODER_API int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_S
    (0..1) reduce the output width and height by that power of two; references
    must be at the same reduced size.
    Returns 0 when target holds the decoded picture. Any other value is a
-   failure; after ErrorStream, ErrorReference, ErrorUnsupported or
-   ErrorNoSequence the target still holds a usable picture (damaged
-   macroblocks concealed from past where given, grey otherwise). */
+   failure; after ErrorStream, ErrorReference or ErrorUnsupported the target
+   still holds a usable picture (damaged macroblocks concealed from past
+   where given, grey otherwise). After ErrorNoSequence (no sequence header
+   seen yet, so the size is unknown) the target is left as it was. */
 STREAMDECODER_API int32_t StreamDecoder_GetFrameFromBuffer(StreamDecoder_Handle handle,
                                                            uint32_t byteCount,
                                                            int32_t pictureType,
@@ -164,7 +169,16 @@ STREAMDECODER_API int32_t StreamDecoder_ParsePicture(const uint8_t* data, size_t
 enum {
   /* Number of threads decoding slices of one picture in parallel; 0 or 1 = off
      (the default). */
-  StreamDecoder_OptionSliceThreads = 1
+  StreamDecoder_OptionSliceThreads = 1,
+  /* Kernels: 0 = the fastest this processor runs (the default), 1 = the
+     portable ones. Both give the same pictures. */
+  StreamDecoder_OptionKernels = 2,
+  /* The coded luma size the caller's pictures have room for, as
+     (width << 16) | height at full resolution. A sequence header that
+     declares a larger coded size is refused (ErrorStream) rather than
+     decoded past the caller's buffers. 0 (the default) takes the size of the
+     first sequence the instance sees. */
+  StreamDecoder_OptionPictureSize = 3
 };
 STREAMDECODER_API int32_t StreamDecoder_SetOption(StreamDecoder_Handle handle, int32_t option, int32_t value);
 

@@ -1,0 +1,28 @@
+// The per-CPU kernels an instance uses, chosen once from the processor's
+// features (the one place that decides), with the portable ones as the
+// reference every variant must match bit for bit.
+#pragma once
+
+#include <cstdint>
+
+namespace StreamDecoder {
+
+// Predicts h rows of a 16- or 8-sample wide block from src (see MotionComp.h).
+using McKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int h);
+
+struct Dsp {
+  const char* name;
+  void (*idctPut)(int16_t* block, uint8_t* dst, int stride);
+  void (*idctAdd)(int16_t* block, uint8_t* dst, int stride);
+  const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
+};
+
+enum DspLevel { kDspPortable = 0, kDspSse2 = 1 };
+
+// The best variant at or below maxLevel that this processor runs.
+const Dsp& SelectDsp(int maxLevel);
+
+// Each variant, for tests; null when not built or not runnable here.
+const Dsp* DspVariant(int level);
+
+}  // namespace StreamDecoder

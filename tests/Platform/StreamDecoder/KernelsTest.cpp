@@ -1,0 +1,91 @@
+// Every kernel variant this processor runs gives the portable kernel's result
+// bit for bit, on random input of the shapes decoding produces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Dsp.h"
+
+namespace {
+
+using namespace StreamDecoder;
+
+// Sparse low-frequency blocks, dense ones, and saturated extremes.
+void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
+  std::memset(b, 0, 64 * sizeof(int16_t));
+  switch (kind) {
+    case 0:  // a few low coefficients
+      for (int k = 0; k < 4; ++k) b[(rng() % 3) * 8 + rng() % 3] = int16_t(int(rng() % 512) - 256);
+      break;
+    case 1:  // dense, moderate
+      for (int i = 0; i < 64; ++i) b[i] = int16_t(int(rng() % 129) - 64);
+      break;
+    case 2:  // full range
+      for (int i = 0; i < 64; ++i) b[i] = int16_t(int(rng() % 4096) - 2048);
+      break;
+    default:  // extremes with alternating signs
+      for (int i = 0; i < 64; ++i) b[i] = int16_t(((i + (i >> 3)) & 1) ? 2047 : -2048);
+      break;
+  }
+}
+
+TEST(StreamDecoderKernels, VariantsMatchPortableBitForBit) {
+  const Dsp* ref = DspVariant(kDspPortable);
+  ASSERT_NE(ref, nullptr);
+  int tested = 0;
+  for (int level = kDspPortable + 1; level <= kDspSse2; ++level) {
+    const Dsp* v = DspVariant(level);
+    if (!v) continue;
+    ++tested;
+    std::mt19937 rng(1234 + level);
+    for (int iter = 0; iter < 20000; ++iter) {
+      const int kind = iter % 4;
+      alignas(32) int16_t a[64], b[64];
+      RandomBlock(rng, kind, a);
+      std::memcpy(b, a, sizeof a);
+      uint8_t pa[8 * 12], pb[8 * 12];
+      for (auto& p : pa) p = uint8_t(rng());
+      std::memcpy(pb, pa, sizeof pa);
+      if (iter & 1) {
+        ref->idctAdd(a, pa, 12);
+        v->idctAdd(b, pb, 12);
+      } else {
+        ref->idctPut(a, pa, 12);
+        v->idctPut(b, pb, 12);
+      }
+      ASSERT_EQ(0, std::memcmp(pa, pb, sizeof pa)) << v->name << " iteration " << iter;
+      ASSERT_TRUE(std::all_of(b, b + 64, [](int16_t x) { return x == 0; })) << v->name << " leaves the block cleared";
+    }
+  }
+  EXPECT_GE(tested, 1);
+}
+
+TEST(StreamDecoderKernels, PredictionVariantsMatchPortableBitForBit) {
+  const Dsp* ref = DspVariant(kDspPortable);
+  std::mt19937 rng(99);
+  std::vector<uint8_t> src(40 * 40);
+  for (int level = kDspPortable + 1; level <= kDspSse2; ++level) {
+    const Dsp* v = DspVariant(level);
+    if (!v) continue;
+    for (int iter = 0; iter < 2000; ++iter) {
+      for (auto& s : src) s = uint8_t(rng());
+      for (int avg = 0; avg < 2; ++avg)
+        for (int w = 0; w < 2; ++w)
+          for (int k = 0; k < 4; ++k) {
+            const int h = 1 + int(rng() % 16);
+            uint8_t a[16 * 20], b[16 * 20];
+            for (auto& x : a) x = uint8_t(rng());
+            std::memcpy(b, a, sizeof a);
+            const uint8_t* s = src.data() + 40 * int(rng() % 8) + int(rng() % 8);
+            ref->mc[avg][w][k](a, 20, s, 40, h);
+            v->mc[avg][w][k](b, 20, s, 40, h);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << v->name << " avg " << avg << " width " << (w ? 8 : 16) << " k " << k;
+          }
+    }
+  }
+}
+
+}  // namespace
