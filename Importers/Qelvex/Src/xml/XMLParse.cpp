@@ -1,5 +1,7 @@
 #include "xml/XMLParse.h"
 
+#include <new>
+
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -9,6 +11,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "Gantri/File.h"
+#include "xml/XMLMemoryBudget.h"
 
 namespace Qelvex {
 
@@ -44,12 +47,19 @@ class FatalErrorRecorder final : public xercesc::ErrorHandler {
 
 }  // namespace
 
+void XMLParserDeleter::operator()(xercesc::XercesDOMParser* parser) const {
+  delete parser;
+  delete memory;
+}
+
 XMLParserPtr MakeXMLParser() {
+  auto* memory = new (std::nothrow) XMLMemoryBudget();
+  if (memory == nullptr) return XMLParserPtr();
   try {
-    return std::make_unique<xercesc::XercesDOMParser>(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager,
-                                                      nullptr);
+    return XMLParserPtr(new xercesc::XercesDOMParser(nullptr, memory, nullptr), XMLParserDeleter{memory});
   } catch (...) {
-    return nullptr;
+    delete memory;
+    return XMLParserPtr();
   }
 }
 

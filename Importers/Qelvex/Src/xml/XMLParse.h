@@ -4,9 +4,9 @@
 // ParseXMLFile never reads anything but the named file: an external DTD or
 // external entity named by a DOCTYPE resolves to nothing (no other local file
 // is opened, no network is reached), while internal entities still expand as
-// text. Entity expansion is capped, so a document that expands an entity
-// into an exponential amount of text fails to parse instead of exhausting
-// memory.
+// text. Entity expansion is capped in count, and every document in memory,
+// so a document that expands entities into an exponential (or merely huge)
+// amount of text fails to parse instead of exhausting memory.
 //
 // Xerces-C must already be initialised by the process (the host does it).
 #pragma once
@@ -20,14 +20,25 @@
 
 namespace Qelvex {
 
-using XMLParserPtr = std::unique_ptr<xercesc::XercesDOMParser>;
+class XMLMemoryBudget;
+
+// Deletes the parser, with its document, and then the memory budget they
+// were allocated from.
+struct XMLParserDeleter {
+  XMLMemoryBudget* memory = nullptr;
+  void operator()(xercesc::XercesDOMParser* parser) const;
+};
+
+using XMLParserPtr = std::unique_ptr<xercesc::XercesDOMParser, XMLParserDeleter>;
 
 // The most entity expansions one document may perform. Card files use none;
 // this leaves room for a DTD that abbreviates a few strings.
 inline constexpr std::size_t kXMLEntityExpansionLimit = 10000;
 
-// A parser with no validator, the library's default memory manager and no
-// grammar pool. Deleting it releases the document it parsed and every node.
+// A parser with no validator and no grammar pool, allocating from its own
+// XMLMemoryBudget so that no document can take more than the budget.
+// Deleting it releases the document it parsed and every node. Null when even
+// the parser cannot be made.
 XMLParserPtr MakeXMLParser();
 
 // Parses the file at path (a NUL-terminated UTF-16 file-system path) with the

@@ -1,5 +1,7 @@
 #include "clip/CardIndex.h"
 
+#include <cstdio>
+
 #include "ClipTestSupport.h"
 
 namespace {
@@ -160,6 +162,21 @@ TEST_F(CardIndexReaderTest, RereadingIntoOneListAddsTheMaterialsOnce) {
   changed[0].duration = 11;
   ReadCardIndex(path, changed);
   EXPECT_EQ(changed.size(), 4u);
+}
+
+TEST_F(CardIndexReaderTest, LargeCardIndexIsReadInFull) {
+  // Far more clips than a card holds; the parser's memory limit must not cut it short.
+  std::string materials;
+  for (int i = 1; i <= 5000; ++i) {
+    char name[8], umid[8];
+    std::snprintf(name, sizeof name, "C%04d", i);
+    std::snprintf(umid, sizeof umid, "U%d", i);
+    materials += ClipMaterial(name, umid, i);
+  }
+  const CardMaterialList m = Read(Write("card/BPAV/MEDIAPRO.XML", CardIndex(materials)));
+  ASSERT_EQ(m.size(), 5000u);
+  EXPECT_EQ(m.back().duration, 5000u);
+  EXPECT_EQ(m.back().ppnPath, Path("card/BPAV/CLPR/C5000/C5000I01.PPN"));
 }
 
 }  // namespace

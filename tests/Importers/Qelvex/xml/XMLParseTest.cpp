@@ -206,6 +206,23 @@ TEST_F(XMLParseTest, BillionLaughsFailsInsteadOfExpanding) {
   EXPECT_EQ(doc, nullptr);
 }
 
+TEST_F(XMLParseTest, HugeExpansionOfFewEntitiesFails) {
+  // A few kilobytes that would expand to hundreds of megabytes of text while
+  // using few expansions.
+  const std::string big(40000, 'x');
+  std::string body;
+  for (int i = 0; i < 9000; ++i) body += "&e;";
+  const auto path = Write("quadratic.xml", "<!DOCTYPE a [<!ENTITY e \"" + big + "\">]><a>" + body + "</a>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  EXPECT_FALSE(ParseXMLFile(*parser, path.c_str(), doc));
+  EXPECT_EQ(doc, nullptr);
+  // The limit is per parser: the next document parses as usual.
+  const auto good = Write("good.xml", "<a>fine</a>");
+  auto next = MakeXMLParser();
+  EXPECT_TRUE(ParseXMLFile(*next, good.c_str(), doc));
+}
+
 TEST_F(XMLParseTest, ModestEntityUseStaysWithinTheLimit) {
   std::string body;
   for (int i = 0; i < 500; ++i) body += "&e;";
