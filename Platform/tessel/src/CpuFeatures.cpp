@@ -32,7 +32,7 @@ __attribute__((target("xsave"))) uint64_t ReadXcr0() {
 CpuFeatureTable Probe() {
   uint32_t a = 0, b = 0, c = 0, d = 0;
   uint32_t leaf1Ecx = 0, leaf1Edx = 0, leaf7Ebx = 0, ext1Ecx = 0;
-  const uint32_t maxLeaf = __get_cpuid_max(0, nullptr);
+  const uint32_t maxLeaf = uint32_t(__get_cpuid_max(0, nullptr));
   if (maxLeaf >= 1 && __get_cpuid(1, &a, &b, &c, &d)) {
     leaf1Ecx = c;
     leaf1Edx = d;
@@ -41,7 +41,7 @@ CpuFeatureTable Probe() {
     __cpuid_count(7, 0, a, b, c, d);
     leaf7Ebx = b;
   }
-  if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d))
+  if (uint32_t(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000001u && __get_cpuid(0x80000001u, &a, &b, &c, &d))
     ext1Ecx = c;
   const uint64_t xcr0 = (leaf1Ecx & kEcxOSXSAVE) ? ReadXcr0() : 0;
   return DecodeCpuFeatures(leaf1Ecx, leaf1Edx, leaf7Ebx, ext1Ecx, xcr0);
