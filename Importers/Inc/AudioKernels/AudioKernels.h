@@ -56,7 +56,9 @@ constexpr KernelId ConversionKernelId(uint32_t format) { return KernelId(kConver
 constexpr uint32_t ConversionBlock(uint32_t format) { return format == 7 ? 16 : 32; }
 
 // Entries. The format must be 1 to 11; the channel counts those that have a
-// kernel (packed 1, 2, 4, 6, 8; strided 1, 2, 4, 8).
+// kernel (packed 1, 2, 4, 6, 8; strided 1, 2, 4, 8). Convert writes runs of
+// 65536 samples or more with non-temporal stores (past the caches), any
+// shorter run with ordinary stores.
 void Convert(uint32_t format, float* dst, const uint8_t* src, uint32_t samples);
 void DeinterleavePacked(uint32_t channelCount, float* const* channels, const float* src, uint32_t frames,
                         uint32_t written);
