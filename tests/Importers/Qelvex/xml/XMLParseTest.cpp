@@ -233,6 +233,14 @@ TEST_F(XMLParseTest, ModestEntityUseStaysWithinTheLimit) {
   EXPECT_EQ(Text(doc), std::string(500, 'z'));
 }
 
+TEST_F(XMLParseTest, PathsOutsideAsciiAreRead) {
+  const auto path = Write("Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.xml", "<a>ok</a>");
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  ASSERT_TRUE(ParseXMLFile(*parser, path.c_str(), doc));
+  EXPECT_EQ(Text(doc), "ok");
+}
+
 TEST_F(XMLParseTest, OneParserReadsSeveralFilesInTurn) {
   const auto good = Write("good.xml", "<a>1</a>");
   const auto bad = Write("bad.xml", "<a>");
