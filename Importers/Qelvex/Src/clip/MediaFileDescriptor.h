@@ -55,6 +55,9 @@ struct MediaFileDescriptor {
   std::vector<std::uint32_t> streamOrderList;
   // (audio chunk size, entry index) for every entry that carries audio.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> audioChunkList;
+  // Per audio chunk: bytes of one track held by the chunks before it, so a
+  // read finds its first chunk without walking the list.
+  std::vector<std::uint64_t> audioTrackStart;
   // The first entry the clip uses is frameOffset: clip frame f of this file
   // is entry f - startFrame + frameOffset.
 

@@ -24,6 +24,7 @@ void BuildFrameTablesFromData(MediaFileDescriptor& descriptor, std::vector<std::
   descriptor.streamOrderList.assign(count, 0);
   descriptor.streamOrderMap.clear();
   descriptor.audioChunkList.clear();
+  descriptor.audioTrackStart.clear();
   IndexEntry entry;
   for (std::uint32_t i = 0; i < count; ++i) {
     ReadIndexEntry(descriptor, i, entry);
@@ -36,6 +37,17 @@ void BuildFrameTablesFromData(MediaFileDescriptor& descriptor, std::vector<std::
   }
   std::size_t slot = 0;
   for (const auto& [offset, entryIndex] : descriptor.streamOrderMap) descriptor.streamOrderList[slot++] = entryIndex;
+
+  IndexHeader header;
+  ReadIndexHeader(descriptor, header);
+  const std::uint32_t shift = AudioTrackShift(header.audioLayoutCode);
+  descriptor.audioTrackStart.clear();
+  descriptor.audioTrackStart.reserve(descriptor.audioChunkList.size());
+  std::uint64_t trackBytes = 0;
+  for (const auto& [chunkSize, entryIndex] : descriptor.audioChunkList) {
+    descriptor.audioTrackStart.push_back(trackBytes);
+    trackBytes += chunkSize >> shift;
+  }
 }
 
 void BuildFrameTables(MediaFileDescriptor& descriptor, const tessel::UTF16String& indexPath,

@@ -62,10 +62,20 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
   tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
   const boost::shared_ptr<Gantri::File> file = descriptor.file;
   if (!file) return kAudioDataEnded;
+  // Start at the last chunk that begins at or before the start byte; the
+  // chunks before it all end before it.
+  const auto& chunks = descriptor.audioChunkList;
+  const auto& starts = descriptor.audioTrackStart;
+  std::size_t first = 0;
+  if (starts.size() == chunks.size() && !starts.empty()) {
+    const auto after = std::upper_bound(starts.begin(), starts.end(), std::uint64_t(startByte));
+    first = after == starts.begin() ? 0 : std::size_t(after - starts.begin()) - 1;
+  }
   // Track bytes of the chunks before the current one.
-  std::int64_t trackBytesBefore = 0;
+  std::int64_t trackBytesBefore = first < starts.size() ? std::int64_t(starts[first]) : 0;
   IndexEntry entry;
-  for (const auto& [chunkSize, entryIndex] : descriptor.audioChunkList) {
+  for (std::size_t c = first; c < chunks.size(); ++c) {
+    const auto& [chunkSize, entryIndex] = chunks[c];
     const std::int64_t perTrack = chunkSize >> shift;
     const std::int64_t within = startByte - trackBytesBefore;
     trackBytesBefore += perTrack;

@@ -188,3 +188,34 @@ TEST_F(SampleReadTest, GopTimecodeLeavesOtherPicturesAlone) {
   EXPECT_EQ((v >> 7) & 63, 5u);     // pictures
   EXPECT_EQ(v & 0x7F, 0x7Fu);       // closed_gop, broken_link and the rest kept
 }
+
+// Two mono tracks per chunk, with a chunk too small to hold a sample of
+// each: reads from any start find the right chunk and track half.
+TEST_F(SampleReadTest, TrackHalvesFromAnyStart) {
+  HeaderFields h;
+  h.layoutCode = audio_layout::kTwoMono;
+  const std::uint32_t sizes[] = {8, 1, 8, 12};
+  const std::uint64_t pictures[] = {0, 100, 200, 300};
+  std::vector<EntryFields> entries;
+  for (int i = 0; i < 4; ++i) {
+    EntryFields e = Picture(10, pictures[i]);
+    e.audioSize = sizes[i];
+    e.audioPosition = 10;
+    entries.push_back(e);
+  }
+  MediaFileDescriptor d = Open(h, entries);
+  // Track t of chunk i: bytes at pictures[i] + 10 + t * (size / 2).
+  for (std::uint32_t track = 0; track < 2; ++track) {
+    std::vector<std::uint8_t> whole;
+    for (int i = 0; i < 4; ++i)
+      for (std::uint32_t b = 0; b < sizes[i] / 2; ++b) whole.push_back(Byte(pictures[i] + 10 + track * (sizes[i] / 2) + b));
+    ASSERT_EQ(whole.size(), 14u);
+    for (std::uint32_t start = 0; start < 7; ++start) {
+      std::vector<std::uint8_t> out(32, 0);
+      std::uint32_t delivered = 0;
+      EXPECT_EQ(ReadAudio(d, track, start, 7 - start, 2, out.data(), delivered), 0) << track << " " << start;
+      EXPECT_EQ(delivered, 7 - start);
+      EXPECT_TRUE(std::equal(whole.begin() + 2 * start, whole.end(), out.begin())) << track << " " << start;
+    }
+  }
+}
