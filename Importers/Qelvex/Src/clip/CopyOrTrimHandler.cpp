@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,10 @@ bool PlanFolder(CopyPlan& plan, const UTF16String& root, const UTF16String& fold
   if (Gantri::Directory::GetContainedFilePaths(folder, files) != Gantri::kSuccess) return false;
   plan.folders.push_back(target);
   for (const UTF16String& source : files) {
+    // A link on a card could point anywhere on this machine: only the card's
+    // own files are copied.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(PathUtils::ToNativePath(source), ec) || ec) continue;
     UTF16String to = PathUtils::Append(target, PathUtils::GetFullFilePart(source));
     if (!plan.targets.insert(to).second) return false;  // two sources for one target
     plan.files.emplace_back(source, std::move(to));

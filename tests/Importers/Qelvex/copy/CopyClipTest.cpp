@@ -167,6 +167,20 @@ TEST_F(CopyClip, ATakeIsCopiedWholeFromEveryCardIntoOne) {
   }
 }
 
+TEST_F(CopyClip, LinksOnTheCardAreNotFollowed) {
+  const auto m = Make("src", 1, false, 1);
+  const fs::path clipFolder = (dir / "src" / m.clips[0].mp4).parent_path();
+  const fs::path secret = dir / "secret.txt";
+  { std::ofstream(secret) << "not part of any card"; }
+  fs::create_symlink(secret, clipFolder / "C0001X.XML");
+  void* clip = Open(dir / "src" / m.clips[0].mp4);
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(CopyTo(clip, dir / "dest").result, resultSuccess);
+  const auto copied = Tree(dir / "dest");
+  EXPECT_FALSE(copied.empty());
+  for (const auto& [path, bytes] : copied) EXPECT_NE(bytes, "not part of any card") << path;
+}
+
 int32_t CancelAtOnce(void* context, uint64_t, uint64_t) {
   ++*static_cast<int*>(context);
   return 1;
