@@ -1,0 +1,37 @@
+#include <cstdio>
+
+#include "Arguments.h"
+#include "ClipExport.h"
+#include "CommandError.h"
+#include "Commands.h"
+#include "Session.h"
+
+namespace QelvexCli {
+
+std::string AudioUsage() {
+  return "usage: qelvex audio CLIP.MP4 --out FILE.wav\n"
+         "\n"
+         "Writes the sound of a clip or take as a WAV file with every channel the\n"
+         "importer delivers, at the clip's own bit depth (16 or 24 bits): the\n"
+         "samples are the ones stored on the card.\n"
+         "\n"
+         "  --out FILE   the WAV file to write (required)\n";
+}
+
+int RunAudio(const Words& words) {
+  const Arguments args(words, {"help"}, {"out"});
+  if (args.Has("help")) {
+    std::fputs(AudioUsage().c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (args.Positional().size() != 1) throw UsageError("audio takes one clip file\n" + AudioUsage());
+  const auto out = args.Value("out");
+  if (!out || out->empty()) throw UsageError("audio needs --out FILE.wav\n" + AudioUsage());
+  const std::string& file = args.Positional()[0];
+  Session session;
+  auto clip = session.OpenClip(file);
+  WriteWavFile(*clip, file, *out);
+  return kExitSuccess;
+}
+
+}  // namespace QelvexCli

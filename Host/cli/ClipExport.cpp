@@ -1,0 +1,228 @@
+#include "ClipExport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "CommandError.h"
+#include "PictureConvert.h"
+#include "PngWriter.h"
+#include "WavWriter.h"
+#include "Y4mWriter.h"
+#include "tessel/String.h"
+
+namespace QelvexCli {
+namespace {
+
+bool ParseFrameNumber(std::string_view text, int64_t& out) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+void CollectWarnings(Host::Clip& clip, int64_t frame, Warnings& warnings) {
+  for (const auto& report : clip.TakeErrorReports())
+    warnings.push_back("frame " + std::to_string(frame) + ": " + tessel::utility::UTF16to8(report.text));
+}
+
+// Reads one frame at the chosen size; throws Failure when the importer
+// answers an error.
+Host::Clip::Picture ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size,
+                                Warnings& warnings) {
+  Host::Clip::Picture picture;
+  const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, picture);
+  CollectWarnings(clip, frame, warnings);
+  if (result != resultSuccess)
+    throw Failure(file + ": frame " + std::to_string(frame) + ": " + Host::DescribeResult(selGetSourceVideo, result));
+  for (int32_t i = 0; i < size.halvings; ++i) HalveHeight(picture);
+  return picture;
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+FrameRange ParseRange(const std::string& text, int64_t clipFrames) {
+  FrameRange range{0, clipFrames};
+  const size_t colon = text.find(':');
+  bool ok;
+  if (colon == std::string::npos) {
+    ok = ParseFrameNumber(text, range.first);
+    range.end = range.first + 1;
+  } else {
+    const std::string_view a(text.data(), colon), b(text.data() + colon + 1, text.size() - colon - 1);
+    ok = (a.empty() || ParseFrameNumber(a, range.first)) && (b.empty() || ParseFrameNumber(b, range.end));
+  }
+  if (!ok) throw UsageError("--range " + text + ": expected A:B, A:, :B or N (frame numbers from 0)");
+  if (range.first >= range.end)
+    throw UsageError("--range " + text + ": the range holds no frame");
+  if (range.end > clipFrames)
+    throw UsageError("--range " + text + ": the clip has " + std::to_string(clipFrames) + " frames (0 to " +
+                     std::to_string(clipFrames - 1) + ")");
+  return range;
+}
+
+SizeChoice ParseSize(const std::string& text) {
+  if (text == "full") return {0, 0, 0};
+  if (text == "half") return {1, 1, 0};
+  // The importer halves the height at most once; the second halving is ours.
+  if (text == "quarter") return {2, 1, 1};
+  throw UsageError("--size " + text + ": expected full, half or quarter");
+}
+
+void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
+                  SizeChoice size, Progress* progress, Warnings& warnings) {
+  const ImportFileInfoRec& info = clip.Info();
+  try {
+    Host::Clip::Picture picture = ReadPicture(clip, file, range.first, size, warnings);
+    Y4mFormat format;
+    format.width = picture.width;
+    format.height = picture.height;
+    format.rateNumerator = info.frameRateTimeScale;
+    format.rateDenominator = info.frameRateSampleSize;
+    format.fieldOrder = info.fieldOrder;
+    format.aspectNumerator = uint32_t(std::max(info.pixelAspectNumerator, 1));
+    format.aspectDenominator = uint32_t(std::max(info.pixelAspectDenominator, 1));
+    Y4mWriter writer(path, format);
+    for (int64_t frame = range.first;;) {
+      writer.Write(picture);
+      if (progress) progress->Update(frame - range.first + 1);
+      if (++frame >= range.end) break;
+      picture = ReadPicture(clip, file, frame, size, warnings);
+    }
+    writer.Close();
+  } catch (...) {
+    if (path != "-") RemoveQuietly(path);
+    throw;
+  }
+}
+
+void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string& folder, FrameRange range,
+                   SizeChoice size, Progress* progress, Warnings& warnings) {
+  const ImportFileInfoRec& info = clip.Info();
+  const bool interlaced = info.fieldOrder != fieldOrderProgressive && size.vShift == 0;
+  const uint32_t aspectN = uint32_t(std::max(info.pixelAspectNumerator, 1));
+  const uint32_t aspectD = uint32_t(std::max(info.pixelAspectDenominator, 1));
+
+  // Decoding stays on this thread (requests for one clip must not overlap);
+  // conversion and compression, the slow part, run on a few workers.
+  struct Job {
+    int64_t frame;
+    Host::Clip::Picture picture;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> queue;
+  bool done = false;
+  std::exception_ptr failure;
+  int64_t written = 0;
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  const size_t maxQueued = workers * 2;
+
+  auto work = [&] {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !queue.empty() || done || failure; });
+        if (failure || queue.empty()) return;
+        job = std::move(queue.front());
+        queue.pop_front();
+      }
+      changed.notify_all();
+      try {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(job.frame));
+        const std::vector<uint8_t> rgb = ToRgb709(job.picture, interlaced);
+        WritePng((std::filesystem::path(folder) / name).string(), rgb, job.picture.width, job.picture.height,
+                 aspectN, aspectD);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++written;
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::current_exception();
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+
+  auto stop = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
+    for (auto& t : threads) t.join();
+  };
+  try {
+    for (int64_t frame = range.first; frame < range.end; ++frame) {
+      Job job{frame, ReadPicture(clip, file, frame, size, warnings)};
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return queue.size() < maxQueued || failure; });
+      if (failure) break;
+      queue.push_back(std::move(job));
+      const int64_t shown = written;
+      lock.unlock();
+      changed.notify_all();
+      if (progress) progress->Update(shown);
+    }
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+    }
+    stop();
+    std::rethrow_exception(failure);
+  }
+  stop();
+  if (failure) std::rethrow_exception(failure);
+  if (progress) progress->Update(written);
+}
+
+void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& path) {
+  const ImportFileInfoRec& info = clip.Info();
+  if (!info.hasAudio || info.audioChannels < 1) throw Failure(file + ": the clip has no audio");
+  if (info.audioBitsPerSample != 16 && info.audioBitsPerSample != 24)
+    throw Failure(file + ": the clip's audio has " + std::to_string(info.audioBitsPerSample) +
+                  " bits per sample; only 16 and 24 are written");
+  try {
+    WavWriter writer(path, info.audioChannels, info.audioSampleRate, info.audioBitsPerSample);
+    constexpr uint32_t kChunk = 48000;
+    std::vector<std::vector<float>> channels;
+    for (int64_t position = 0; position < info.audioSampleFrames;) {
+      const uint32_t count = uint32_t(std::min<int64_t>(kChunk, info.audioSampleFrames - position));
+      const int32_t result = clip.ReadAudio(position, count, channels);
+      if (result != resultSuccess)
+        throw Failure(file + ": audio at sample frame " + std::to_string(position) + ": " +
+                      Host::DescribeResult(selImportAudio, result));
+      writer.Write(channels, count);
+      position += count;
+    }
+    writer.Close();
+  } catch (...) {
+    RemoveQuietly(path);
+    throw;
+  }
+}
+
+void PrintWarnings(const std::string& file, const Warnings& warnings) {
+  constexpr size_t kShown = 5;
+  for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
+    std::fprintf(stderr, "qelvex: warning: %s: %s\n", file.c_str(), warnings[i].c_str());
+  if (warnings.size() > kShown)
+    std::fprintf(stderr, "qelvex: warning: %s: %zu more reports\n", file.c_str(), warnings.size() - kShown);
+}
+
+}  // namespace QelvexCli

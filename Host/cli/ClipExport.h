@@ -1,0 +1,54 @@
+// Writing an open clip's pictures and sound to files: the loops shared by
+// the frames, audio, export and demo commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Host/Clip.h"
+#include "Progress.h"
+
+namespace QelvexCli {
+
+// Clip frames first .. end - 1.
+struct FrameRange {
+  int64_t first = 0;
+  int64_t end = 0;
+  int64_t Count() const { return end - first; }
+};
+
+// "A:B" (frames A to B - 1), "A:" (A to the end), ":B", or "N" (frame N
+// alone), checked against the clip's frame count. Throws UsageError.
+FrameRange ParseRange(const std::string& text, int64_t clipFrames);
+
+// How a picture of --size is had: the importer's reduced decode (width >>
+// hShift, height >> vShift), then the height halved `halvings` more times.
+struct SizeChoice {
+  int32_t hShift = 0;
+  int32_t vShift = 0;
+  int32_t halvings = 0;
+};
+// "full", "half" or "quarter". Throws UsageError.
+SizeChoice ParseSize(const std::string& text);
+
+// What went wrong but did not stop the writing: pictures the importer
+// reported as damaged, as "frame N: text" lines.
+using Warnings = std::vector<std::string>;
+
+// Frames of the range into one YUV4MPEG2 file. Throws Failure (the partly
+// written file is removed).
+void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
+                  SizeChoice size, Progress* progress, Warnings& warnings);
+// Frames of the range as folder/frame_NNNNNN.png (clip frame numbers).
+// Throws Failure.
+void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string& folder, FrameRange range,
+                   SizeChoice size, Progress* progress, Warnings& warnings);
+// The whole sound of the clip at its stored bit depth. Throws Failure (the
+// partly written file is removed); the clip must have audio.
+void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& path);
+
+// Prints the warnings to stderr, a few of them and how many more.
+void PrintWarnings(const std::string& file, const Warnings& warnings);
+
+}  // namespace QelvexCli

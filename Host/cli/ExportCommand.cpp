@@ -1,0 +1,87 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Arguments.h"
+#include "ClipSummary.h"
+#include "CommandError.h"
+#include "Commands.h"
+#include "Export.h"
+#include "Session.h"
+
+namespace QelvexCli {
+
+ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw Failure(folder + ": " + error.message());
+  const std::filesystem::path dir(folder);
+  ExportResult result;
+
+  const std::string infoPath = (dir / "info.json").string();
+  {
+    const std::string json = SummaryJson(Summarize(clip, file));
+    FILE* out = std::fopen(infoPath.c_str(), "wb");
+    if (!out) throw Failure(infoPath + ": " + std::strerror(errno));
+    const bool ok = std::fwrite(json.data(), 1, json.size(), out) == json.size();
+    if (std::fclose(out) != 0 || !ok) {
+      std::filesystem::remove(infoPath, error);
+      throw Failure(infoPath + ": " + std::strerror(errno));
+    }
+  }
+
+  const int64_t frames = clip.Info().durationFrames;
+  if (frames <= 0) throw Failure(file + ": the clip has no frames");
+  const std::string videoPath = (dir / "video.y4m").string();
+  {
+    Progress progress("frames", frames);
+    WriteY4mFile(clip, file, videoPath, FrameRange{0, frames}, SizeChoice{}, &progress, result.warnings);
+  }
+  result.files.push_back(videoPath);
+  result.frames = frames;
+
+  if (clip.Info().hasAudio) {
+    const std::string audioPath = (dir / "audio.wav").string();
+    WriteWavFile(clip, file, audioPath);
+    result.files.push_back(audioPath);
+    result.audioSampleFrames = clip.Info().audioSampleFrames;
+  }
+  result.files.push_back(infoPath);
+  return result;
+}
+
+std::string ExportUsage() {
+  return "usage: qelvex export CLIP.MP4 --out DIR\n"
+         "\n"
+         "Writes the whole clip or take into DIR (created when missing; files of\n"
+         "these names are replaced): video.y4m (every frame, planar 4:2:0),\n"
+         "audio.wav (every channel at the clip's bit depth; only when the clip has\n"
+         "sound) and info.json (what `qelvex info --json` shows). A progress bar is\n"
+         "drawn when stderr is a terminal.\n"
+         "\n"
+         "  --out DIR   the folder to write into (required)\n";
+}
+
+int RunExport(const Words& words) {
+  const Arguments args(words, {"help"}, {"out"});
+  if (args.Has("help")) {
+    std::fputs(ExportUsage().c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (args.Positional().size() != 1) throw UsageError("export takes one clip file\n" + ExportUsage());
+  const auto out = args.Value("out");
+  if (!out || out->empty()) throw UsageError("export needs --out DIR\n" + ExportUsage());
+  const std::string& file = args.Positional()[0];
+  Session session;
+  auto clip = session.OpenClip(file);
+  const ExportResult result = ExportClip(*clip, file, *out);
+  PrintWarnings(file, result.warnings);
+  if (::isatty(STDOUT_FILENO) == 1)
+    for (const auto& written : result.files) std::printf("wrote %s\n", written.c_str());
+  return kExitSuccess;
+}
+
+}  // namespace QelvexCli

@@ -1,0 +1,64 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "Arguments.h"
+#include "ClipExport.h"
+#include "CommandError.h"
+#include "Commands.h"
+#include "Session.h"
+
+namespace QelvexCli {
+
+std::string FramesUsage() {
+  return "usage: qelvex frames CLIP.MP4 --out DIR [--range A:B] [--format png|y4m]\n"
+         "                     [--size full|half|quarter]\n"
+         "\n"
+         "Writes decoded frames of a clip or take into DIR (created when missing):\n"
+         "png: DIR/frame_NNNNNN.png per frame (RGB, BT.709), numbered by clip frame;\n"
+         "y4m: DIR/frames.y4m (planar 4:2:0 with frame rate, interlacing and aspect).\n"
+         "\n"
+         "  --out DIR      the folder to write into (required)\n"
+         "  --range A:B    frames A to B-1 (from 0); A: to the end, :B from the\n"
+         "                 start, N frame N alone (default: every frame)\n"
+         "  --format F     png (default) or y4m\n"
+         "  --size S       full (default), half or quarter width and height\n";
+}
+
+int RunFrames(const Words& words) {
+  const Arguments args(words, {"help"}, {"out", "range", "format", "size"});
+  if (args.Has("help")) {
+    std::fputs(FramesUsage().c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (args.Positional().size() != 1) throw UsageError("frames takes one clip file\n" + FramesUsage());
+  const auto out = args.Value("out");
+  if (!out || out->empty()) throw UsageError("frames needs --out DIR\n" + FramesUsage());
+  const std::string format = args.Value("format").value_or("png");
+  if (format != "png" && format != "y4m") throw UsageError("--format " + format + ": expected png or y4m");
+  const SizeChoice size = ParseSize(args.Value("size").value_or("full"));
+
+  const std::string& file = args.Positional()[0];
+  Session session;
+  auto clip = session.OpenClip(file);
+  const int64_t clipFrames = clip->Info().durationFrames;
+  if (clipFrames <= 0) throw Failure(file + ": the clip has no frames");
+  const auto rangeText = args.Value("range");
+  const FrameRange range = rangeText ? ParseRange(*rangeText, clipFrames) : FrameRange{0, clipFrames};
+
+  std::error_code error;
+  std::filesystem::create_directories(*out, error);
+  if (error) throw Failure(*out + ": " + error.message());
+
+  Progress progress("frames", range.Count());
+  Warnings warnings;
+  if (format == "y4m")
+    WriteY4mFile(*clip, file, (std::filesystem::path(*out) / "frames.y4m").string(), range, size, &progress,
+                 warnings);
+  else
+    WritePngFiles(*clip, file, *out, range, size, &progress, warnings);
+  progress.Finish();
+  PrintWarnings(file, warnings);
+  return kExitSuccess;
+}
+
+}  // namespace QelvexCli

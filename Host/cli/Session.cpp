@@ -1,0 +1,68 @@
+#include "Session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "CommandError.h"
+#include "Host/FrameCache.h"
+#include "tessel/Assert.h"
+#include "tessel/String.h"
+
+namespace QelvexCli {
+
+std::string PluginPath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "plugins/Qelvex.so";
+  return (self.parent_path().parent_path() / "plugins" / "Qelvex.so").string();
+}
+
+Session::Session() {
+  // The importer's internal assertion reports are for its developers; the
+  // user sees what went wrong through the answers and error reports.
+  tessel::debug::SetAssertHandler([](const tessel::debug::AssertReport&, bool&) { return false; });
+  // A command reads frames in order: the cache only has to hold the
+  // reference pictures the importer keeps reusing, not the whole clip.
+  Host::FrameCache::Instance().SetBudget(size_t(256) << 20);
+  const std::string plugin = PluginPath();
+  if (!mHost.Load(plugin)) throw Failure(plugin + ": the importer did not load: " + mHost.LastError());
+  const int32_t init = mHost.Initialize();
+  if (init != resultInitDone)
+    throw Failure(plugin + ": the importer did not start (it answered " + std::to_string(init) + ")");
+}
+
+Session::~Session() {
+  if (mHost.IsLoaded()) mHost.Shutdown();
+  mHost.Unload();
+}
+
+std::unique_ptr<Host::Clip> Session::OpenClip(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw Failure(path + ": no such file");
+    throw Failure(path + ": " + std::strerror(errno));
+  }
+  if (S_ISDIR(info.st_mode)) throw Failure(path + ": is a folder; give the clip's MP4 file");
+  if (!S_ISREG(info.st_mode)) throw Failure(path + ": not a plain file");
+  if (::access(path.c_str(), R_OK) != 0) throw Failure(path + ": " + std::strerror(errno));
+
+  // The importer finds the card from the clip's own path, so it gets the
+  // absolute form.
+  // "." components are dropped; ".." stays, as a link may precede it.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  std::filesystem::path cleaned;
+  for (const auto& part : error ? std::filesystem::path(path) : absolute)
+    if (part != ".") cleaned /= part;
+  const std::string full = cleaned.string();
+  std::string reason;
+  auto clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason);
+  if (!clip) throw Failure(path + ": " + reason);
+  return clip;
+}
+
+}  // namespace QelvexCli

@@ -1,0 +1,41 @@
+// YUV4MPEG2 streams of planar 4:2:0 pictures.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "Host/Clip.h"
+
+namespace QelvexCli {
+
+struct Y4mFormat {
+  int32_t width = 0, height = 0;
+  uint32_t rateNumerator = 0, rateDenominator = 1;
+  int32_t fieldOrder = fieldOrderProgressive;  // ImportFieldOrder
+  uint32_t aspectNumerator = 1, aspectDenominator = 1;
+};
+
+// The stream header line, e.g. "YUV4MPEG2 W1920 H1080 F30000:1001 It A1:1 C420mpeg2\n".
+std::string Y4mHeader(const Y4mFormat& format);
+
+class Y4mWriter {
+ public:
+  // Creates path (or writes to stdout for "-"); throws Failure.
+  Y4mWriter(const std::string& path, const Y4mFormat& format);
+  ~Y4mWriter();
+  Y4mWriter(const Y4mWriter&) = delete;
+  Y4mWriter& operator=(const Y4mWriter&) = delete;
+
+  // One frame; its size must be the stream's. Throws Failure.
+  void Write(const Host::Clip::Picture& picture);
+  // Flushes and closes; throws Failure when the data did not reach the file.
+  void Close();
+
+ private:
+  std::string mPath;
+  Y4mFormat mFormat;
+  FILE* mFile = nullptr;
+};
+
+}  // namespace QelvexCli

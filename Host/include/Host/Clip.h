@@ -1,0 +1,99 @@
+// A clip as a host sees it: one file opened through the plug-in's entry
+// point, with the properties, pictures and sound the plug-in serves for it.
+// Everything goes through selectors, as any editing application would ask:
+//
+//     Host::PluginHost host; host.Load(...); host.Initialize();
+//     std::string why;
+//     auto clip = Host::Clip::Open(host, u"/cards/A/BPAV/CLPR/C0001/C0001.MP4", why);
+//     if (!clip) fail(why);
+//     clip->Info().durationFrames ...
+//     Host::Clip::Picture picture;
+//     clip->ReadFrame(0, 0, 0, picture);
+//
+// One Clip serves one caller at a time (its requests share the plug-in's
+// decoder for the file); several Clips may be used from several threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Host/ErrorLog.h"
+#include "Host/PluginHost.h"
+#include "ImporterSDK.h"
+
+namespace Host {
+
+class Clip {
+ public:
+  // A decoded picture copied out of the host buffer: planar 4:2:0, each plane
+  // tightly packed (chroma planes (width + 1) / 2 x (height + 1) / 2).
+  struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t pixelFormat = 0;
+    uint32_t aspectNumerator = 1;
+    uint32_t aspectDenominator = 1;
+    std::vector<uint8_t> plane[3];
+    int32_t ChromaWidth() const { return (width + 1) / 2; }
+    int32_t ChromaHeight() const { return (height + 1) / 2; }
+  };
+
+  struct Timecode {
+    std::string text;         // "HH:MM:SS:FF", ';' separators for drop-frame
+    uint32_t timeScale = 0;
+    uint32_t sampleSize = 0;
+    bool DropFrame() const { return text.find(';') != std::string::npos; }
+  };
+
+  // Opens path (selector 39) and reads its properties (selector 37). On
+  // failure answers null with a plain reason in `reason` and the failing
+  // answer in *outResult (when given).
+  static std::unique_ptr<Clip> Open(PluginHost& host, const std::u16string& path, std::string& reason,
+                                    int32_t* outResult = nullptr);
+  ~Clip();
+  Clip(const Clip&) = delete;
+  Clip& operator=(const Clip&) = delete;
+
+  const ImportFileInfoRec& Info() const { return mInfo; }
+  const std::u16string& Path() const { return mPath; }
+  void* Instance() const { return mInstance; }
+
+  // Each answers nothing when the plug-in does not serve the property.
+  std::optional<uint32_t> MediaFileCount() const;        // file manager suite report
+  std::optional<std::pair<int32_t, int32_t>> FrameSize(); // selector 45
+  std::optional<Timecode> StartTimecode();                // selector 52
+  std::optional<std::string> CreationDate();              // selector 55
+  std::optional<std::string> AnalysisDetails();           // selector 12
+
+  // Clip frame `frame` (selector 47) at width >> hShift (0..2) and height >>
+  // vShift (0..1). Answers the selector's result; `out` is filled on 0.
+  int32_t ReadFrame(int64_t frame, int32_t hShift, int32_t vShift, Picture& out);
+
+  // frameCount sample frames from `position` into one array per delivered
+  // channel (Info().audioChannels), each resized to frameCount. Answers the
+  // selector's result.
+  int32_t ReadAudio(int64_t position, uint32_t frameCount, std::vector<std::vector<float>>& channels);
+
+  // Error reports the plug-in made through the host's error suite since the
+  // last call (for this process: the error suite is not per file).
+  std::vector<ErrorReport> TakeErrorReports();
+
+ private:
+  Clip(PluginHost& host, std::u16string path, void* instance, uint64_t fileRef);
+  std::optional<std::string> ReadText(int32_t selector);
+
+  PluginHost& mHost;
+  std::u16string mPath;
+  void* mInstance = nullptr;
+  uint64_t mFileRef = 0;
+  ImportFileInfoRec mInfo{};
+  size_t mErrorsSeen = 0;
+};
+
+// A plain description of a result code of the selector that answered it.
+std::string DescribeResult(int32_t selector, int32_t result);
+
+}  // namespace Host
