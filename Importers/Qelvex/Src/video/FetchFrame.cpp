@@ -62,10 +62,13 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
 
   if (!decoder.mPrimed) {
     // The decoder learns the sequence from the clip's first I picture. A
-    // damaged one is reported and decoding goes on, as every later I picture
-    // carries the sequence again.
+    // damaged one does not stop decoding, as every later I picture carries
+    // the sequence again. It is reported here only when it is the frame
+    // asked for; otherwise it is reported once, when a reference chain or a
+    // request decodes it into a buffer of its own.
     const std::uint32_t first = FirstIntraEntry(descriptor);
-    if (!ReadVideoFrame(decoder, descriptor, first, nullptr, nullptr, target, layout, hShift, vShift))
+    if (!ReadVideoFrame(decoder, descriptor, first, nullptr, nullptr, target, layout, hShift, vShift) &&
+        entryIndex == first)
       ReportStreamError(descriptor, ClipFrameOfEntry(descriptor, first));
     decoder.mPrimed = true;
     if (entryIndex == first) {

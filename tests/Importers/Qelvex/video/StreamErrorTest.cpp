@@ -47,6 +47,36 @@ TEST_F(StreamErrors, ADamagedPictureIsReportedOnceWithItsFrameAndFile) {
   }
 }
 
+TEST_F(StreamErrors, ADamagedFirstIPictureIsReportedOnceWhateverIsAskedFirst) {
+  // A fresh instance starts its decoder on the clip's first I picture; when
+  // that picture is damaged and a later frame that predicts from it comes
+  // first, the damage is still one report.
+  for (const char* kind : {"corrupt-picture", "truncate-picture"}) {
+    for (const std::vector<int>& requests : {std::vector<int>{5, 0, 2}, std::vector<int>{0, 5, 2}}) {
+      SCOPED_TRACE(std::string(kind) + " first request " + std::to_string(requests[0]));
+      Host::ErrorLog::Instance().Clear();
+      cardgen::CardOptions options;
+      options.format = "720p59.94";
+      options.frames = 8;
+      options.faults.push_back({kind, 0, 1});
+      CardFolder cards(options);
+      const auto& clipInfo = cards.Manifest().clips.at(0);
+      ASSERT_EQ(clipInfo.pictureTypes.at(0), 'I');
+      OpenClip clip = Open(cards.Path(clipInfo.mp4));
+      ASSERT_NE(clip.instance, nullptr);
+      for (int frame : requests) {
+        FpixHandle buffer = nullptr;
+        EXPECT_EQ(RequestFrame(clip, frame, {}, &buffer), resultSuccess);
+        Fpix().Dispose(buffer);
+      }
+      const auto reports = Host::ErrorLog::Instance().Reports();
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].text, u": MPEG decode error around frame 0");
+      Dispose(clip);
+    }
+  }
+}
+
 TEST_F(StreamErrors, APictureThatCannotBeReadArrivesInTheFailureColour) {
   cardgen::CardOptions options;
   options.format = "720p59.94";
