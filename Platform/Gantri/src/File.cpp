@@ -52,7 +52,9 @@ Result File::Open(const UTF16String& path, Access access) {
   Close();
   if (path.empty()) return kErrFileNotFound;
   const std::string native = PathUtils::ToNativePath(path);
-  int flags = O_CLOEXEC;
+  // Without O_NONBLOCK, opening a pipe waits for its other end: a card
+  // with a pipe where a media file should be would hold the caller for ever.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   if (access == Access::kRead) {
     flags |= O_RDONLY;
   } else {
@@ -61,12 +63,16 @@ Result File::Open(const UTF16String& path, Access access) {
   const int fd = ::open(native.c_str(), flags, 0666);
   if (fd < 0) return detail::ResultFromErrno(errno);
   // open() succeeds on a folder for reading; reads would then fail with
-  // EISDIR one by one, so refuse it here instead.
+  // EISDIR one by one, so refuse it here instead. Pipes, sockets and devices
+  // have no size and no stable contents: they are not files to read from.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
     ::close(fd);
-    return kErrIsDirectory;
+    return folder ? kErrIsDirectory : kErrNotRegularFile;
   }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   mDescriptor = fd;
   mPosition = 0;
   mPath = path;

@@ -24,6 +24,9 @@ std::string Pattern(std::size_t size) {
 TEST_F(FileTest, OpenAnswersWhyItFailed) {
   Write("f.bin", "x");
   std::filesystem::create_directories(mDir / "dir");
+  // Opening a pipe without its other end must answer at once, not wait.
+  ASSERT_EQ(::mkfifo((mDir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", mDir / "device");
   const struct {
     std::string path;
     Gantri::Result expected;
@@ -33,11 +36,18 @@ TEST_F(FileTest, OpenAnswersWhyItFailed) {
       {"nodir/missing.bin", Gantri::kErrFileNotFound},
       {"f.bin/below", Gantri::kErrFileNotFound},  // a file used as a folder
       {"dir", Gantri::kErrIsDirectory},
+      {"pipe", Gantri::kErrNotRegularFile},
+      {"device", Gantri::kErrNotRegularFile},
   };
   for (const auto& c : cases) {
     File f;
     EXPECT_EQ(f.Open(Path(c.path)), c.expected) << c.path;
     EXPECT_EQ(f.IsOpen(), c.expected == Gantri::kSuccess) << c.path;
+  }
+  for (const char* path : {"pipe", "device"}) {
+    File f;
+    EXPECT_NE(f.Open(Path(path), File::Access::kWrite), Gantri::kSuccess) << path;
+    EXPECT_FALSE(f.IsOpen()) << path;
   }
   File f;
   EXPECT_EQ(f.Open(u""), Gantri::kErrFileNotFound);

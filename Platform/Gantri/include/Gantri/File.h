@@ -33,7 +33,8 @@ class File {
   File& operator=(File&& other) noexcept;
 
   // Opens the file; an open File is closed first. kErrFileNotFound when the
-  // path (or one of its folders) does not exist, kErrIsDirectory for a folder.
+  // path (or one of its folders) does not exist, kErrIsDirectory for a folder,
+  // kErrNotRegularFile (without waiting) for a pipe, socket or device.
   Result Open(const tessel::UTF16String& path, Access access = Access::kRead);
   void Close();
   bool IsOpen() const { return mDescriptor >= 0; }

@@ -24,5 +24,6 @@ inline constexpr Result kErrNotDirectory = 0xa00f0007;    // a folder was expect
 inline constexpr Result kErrNotOpen = 0xa00f0008;         // operation on a File that is not open
 inline constexpr Result kErrCancelled = 0xa00f0009;       // a progress callback asked to stop
 inline constexpr Result kErrDiskFull = 0xa00f000a;        // no space left while writing
+inline constexpr Result kErrNotRegularFile = 0xa00f000b;  // a pipe, socket or device where a file was expected
 
 }  // namespace Gantri
