@@ -57,8 +57,9 @@ RK_PixelFormat PlanarLayoutOf(std::uint32_t pixelFormat);
 // into target, predicting from past and future (null when absent), at the
 // given resolution shifts. True when the decoder accepted the picture. When
 // the picture cannot be read (outside the file's range, larger than the data
-// buffer, short read) target is filled with the failure colour instead, so it
-// never shows undefined memory. The decoder's data buffer must be open
+// buffer, short read), or the decoder leaves the target unwritten (no
+// sequence header seen yet), target is filled with the failure colour
+// instead, so it never shows undefined memory or an earlier picture. The decoder's data buffer must be open
 // (input contract).
 bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                     FpixHandle past, FpixHandle future, FpixHandle target, RK_PixelFormat layout,

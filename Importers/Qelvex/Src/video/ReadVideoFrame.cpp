@@ -65,9 +65,17 @@ bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& des
     return false;
   const bool hasPast = past && PlanesOf(*fpix, past, layout, pastPlanes);
   const bool hasFuture = future && PlanesOf(*fpix, future, layout, futurePlanes);
-  return StreamDecoder_GetFrameFromBuffer(decoder.mHandle, bytes, DecoderPictureType(entry.pictureType), &targetPlanes,
-                                          hasPast ? &pastPlanes : nullptr, hasFuture ? &futurePlanes : nullptr,
-                                          hShift, vShift) == StreamDecoder_OK;
+  const std::int32_t result =
+      StreamDecoder_GetFrameFromBuffer(decoder.mHandle, bytes, DecoderPictureType(entry.pictureType), &targetPlanes,
+                                       hasPast ? &pastPlanes : nullptr, hasFuture ? &futurePlanes : nullptr, hShift,
+                                       vShift);
+  // After these the decoder has not written the target at all (no sequence
+  // seen yet, bad arguments, no memory); a stream error leaves a concealed
+  // picture that is worth showing.
+  if (result == StreamDecoder_ErrorNoSequence || result == StreamDecoder_ErrorArgument ||
+      result == StreamDecoder_ErrorMemory)
+    FillWithFailureColour(target, layout);
+  return result == StreamDecoder_OK;
 }
 
 }  // namespace Qelvex

@@ -77,24 +77,47 @@ TEST_F(StreamErrors, ADamagedFirstIPictureIsReportedOnceWhateverIsAskedFirst) {
   }
 }
 
-TEST_F(StreamErrors, APictureThatCannotBeReadArrivesInTheFailureColour) {
-  cardgen::CardOptions options;
-  options.format = "720p59.94";
-  options.frames = 12;
-  options.faults.push_back({"oversize-picture", 4, 1});
-  CardFolder cards(options);
-  OpenClip clip = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
-  ASSERT_NE(clip.instance, nullptr);
-  const Picture picture = FetchPicture(clip, 4);
-  ASSERT_EQ(picture.width, int(clip.info.width));
-  const uint8_t colour[3] = {0x51, 0x5A, 0xEF};
-  for (int p = 0; p < 3; ++p) {
-    size_t wrong = 0;
-    for (uint8_t sample : picture.plane[p])
-      wrong += sample != colour[p];
-    EXPECT_EQ(wrong, 0u) << "plane " << p;
+TEST_F(StreamErrors, APictureThatCannotBeDecodedArrivesInTheFailureColour) {
+  struct Case {
+    const char* what;
+    int damagedFrame;
+    std::vector<int> requests;  // the last one is checked
+  };
+  const Case cases[] = {
+      {"its own picture cannot be read", 4, {4}},
+      // Frames 3 and 6 are P pictures of the first GOP: the decoder never saw
+      // a sequence header, so it cannot even start on them.
+      {"the first I picture cannot be read, P pictures after it", 0, {3, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cardgen::CardOptions options;
+    options.format = "720p59.94";
+    options.frames = 24;
+    options.faults.push_back({"oversize-picture", c.damagedFrame, 1});
+    CardFolder cards(options);
+    ASSERT_EQ(cards.Manifest().clips.at(0).pictureTypes.at(6), 'P');
+    // Pictures of the second GOP decoded on another instance and let go, so
+    // that the host's recycled buffer memory holds real pictures.
+    OpenClip other = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
+    FetchPicture(other, 20);
+    Dispose(other);
+    Host::FrameCache::Instance().Clear();
+    OpenClip clip = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
+    ASSERT_NE(clip.instance, nullptr);
+    Picture picture;
+    for (int frame : c.requests)
+      picture = FetchPicture(clip, frame);
+    ASSERT_EQ(picture.width, int(clip.info.width));
+    const uint8_t colour[3] = {0x51, 0x5A, 0xEF};
+    for (int p = 0; p < 3; ++p) {
+      size_t wrong = 0;
+      for (uint8_t sample : picture.plane[p])
+        wrong += sample != colour[p];
+      EXPECT_EQ(wrong, 0u) << "plane " << p;
+    }
+    Dispose(clip);
   }
-  Dispose(clip);
 }
 
 }  // namespace
