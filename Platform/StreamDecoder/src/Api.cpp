@@ -177,7 +177,7 @@ int32_t StreamDecoder_SetOption(StreamDecoder_Handle handle, int32_t option, int
   }
   if (option == StreamDecoder_OptionKernels) {
     if (value < 0 || value > 1) return StreamDecoder_ErrorArgument;
-    handle->decoder.SetKernelLevel(value == 1 ? StreamDecoder::kDspPortable : StreamDecoder::kDspSse2);
+    handle->decoder.SetKernelLevel(value == 1 ? StreamDecoder::kDspPortable : StreamDecoder::kDspBest);
     return StreamDecoder_OK;
   }
   return StreamDecoder_ErrorArgument;

@@ -79,7 +79,7 @@ class Decoder {
   int mLockedWidth = 0;
   int mLockedHeight = 0;
   bool mSizeFromCaller = false;
-  const Dsp* mDsp = &SelectDsp(kDspSse2);
+  const Dsp* mDsp = &SelectDsp(kDspBest);
   std::vector<uint8_t> mMbDone;
 };
 

@@ -1,19 +1,27 @@
 #include "Dsp.h"
 
 #include "Idct.h"
+#include "tessel/CpuFeatures.h"
 
 namespace StreamDecoder {
 
 void IdctPutSse2(int16_t* block, uint8_t* dst, int stride);
 void IdctAddSse2(int16_t* block, uint8_t* dst, int stride);
+void IdctPutDcSse2(int16_t* block, uint8_t* dst, int stride);
+void IdctAddDcSse2(int16_t* block, uint8_t* dst, int stride);
+void IdctPutAvx2(int16_t* block, uint8_t* dst, int stride);
+void IdctAddAvx2(int16_t* block, uint8_t* dst, int stride);
 extern const McKernel kMcPortable[2][2][4];
 extern const McKernel kMcSse2[2][2][4];
+extern const McKernel kMcAvx2[2][2][4];
 
 namespace {
 
-const Dsp kPortable = {"portable", IdctPut, IdctAdd, kMcPortable};
-#if defined(__x86_64__) || defined(__SSE2__)
-const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, kMcSse2};
+const Dsp kPortable = {"portable", IdctPut, IdctAdd, IdctPutDc, IdctAddDc, kMcPortable};
+#if defined(__x86_64__)
+const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, IdctPutDcSse2, IdctAddDcSse2, kMcSse2};
+// The flat blocks gain nothing from wider registers.
+const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2};
 #endif
 
 }  // namespace
@@ -22,9 +30,11 @@ const Dsp* DspVariant(int level) {
   switch (level) {
     case kDspPortable:
       return &kPortable;
-#if defined(__x86_64__) || defined(__SSE2__)
+#if defined(__x86_64__)
     case kDspSse2:
       return &kSse2;  // part of every x86-64 processor
+    case kDspAvx2:
+      return tessel::GetCpuFeatures().avx2 ? &kAvx2 : nullptr;
 #endif
     default:
       return nullptr;

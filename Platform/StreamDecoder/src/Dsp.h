@@ -9,15 +9,21 @@ namespace StreamDecoder {
 
 // Predicts h rows of a 16- or 8-sample wide block from src (see MotionComp.h).
 using McKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int h);
+// Inverse DCT of an 8x8 block into (put) or onto (add) dst; clears the block.
+using IdctKernel = void (*)(int16_t* block, uint8_t* dst, int stride);
 
 struct Dsp {
   const char* name;
-  void (*idctPut)(int16_t* block, uint8_t* dst, int stride);
-  void (*idctAdd)(int16_t* block, uint8_t* dst, int stride);
+  IdctKernel idctPut;
+  IdctKernel idctAdd;
+  // The same for a block whose only non-zero coefficient is the DC term:
+  // a flat block put, or added and clipped.
+  IdctKernel idctPutDc;
+  IdctKernel idctAddDc;
   const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
 };
 
-enum DspLevel { kDspPortable = 0, kDspSse2 = 1 };
+enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };
 
 // The best variant at or below maxLevel that this processor runs.
 const Dsp& SelectDsp(int maxLevel);

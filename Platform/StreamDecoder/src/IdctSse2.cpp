@@ -114,5 +114,34 @@ void IdctAddSse2(int16_t* block, uint8_t* dst, int stride) {
   }
 }
 
+// A flat block: the value the full transform computes for a lone DC term
+// (see Idct.cpp), put or added with clipping eight samples a row.
+static inline int DcValue(int f) {
+  const float v = kC4 * (kC4 * static_cast<float>(f));
+  return static_cast<int>(v + (v < 0 ? -0.5f : 0.5f));
+}
+
+void IdctPutDcSse2(int16_t* block, uint8_t* dst, int stride) {
+  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(DcValue(block[0])));
+  block[0] = 0;
+  const __m128i b = _mm_packus_epi16(v, v);
+  for (int i = 0; i < 8; ++i, dst += stride) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b);
+}
+
+void IdctAddDcSse2(int16_t* block, uint8_t* dst, int stride) {
+  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(DcValue(block[0])));
+  block[0] = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 8; i += 2, dst += 2 * stride) {
+    __m128i p = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + stride)));
+    __m128i lo = _mm_adds_epi16(_mm_unpacklo_epi8(p, zero), v);
+    __m128i hi = _mm_adds_epi16(_mm_unpackhi_epi8(p, zero), v);
+    __m128i b = _mm_packus_epi16(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b);
+    _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(b));
+  }
+}
+
 }  // namespace StreamDecoder
 #endif

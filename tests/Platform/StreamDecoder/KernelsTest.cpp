@@ -8,17 +8,30 @@
 #include <vector>
 
 #include "Dsp.h"
+#include "tessel/CpuFeatures.h"
 
 namespace {
 
 using namespace StreamDecoder;
 
-// Sparse low-frequency blocks, dense ones, and saturated extremes.
+constexpr int kBlockKinds = 7;
+
+// Sparse low-frequency blocks, blocks confined to the left or top half (the
+// shapes the vector transforms take short cuts for), dense ones, and
+// saturated extremes.
 void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
   std::memset(b, 0, 64 * sizeof(int16_t));
   switch (kind) {
     case 0:  // a few low coefficients
       for (int k = 0; k < 4; ++k) b[(rng() % 3) * 8 + rng() % 3] = int16_t(int(rng() % 512) - 256);
+      break;
+    case 4:  // top four rows, any column
+    case 5:  // left four columns, any row
+    case 6:  // top-left quarter
+      for (int k = 0; k < 10; ++k) {
+        const int r = int(rng() % (kind == 5 ? 8 : 4)), c = int(rng() % (kind == 4 ? 8 : 4));
+        b[r * 8 + c] = int16_t(int(rng() % 2048) - 1024);
+      }
       break;
     case 1:  // dense, moderate
       for (int i = 0; i < 64; ++i) b[i] = int16_t(int(rng() % 129) - 64);
@@ -32,17 +45,24 @@ void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
   }
 }
 
+TEST(StreamDecoderKernels, EveryVariantThisProcessorRunsIsOffered) {
+  EXPECT_NE(DspVariant(kDspSse2), nullptr);
+  EXPECT_EQ(DspVariant(kDspAvx2) != nullptr, tessel::GetCpuFeatures().avx2);
+  EXPECT_EQ(&SelectDsp(kDspBest), DspVariant(tessel::GetCpuFeatures().avx2 ? kDspAvx2 : kDspSse2));
+  EXPECT_EQ(&SelectDsp(kDspPortable), DspVariant(kDspPortable));
+}
+
 TEST(StreamDecoderKernels, VariantsMatchPortableBitForBit) {
   const Dsp* ref = DspVariant(kDspPortable);
   ASSERT_NE(ref, nullptr);
   int tested = 0;
-  for (int level = kDspPortable + 1; level <= kDspSse2; ++level) {
+  for (int level = kDspPortable + 1; level <= kDspBest; ++level) {
     const Dsp* v = DspVariant(level);
     if (!v) continue;
     ++tested;
     std::mt19937 rng(1234 + level);
-    for (int iter = 0; iter < 20000; ++iter) {
-      const int kind = iter % 4;
+    for (int iter = 0; iter < 28000; ++iter) {
+      const int kind = (iter >> 1) % kBlockKinds;
       alignas(32) int16_t a[64], b[64];
       RandomBlock(rng, kind, a);
       std::memcpy(b, a, sizeof a);
@@ -63,11 +83,33 @@ TEST(StreamDecoderKernels, VariantsMatchPortableBitForBit) {
   EXPECT_GE(tested, 1);
 }
 
+TEST(StreamDecoderKernels, FlatBlockVariantsMatchPortableBitForBit) {
+  const Dsp* ref = DspVariant(kDspPortable);
+  for (int level = kDspPortable + 1; level <= kDspBest; ++level) {
+    const Dsp* v = DspVariant(level);
+    if (!v) continue;
+    std::mt19937 rng(7 + level);
+    for (int iter = 0; iter < 20000; ++iter) {
+      alignas(32) int16_t a[64] = {}, b[64] = {};
+      // Every DC value a dequantised intra or non-intra block can carry.
+      a[0] = b[0] = int16_t(int(rng() % 4096) - 2048);
+      uint8_t pa[8 * 12], pb[8 * 12];
+      for (auto& p : pa) p = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+      std::memcpy(pb, pa, sizeof pa);
+      const bool add = iter & 1;
+      (add ? ref->idctAddDc : ref->idctPutDc)(a, pa, 12);
+      (add ? v->idctAddDc : v->idctPutDc)(b, pb, 12);
+      ASSERT_EQ(0, std::memcmp(pa, pb, sizeof pa)) << v->name << (add ? " add" : " put") << " dc " << a[0];
+      ASSERT_EQ(b[0], 0) << v->name << " leaves the block cleared";
+    }
+  }
+}
+
 TEST(StreamDecoderKernels, PredictionVariantsMatchPortableBitForBit) {
   const Dsp* ref = DspVariant(kDspPortable);
   std::mt19937 rng(99);
   std::vector<uint8_t> src(40 * 40);
-  for (int level = kDspPortable + 1; level <= kDspSse2; ++level) {
+  for (int level = kDspPortable + 1; level <= kDspBest; ++level) {
     const Dsp* v = DspVariant(level);
     if (!v) continue;
     for (int iter = 0; iter < 2000; ++iter) {
