@@ -165,14 +165,16 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     job.tint = plan.index;
     job.gop = o.gop;
     job.mbps = o.bitrateMbps;
-    {
-        const Timecode gopTc = FramesToTimecode(((picture0 % dayPictures) + dayPictures) % dayPictures, f.tcFps,
-                                                timing.drop && timing.perTc == 1);
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d%c%02d", gopTc.hours, gopTc.minutes, gopTc.seconds,
-                      timing.drop && timing.perTc == 1 ? ';' : ':', gopTc.frames);
-        job.gopTimecode = buf;
-    }
+    job.gopTimecode = [&](int k) {
+        // Counted in pictures: with half steps the two pictures of a
+        // timecode frame get their own numbers.
+        const int64_t picture = picture0 + k;
+        Timecode t = PictureTimecode(picture, timing);
+        if (timing.perTc == 2)
+            t.frames = t.frames * 2 + int(((picture % 2) + 2) % 2);
+        return (uint32_t(timing.drop) << 24) | (uint32_t(t.hours) << 19) | (uint32_t(t.minutes) << 13) |
+               (1u << 12) | (uint32_t(t.seconds) << 6) | uint32_t(t.frames);
+    };
     std::vector<CodedPicture> coded = EncodeVideo(job);
 
     if (const Fault* t = FindFault(o, "truncate-picture", clipNo)) {
@@ -248,17 +250,10 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     std::vector<PpnEntry> entries(fileFrames);
     std::vector<char> types(fileFrames);
     std::vector<int> ppnTypes(fileFrames);
-    int anchorsSeen = 0;
     for (int j = 0; j < fileFrames; ++j) {
         const CodedPicture& p = coded[j];
         PpnEntry& e = entries[p.displayIndex];
-        if (p.type == 'B')
-            e.type = anchorsSeen >= 2 ? 3 : 2;
-        else {
-            e.type = p.type == 'I' ? 0 : 1;
-            // A closed GOP starts the reference chain again.
-            anchorsSeen = (p.type == 'I' && o.gop == GopMode::Closed) ? 1 : anchorsSeen + 1;
-        }
+        e.type = p.ppnType;
         e.size = uint32_t(p.data.size());
         e.offset = picOffset[p.displayIndex];
         e.gopStart = p.sequenceHeader;

@@ -79,7 +79,7 @@ std::string UsageText()
     for (const auto& n : AudioLayoutNames())
         s << " " << n;
     s << "\n"
-         "  --gop closed|open     GOP structure (default closed)\n"
+         "  --gop KIND            GOP structure: closed (default), open, open-leading, closed-leading\n"
          "  --clips N             clips to record (default 1)\n"
          "  --frames N            frames per clip (default 45)\n"
          "  --take                string the clips into one take (TAKR playlist)\n"
@@ -148,8 +148,12 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
                 o.gop = GopMode::Closed;
             else if (v == "open")
                 o.gop = GopMode::Open;
+            else if (v == "open-leading")
+                o.gop = GopMode::OpenLeading;
+            else if (v == "closed-leading")
+                o.gop = GopMode::ClosedLeading;
             else {
-                error = "--gop takes closed or open";
+                error = "--gop takes closed, open, open-leading or closed-leading";
                 return false;
             }
         } else if (arg == "--clips") {

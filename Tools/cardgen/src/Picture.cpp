@@ -28,16 +28,21 @@ void FillChroma(const PlanarImage& im, int x0, int y0, int w, int h, uint8_t u, 
         }
 }
 
-void DrawGlyph(const PlanarImage& im, uint8_t segs, int x, int y, int w, int h, int t)
+void DrawGlyph(const PlanarImage& im, const NumberLayout& l, uint8_t segs, int x)
 {
-    const int half = h / 2;
-    if (segs & 0x40) FillLuma(im, x, y, w, t, 235);                    // a
-    if (segs & 0x20) FillLuma(im, x + w - t, y, t, half, 235);         // b
-    if (segs & 0x10) FillLuma(im, x + w - t, y + half, t, h - half, 235);  // c
-    if (segs & 0x08) FillLuma(im, x, y + h - t, w, t, 235);            // d
-    if (segs & 0x04) FillLuma(im, x, y + half, t, h - half, 235);      // e
-    if (segs & 0x02) FillLuma(im, x, y, t, half, 235);                 // f
-    if (segs & 0x01) FillLuma(im, x, y + half - t / 2, w, t, 235);     // g
+    const int half = l.gh / 2, w = l.gw, h = l.gh, t = l.t, y = l.gy;
+    const int rects[7][4] = {
+        {x, y, w, t},                     // a
+        {x + w - t, y, t, half},          // b
+        {x + w - t, y + half, t, h - half},  // c
+        {x, y + h - t, w, t},             // d
+        {x, y + half, t, h - half},       // e
+        {x, y, t, half},                  // f
+        {x, y + half - t / 2, w, t},      // g
+    };
+    for (int s = 0; s < 7; ++s)
+        if (segs & (0x40 >> s))
+            FillChroma(im, rects[s][0], rects[s][1], rects[s][2], rects[s][3], kSegmentChroma, kSegmentChroma);
 }
 
 }  // namespace
@@ -46,15 +51,16 @@ void DrawGlyph(const PlanarImage& im, uint8_t segs, int x, int y, int w, int h, 
 // upper left, middle.
 const uint8_t kDigitSegments[10] = {0x7E, 0x30, 0x6D, 0x79, 0x33, 0x5B, 0x5F, 0x70, 0x7F, 0x7B};
 
-NumberLayout LayoutNumber(int width, int height, int glyphs)
+NumberLayout LayoutNumber(int width, int height)
 {
     NumberLayout l;
-    l.glyphs = glyphs;
-    l.gh = height * 2 / 5;
+    // A third of the height, narrowed where the row of slots with its box
+    // margins would not fit the width (1440x1080 is narrow for its height).
+    l.gh = std::min(height / 3, width * 5 / 23);
     l.gw = l.gh / 2;
     l.gap = l.gw / 3;
-    l.t = std::max(4, l.gh / 10);
-    const int totalW = glyphs * l.gw + (glyphs - 1) * l.gap;
+    l.t = std::max(8, l.gh / 10);
+    const int totalW = kNumberSlots * l.gw + (kNumberSlots - 1) * l.gap;
     l.gx = (width - totalW) / 2;
     l.gy = (height - l.gh) / 3;
     return l;
@@ -90,20 +96,20 @@ void DrawTestPicture(const PlanarImage& im, int number, int motion, int tint)
     FillLuma(im, bx, im.height - box - im.height / 20, box, box, 200);
     FillChroma(im, bx, im.height - box - im.height / 20, box, box, 90, 200);
 
-    const std::string text = std::to_string(std::abs(number));
-    const NumberLayout l = LayoutNumber(im.width, im.height, int(text.size()) + (number < 0 ? 1 : 0));
-    const int gh = l.gh, gw = l.gw, gap = l.gap, t = l.t, gy = l.gy;
-    const int totalW = l.glyphs * gw + (l.glyphs - 1) * gap;
-    int gx = l.gx;
-    FillLuma(im, gx - gap, gy - gap, totalW + 2 * gap, gh + 2 * gap, 16);
-    FillChroma(im, gx - gap, gy - gap, totalW + 2 * gap, gh + 2 * gap, 128, 128);
-    if (number < 0) {
-        DrawGlyph(im, kMinusSegments, gx, gy, gw, gh, t);
-        gx += gw + gap;
-    }
+    // The number, right-aligned in a fixed row of glyph slots on a box of
+    // one flat luma: the glyphs differ from the box in colour only.
+    const NumberLayout l = LayoutNumber(im.width, im.height);
+    const int totalW = kNumberSlots * l.gw + (kNumberSlots - 1) * l.gap;
+    FillLuma(im, l.gx - l.gap, l.gy - l.gap, totalW + 2 * l.gap, l.gh + 2 * l.gap, kBoxLuma);
+    FillChroma(im, l.gx - l.gap, l.gy - l.gap, totalW + 2 * l.gap, l.gh + 2 * l.gap, kBoxChroma, kBoxChroma);
+    std::string text = std::to_string(number);
+    if (text.size() > size_t(kNumberSlots))
+        text = text.substr(text.size() - kNumberSlots);
+    int slot = kNumberSlots - int(text.size());
     for (char c : text) {
-        DrawGlyph(im, kDigitSegments[c - '0'], gx, gy, gw, gh, t);
-        gx += gw + gap;
+        const uint8_t segs = c == '-' ? kMinusSegments : kDigitSegments[c - '0'];
+        DrawGlyph(im, l, segs, l.gx + slot * (l.gw + l.gap));
+        ++slot;
     }
 }
 

@@ -9,17 +9,29 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <cstring>
 #include <stdexcept>
 
 namespace cardgen {
 
 namespace {
 
-struct CodecContext {
+// A picture the encoder is fed. Fillers are placed just before leading B
+// pictures that must be predicted from their I picture only: a filler
+// holds nothing worth predicting from, so the encoder codes those B
+// pictures from the I alone, and the filler is then left out of the file
+// (which is checked by decoding with and without it).
+struct Planned {
+    char type;
+    int index;   // display index in the file; -1 for a filler
+    int motion;  // motion phase drawn
+};
+
+struct Codec {
     AVCodecContext* ctx = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    ~CodecContext()
+    ~Codec()
     {
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -27,62 +39,78 @@ struct CodecContext {
     }
 };
 
+long FindStartCode(const std::vector<uint8_t>& d, uint8_t code)
+{
+    for (size_t i = 0; i + 3 < d.size(); ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == code)
+            return long(i);
+    return -1;
+}
+
 void ParsePictureHeader(CodedPicture& pic)
 {
     const auto& d = pic.data;
     pic.sequenceHeader = d.size() >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0xB3;
-    for (size_t i = 0; i + 5 < d.size(); ++i) {
-        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == 0x00) {
-            pic.temporalReference = (d[i + 4] << 2) | (d[i + 5] >> 6);
-            const int coding = (d[i + 5] >> 3) & 7;
-            pic.type = coding == 1 ? 'I' : coding == 2 ? 'P' : 'B';
-            return;
+    const long at = FindStartCode(d, 0x00);
+    if (at < 0 || size_t(at) + 6 > d.size())
+        throw std::runtime_error("encoder produced a packet without a picture header");
+    pic.temporalReference = (d[at + 4] << 2) | (d[at + 5] >> 6);
+    const int coding = (d[at + 5] >> 3) & 7;
+    pic.type = coding == 1 ? 'I' : coding == 2 ? 'P' : 'B';
+}
+
+std::vector<Planned> PlanWithFillers(int pictures, int gopLength, GopMode gop)
+{
+    const std::vector<char> types = PlannedPictureTypes(pictures, gopLength, gop);
+    std::vector<Planned> plan;
+    bool inStillRun = false;
+    for (int k = 0; k < pictures; ++k) {
+        // Leading B pictures predicted from their I only: ahead of the
+        // file's first pair, and, when closed, ahead of every GOP's pair
+        // that an I follows.
+        int next = k;
+        while (next < pictures && types[next] == 'B')
+            ++next;
+        const bool leadsAnI = next < pictures && types[next] == 'I';
+        const bool needsFiller = types[k] == 'B' && (k == 0 || types[k - 1] != 'B') && leadsAnI &&
+                                 (gop == GopMode::ClosedLeading || (gop == GopMode::OpenLeading && k == 0));
+        if (needsFiller)
+            plan.push_back(Planned{k == 0 ? 'I' : 'P', -1, k});
+        // Pictures that may only be predicted from the I after them hold
+        // still until it: whatever they show is then in the I, and only
+        // their numbers (drawn in colour) differ.
+        plan.push_back(Planned{types[k], k, needsFiller || (inStillRun && types[k] == 'B') ? next : k});
+        inStillRun = (needsFiller || inStillRun) && types[k] == 'B';
+    }
+    return plan;
+}
+
+// Fillers hold fine binary noise: no block of a test picture resembles
+// any part of it, at any displacement.
+void DrawFiller(const PlanarImage& im, uint64_t seed)
+{
+    uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            im.y[y * im.yStride + x] = (next() & 1) ? 235 : 16;
+    for (int y = 0; y < im.height / 2; ++y)
+        for (int x = 0; x < im.width / 2; ++x) {
+            im.u[y * im.cStride + x] = (next() & 1) ? 240 : 16;
+            im.v[y * im.cStride + x] = (next() & 1) ? 240 : 16;
         }
-    }
-    throw std::runtime_error("encoder produced a packet without a picture header");
 }
 
-void Drain(CodecContext& c, std::vector<CodedPicture>& out)
+void Open(Codec& c, const VideoFormat& f, const VideoJob& job)
 {
-    for (;;) {
-        const int r = avcodec_receive_packet(c.ctx, c.packet);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return;
-        if (r < 0)
-            throw std::runtime_error("MPEG-2 encoding failed");
-        CodedPicture pic;
-        pic.data.assign(c.packet->data, c.packet->data + c.packet->size);
-        pic.displayIndex = int(c.packet->pts);
-        ParsePictureHeader(pic);
-        out.push_back(std::move(pic));
-        av_packet_unref(c.packet);
-    }
-}
-
-}  // namespace
-
-char PlannedPictureType(int index, int pictures, int gopLength, GopMode gop)
-{
-    const int p = index % gopLength;
-    if (p == 0)
-        return 'I';
-    // The last picture of a file, and in a closed GOP the last picture of
-    // each GOP, are anchors: no B picture may wait for a picture that
-    // belongs elsewhere.
-    if (index == pictures - 1 || (gop == GopMode::Closed && p == gopLength - 1))
-        return 'P';
-    return p % 3 == 0 ? 'P' : 'B';
-}
-
-std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
-{
-    const VideoFormat& f = *job.format;
-    av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!codec)
         throw std::runtime_error("libavcodec has no MPEG-2 video encoder");
-
-    CodecContext c;
     c.ctx = avcodec_alloc_context3(codec);
     c.frame = av_frame_alloc();
     c.packet = av_packet_alloc();
@@ -105,7 +133,7 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
         ctx->rc_min_rate = ctx->rc_max_rate;
     ctx->rc_buffer_size = f.level == 6 ? 7340032 : 9781248;
     ctx->rc_initial_buffer_occupancy = ctx->rc_buffer_size * 3 / 4;
-    ctx->gop_size = 2 * f.gopLength;  // I pictures are placed by the plan below
+    ctx->gop_size = 2 * f.gopLength + 1;  // I pictures are placed by the plan
     ctx->max_b_frames = 2;
     ctx->profile = FF_PROFILE_MPEG2_MAIN;
     ctx->level = f.level;
@@ -120,8 +148,6 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
         ctx->field_order = AV_FIELD_TT;
     }
     av_opt_set_int(ctx->priv_data, "sc_threshold", 1000000000, 0);
-    if (!job.gopTimecode.empty())
-        av_opt_set(ctx->priv_data, "gop_timecode", job.gopTimecode.c_str(), 0);
     if (avcodec_open2(ctx, codec, nullptr) < 0)
         throw std::runtime_error(std::string("cannot open the MPEG-2 encoder for ") + f.name);
 
@@ -130,36 +156,201 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
     c.frame->height = f.height;
     if (av_frame_get_buffer(c.frame, 32) < 0)
         throw std::runtime_error("out of memory");
+}
 
-    std::vector<CodedPicture> out;
-    for (int i = 0; i < job.pictures; ++i) {
+void Drain(Codec& c, std::vector<CodedPicture>& out)
+{
+    for (;;) {
+        const int r = avcodec_receive_packet(c.ctx, c.packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return;
+        if (r < 0)
+            throw std::runtime_error("MPEG-2 encoding failed");
+        CodedPicture pic;
+        pic.data.assign(c.packet->data, c.packet->data + c.packet->size);
+        pic.displayIndex = int(c.packet->pts);  // position in the plan for now
+        ParsePictureHeader(pic);
+        out.push_back(std::move(pic));
+        av_packet_unref(c.packet);
+    }
+}
+
+// Decodes a stream (pictures in decoding order) into display-order pictures.
+std::vector<std::vector<uint8_t>> Decode(const std::vector<const CodedPicture*>& stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+    Codec c;
+    c.ctx = avcodec_alloc_context3(codec);
+    c.frame = av_frame_alloc();
+    c.packet = av_packet_alloc();
+    if (!codec || !c.ctx || !c.frame || !c.packet)
+        throw std::runtime_error("libavcodec has no MPEG-2 video decoder");
+    c.ctx->thread_count = 1;
+    c.ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (avcodec_open2(c.ctx, codec, nullptr) < 0)
+        throw std::runtime_error("cannot open the MPEG-2 decoder");
+    std::vector<std::vector<uint8_t>> pictures;
+    auto receive = [&] {
+        while (avcodec_receive_frame(c.ctx, c.frame) == 0) {
+            std::vector<uint8_t> planes;
+            const AVFrame* fr = c.frame;
+            for (int p = 0; p < 3; ++p) {
+                const int w = p ? fr->width / 2 : fr->width, h = p ? fr->height / 2 : fr->height;
+                for (int y = 0; y < h; ++y)
+                    planes.insert(planes.end(), fr->data[p] + y * fr->linesize[p], fr->data[p] + y * fr->linesize[p] + w);
+            }
+            pictures.push_back(std::move(planes));
+            av_frame_unref(c.frame);
+        }
+    };
+    for (const CodedPicture* p : stream) {
+        av_new_packet(c.packet, int(p->data.size()));
+        std::memcpy(c.packet->data, p->data.data(), p->data.size());
+        if (avcodec_send_packet(c.ctx, c.packet) < 0)
+            throw std::runtime_error("the generated stream does not decode");
+        av_packet_unref(c.packet);
+        receive();
+    }
+    avcodec_send_packet(c.ctx, nullptr);
+    receive();
+    return pictures;
+}
+
+}  // namespace
+
+std::vector<char> PlannedPictureTypes(int pictures, int gopLength, GopMode gop)
+{
+    std::vector<char> types(pictures);
+    // Position of each picture within its GOP pattern; the leading kinds
+    // start the pattern two pictures early: B B I B B P ...
+    const int shift = (gop == GopMode::OpenLeading || gop == GopMode::ClosedLeading) ? gopLength - 2 : 0;
+    for (int k = 0; k < pictures; ++k) {
+        const int p = (k + shift) % gopLength;
+        char t = p == 0 ? 'I' : p % 3 == 0 ? 'P' : 'B';
+        // In a closed GOP without leading B pictures the last picture is a
+        // P, so that no B picture waits for the next GOP's I.
+        if (gop == GopMode::Closed && p == gopLength - 1)
+            t = 'P';
+        types[k] = t;
+    }
+    // A closed GOP with leading B pictures ends on a P: B B I ... B B P.
+    // The file's last picture is always an anchor: nothing may wait for a
+    // picture the file does not hold.
+    if (pictures > 0)
+        types[pictures - 1] = 'P';
+    // The file's first anchor is an I: a P there would have no reference.
+    for (char& t : types)
+        if (t != 'B') {
+            t = 'I';
+            break;
+        }
+    return types;
+}
+
+std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const VideoFormat& f = *job.format;
+    const std::vector<Planned> plan = PlanWithFillers(job.pictures, f.gopLength, job.gop);
+    bool fillers = false;
+    for (const auto& p : plan)
+        fillers |= p.index < 0;
+
+    Codec c;
+    Open(c, f, job);
+    std::vector<CodedPicture> coded;
+    for (size_t i = 0; i < plan.size(); ++i) {
         if (av_frame_make_writable(c.frame) < 0)
             throw std::runtime_error("out of memory");
         PlanarImage im{f.width, f.height, c.frame->data[0], c.frame->data[1], c.frame->data[2],
                        c.frame->linesize[0], c.frame->linesize[1]};
-        DrawTestPicture(im, job.firstNumber + i, job.motionBase + i, job.tint);
-        c.frame->pts = i;
-        const char t = PlannedPictureType(i, job.pictures, f.gopLength, job.gop);
-        c.frame->pict_type = t == 'I' ? AV_PICTURE_TYPE_I : t == 'P' ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_B;
-        c.frame->key_frame = t == 'I';
+        const Planned& p = plan[i];
+        if (p.index < 0)
+            DrawFiller(im, uint64_t(job.motionBase) * 131 + i);
+        else
+            DrawTestPicture(im, job.firstNumber + p.index, job.motionBase + p.motion, job.tint);
+        c.frame->pts = int64_t(i);
+        c.frame->pict_type = p.type == 'I' ? AV_PICTURE_TYPE_I : p.type == 'P' ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_B;
+        c.frame->key_frame = p.type == 'I';
         c.frame->interlaced_frame = f.interlaced;
         c.frame->top_field_first = f.interlaced;
-        if (avcodec_send_frame(ctx, c.frame) < 0)
+        if (avcodec_send_frame(c.ctx, c.frame) < 0)
             throw std::runtime_error("MPEG-2 encoding failed");
-        Drain(c, out);
+        Drain(c, coded);
     }
-    avcodec_send_frame(ctx, nullptr);
-    Drain(c, out);
-    if (int(out.size()) != job.pictures)
+    avcodec_send_frame(c.ctx, nullptr);
+    Drain(c, coded);
+    if (coded.size() != plan.size())
         throw std::runtime_error("the encoder dropped or added pictures");
-    for (int i = 0; i < job.pictures; ++i) {
-        // Refuse to label pictures with types their coding does not have.
-        const CodedPicture* pic = nullptr;
-        for (const auto& p : out)
-            if (p.displayIndex == i)
-                pic = &p;
-        if (!pic || pic->type != PlannedPictureType(i, job.pictures, f.gopLength, job.gop))
+
+    // Refuse to label pictures with types their coding does not have.
+    for (const auto& pic : coded)
+        if (pic.displayIndex < 0 || size_t(pic.displayIndex) >= plan.size() || pic.type != plan[pic.displayIndex].type)
             throw std::runtime_error("the encoder did not follow the planned GOP structure");
+
+    // B pictures refer to the two anchors coded before them; one that is a
+    // filler (left out of the file) leaves the B with its future reference only.
+    std::vector<CodedPicture> out;
+    bool pastFiller = true, lastFiller = true;
+    for (auto& pic : coded) {
+        const bool filler = plan[pic.displayIndex].index < 0;
+        if (pic.type == 'B') {
+            pic.ppnType = pastFiller ? 2 : 3;
+        } else {
+            pic.ppnType = pic.type == 'I' ? 0 : 1;
+            pastFiller = (pic.type == 'I' && job.gop == GopMode::Closed) ? true : lastFiller;
+            lastFiller = filler;
+        }
+        pic.displayIndex = plan[pic.displayIndex].index;
+        if (!filler)
+            out.push_back(pic);
+    }
+
+    // GOP headers: the time code of the GOP's first displayed picture, and
+    // closed_gop set when its leading B pictures (if any) use the I only.
+    std::vector<char> types(job.pictures);
+    std::vector<int> ppnTypes(job.pictures);
+    for (const auto& pic : out) {
+        types[pic.displayIndex] = pic.type;
+        ppnTypes[pic.displayIndex] = pic.ppnType;
+    }
+    for (auto& pic : out) {
+        const long gop = FindStartCode(pic.data, 0xB8);
+        if (gop < 0 || size_t(gop) + 8 > pic.data.size())
+            continue;
+        int first = pic.displayIndex;
+        bool closed = true;
+        while (first > 0 && types[first - 1] == 'B') {
+            --first;
+            closed &= ppnTypes[first] == 2;
+        }
+        uint8_t* g = pic.data.data() + gop + 4;
+        const uint32_t tc = job.gopTimecode ? job.gopTimecode(first) & 0x1FFFFFF : (1u << 12);
+        const uint32_t word = (tc << 7) | (uint32_t(closed) << 6) | (g[3] & 0x3F);  // broken_link kept
+        g[0] = uint8_t(word >> 24);
+        g[1] = uint8_t(word >> 16);
+        g[2] = uint8_t(word >> 8);
+        g[3] = uint8_t(word);
+    }
+
+    if (fillers) {
+        // What the file holds must decode exactly as the encoder meant it,
+        // without the fillers: otherwise a picture used one after all.
+        std::vector<const CodedPicture*> all, kept;
+        for (const auto& p : coded)
+            all.push_back(&p);
+        for (const auto& p : out)
+            kept.push_back(&p);
+        const auto full = Decode(all), trimmed = Decode(kept);
+        std::vector<const std::vector<uint8_t>*> fullKept;
+        for (size_t i = 0; i < full.size() && i < plan.size(); ++i)
+            if (plan[i].index >= 0)
+                fullKept.push_back(&full[i]);
+        if (fullKept.size() != trimmed.size())
+            throw std::runtime_error("the trimmed stream lost pictures");
+        for (size_t i = 0; i < trimmed.size(); ++i)
+            if (*fullKept[i] != trimmed[i])
+                throw std::runtime_error("a leading B picture was predicted from a left-out picture");
     }
     return out;
 }

@@ -6,7 +6,7 @@
 #include <cardgen/CardGenerator.h>
 
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <vector>
 
 namespace cardgen {
@@ -15,6 +15,7 @@ struct CodedPicture {           // in decoding order
     std::vector<uint8_t> data;  // sequence and GOP headers included before an I picture
     int displayIndex = 0;
     char type = 'I';            // I, P or B, from the picture header
+    int ppnType = 0;            // 0 I, 1 P, 2 B from its future reference only, 3 B from both
     int temporalReference = 0;
     bool sequenceHeader = false;
 };
@@ -27,12 +28,14 @@ struct VideoJob {
     int tint = 0;
     GopMode gop = GopMode::Closed;
     double mbps = 0;
-    std::string gopTimecode;    // timecode of picture 0 for the GOP headers
+    // 25-bit GOP header time_code for a GOP whose first displayed picture
+    // is the given picture.
+    std::function<uint32_t(int)> gopTimecode;
 };
 
 std::vector<CodedPicture> EncodeVideo(const VideoJob& job);
 
-// Display-order picture types the encoder is asked for.
-char PlannedPictureType(int index, int pictures, int gopLength, GopMode gop);
+// Display-order picture types of a file of `pictures` pictures.
+std::vector<char> PlannedPictureTypes(int pictures, int gopLength, GopMode gop);
 
 }  // namespace cardgen

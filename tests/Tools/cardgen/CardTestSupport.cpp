@@ -175,7 +175,7 @@ std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors)
     AVFrame* frame = av_frame_alloc();
     auto receive = [&] {
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            const auto n = cardgen::ReadFrameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height);
+            const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1], frame->width, frame->height);
             numbers.push_back(n ? *n : INT32_MIN);
             av_frame_unref(frame);
         }

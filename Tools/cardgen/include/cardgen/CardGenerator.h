@@ -11,7 +11,12 @@
 
 namespace cardgen {
 
-enum class GopMode { Closed, Open };
+// Closed: I B B P ... B P, no B picture before an I. Open: I B B P ... B B,
+// the last two B pictures of a GOP coded after the next I and predicted
+// from both sides. OpenLeading: open, and the file starts B B I with those
+// two predicted from the I only. ClosedLeading: every GOP is B B I ... B B P,
+// closed, its leading B pictures predicted from its I only.
+enum class GopMode { Closed, Open, OpenLeading, ClosedLeading };
 
 // One fault to plant in the generated cards (see README.md).
 struct Fault {

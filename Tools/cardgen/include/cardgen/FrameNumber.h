@@ -7,8 +7,9 @@
 
 namespace cardgen {
 
-// luma: the decoded picture's Y plane (8-bit, `stride` bytes per row) at the
-// card's full width and height. Returns nothing when no number is found.
-std::optional<int> ReadFrameNumber(const uint8_t* luma, int stride, int width, int height);
+// The number is drawn in colour: pass the decoded picture's Cb plane
+// (8-bit, 4:2:0, `stride` bytes per row) and the picture's full width and
+// height. Returns nothing when no number is found.
+std::optional<int> ReadFrameNumber(const uint8_t* cb, int stride, int width, int height);
 
 }  // namespace cardgen
