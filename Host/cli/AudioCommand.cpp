@@ -24,9 +24,9 @@ int RunAudio(const Words& words) {
     std::fputs(AudioUsage().c_str(), stdout);
     return kExitSuccess;
   }
-  if (args.Positional().size() != 1) throw UsageError("audio takes one clip file\n" + AudioUsage());
+  if (args.Positional().size() != 1) throw UsageError("audio takes one clip file");
   const auto out = args.Value("out");
-  if (!out || out->empty()) throw UsageError("audio needs --out FILE.wav\n" + AudioUsage());
+  if (!out || out->empty()) throw UsageError("audio needs --out FILE.wav");
   const std::string& file = args.Positional()[0];
   Session session;
   auto clip = session.OpenClip(file);

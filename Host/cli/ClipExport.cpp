@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -27,9 +28,18 @@ bool ParseFrameNumber(std::string_view text, int64_t& out) {
   return error == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
-void CollectWarnings(Host::Clip& clip, int64_t frame, Warnings& warnings) {
-  for (const auto& report : clip.TakeErrorReports())
-    warnings.push_back("frame " + std::to_string(frame) + ": " + tessel::utility::UTF16to8(report.text));
+void CollectWarnings(Host::Clip& clip, const std::string& file, Warnings& warnings) {
+  for (const auto& report : clip.TakeErrorReports()) {
+    // Stream error texts follow the media file's path (": MPEG decode
+    // error around frame N"); a report without a path names the opened file.
+    std::string text = tessel::utility::UTF16to8(report.text);
+    const size_t start = text.find_first_not_of(": ");
+    text.erase(0, start == std::string::npos ? text.size() : start);
+    const std::string where = report.displayPath.empty() ? file : tessel::utility::UTF16to8(report.displayPath);
+    std::string line = where + ": " + (text.empty() ? "the importer reported an error" : text);
+    // A damaged reference picture is reported for every frame that needs it.
+    if (std::find(warnings.begin(), warnings.end(), line) == warnings.end()) warnings.push_back(std::move(line));
+  }
 }
 
 // Reads one frame at the chosen size; throws Failure when the importer
@@ -38,7 +48,7 @@ Host::Clip::Picture ReadPicture(Host::Clip& clip, const std::string& file, int64
                                 Warnings& warnings) {
   Host::Clip::Picture picture;
   const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, picture);
-  CollectWarnings(clip, frame, warnings);
+  CollectWarnings(clip, file, warnings);
   if (result != resultSuccess)
     throw Failure(file + ": frame " + std::to_string(frame) + ": " + Host::DescribeResult(selGetSourceVideo, result));
   for (int32_t i = 0; i < size.halvings; ++i) HalveHeight(picture);
@@ -52,24 +62,29 @@ void RemoveQuietly(const std::string& path) {
 
 }  // namespace
 
-FrameRange ParseRange(const std::string& text, int64_t clipFrames) {
-  FrameRange range{0, clipFrames};
+RangeText ParseRange(const std::string& text) {
+  RangeText range;
+  range.text = text;
   const size_t colon = text.find(':');
   bool ok;
   if (colon == std::string::npos) {
-    ok = ParseFrameNumber(text, range.first);
+    ok = ParseFrameNumber(text, range.first) && range.first < INT64_MAX;
     range.end = range.first + 1;
   } else {
     const std::string_view a(text.data(), colon), b(text.data() + colon + 1, text.size() - colon - 1);
     ok = (a.empty() || ParseFrameNumber(a, range.first)) && (b.empty() || ParseFrameNumber(b, range.end));
   }
   if (!ok) throw UsageError("--range " + text + ": expected A:B, A:, :B or N (frame numbers from 0)");
-  if (range.first >= range.end)
-    throw UsageError("--range " + text + ": the range holds no frame");
-  if (range.end > clipFrames)
-    throw UsageError("--range " + text + ": the clip has " + std::to_string(clipFrames) + " frames (0 to " +
-                     std::to_string(clipFrames - 1) + ")");
+  if (range.end >= 0 && range.first >= range.end) throw UsageError("--range " + text + ": the range holds no frame");
   return range;
+}
+
+FrameRange ResolveRange(const RangeText& range, int64_t clipFrames) {
+  const FrameRange resolved{range.first, range.end < 0 ? clipFrames : range.end};
+  if (resolved.end > clipFrames || resolved.first >= resolved.end)
+    throw UsageError("--range " + range.text + ": the clip has " + std::to_string(clipFrames) + " frames (0 to " +
+                     std::to_string(clipFrames - 1) + ")");
+  return resolved;
 }
 
 SizeChoice ParseSize(const std::string& text) {
@@ -217,12 +232,12 @@ void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& 
   }
 }
 
-void PrintWarnings(const std::string& file, const Warnings& warnings) {
+void PrintWarnings(const Warnings& warnings) {
   constexpr size_t kShown = 5;
   for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
-    std::fprintf(stderr, "qelvex: warning: %s: %s\n", file.c_str(), warnings[i].c_str());
+    std::fprintf(stderr, "qelvex: warning: %s\n", warnings[i].c_str());
   if (warnings.size() > kShown)
-    std::fprintf(stderr, "qelvex: warning: %s: %zu more reports\n", file.c_str(), warnings.size() - kShown);
+    std::fprintf(stderr, "qelvex: warning: %zu more damaged pictures were reported\n", warnings.size() - kShown);
 }
 
 }  // namespace QelvexCli

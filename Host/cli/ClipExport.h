@@ -18,9 +18,17 @@ struct FrameRange {
   int64_t Count() const { return end - first; }
 };
 
-// "A:B" (frames A to B - 1), "A:" (A to the end), ":B", or "N" (frame N
-// alone), checked against the clip's frame count. Throws UsageError.
-FrameRange ParseRange(const std::string& text, int64_t clipFrames);
+// --range as written: "A:B" (frames A to B - 1), "A:" (A to the end), ":B",
+// or "N" (frame N alone). end is -1 for "to the end". Throws UsageError, so
+// that a mistyped range is reported before any file is opened.
+struct RangeText {
+  std::string text;
+  int64_t first = 0;
+  int64_t end = -1;
+};
+RangeText ParseRange(const std::string& text);
+// The range checked against the clip's frame count. Throws UsageError.
+FrameRange ResolveRange(const RangeText& range, int64_t clipFrames);
 
 // How a picture of --size is had: the importer's reduced decode (width >>
 // hShift, height >> vShift), then the height halved `halvings` more times.
@@ -33,7 +41,7 @@ struct SizeChoice {
 SizeChoice ParseSize(const std::string& text);
 
 // What went wrong but did not stop the writing: pictures the importer
-// reported as damaged, as "frame N: text" lines.
+// reported as damaged, one line each ("MEDIA.MP4: text"), repeats dropped.
 using Warnings = std::vector<std::string>;
 
 // Frames of the range into one YUV4MPEG2 file. Throws Failure (the partly
@@ -49,6 +57,6 @@ void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string&
 void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& path);
 
 // Prints the warnings to stderr, a few of them and how many more.
-void PrintWarnings(const std::string& file, const Warnings& warnings);
+void PrintWarnings(const Warnings& warnings);
 
 }  // namespace QelvexCli

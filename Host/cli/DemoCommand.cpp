@@ -29,7 +29,7 @@ int RunDemo(const Words& words) {
     std::fputs(DemoUsage().c_str(), stdout);
     return kExitSuccess;
   }
-  if (args.Positional().size() > 1) throw UsageError("demo takes at most one folder\n" + DemoUsage());
+  if (args.Positional().size() > 1) throw UsageError("demo takes at most one folder");
   const std::filesystem::path root(args.Positional().empty() ? "qelvex-demo" : args.Positional()[0]);
 #ifndef QELVEX_HAVE_CARDGEN
   (void)root;
@@ -65,7 +65,7 @@ int RunDemo(const Words& words) {
   std::printf("$ qelvex export %s --out %s\n", file.c_str(), exportDir.c_str());
   std::fflush(stdout);
   const ExportResult result = ExportClip(*clip, file, exportDir);
-  PrintWarnings(file, result.warnings);
+  PrintWarnings(result.warnings);
 
   std::printf("\nDone. Everything is in %s:\n", root.string().c_str());
   std::printf("  cards:   ");

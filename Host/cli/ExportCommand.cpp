@@ -71,14 +71,14 @@ int RunExport(const Words& words) {
     std::fputs(ExportUsage().c_str(), stdout);
     return kExitSuccess;
   }
-  if (args.Positional().size() != 1) throw UsageError("export takes one clip file\n" + ExportUsage());
+  if (args.Positional().size() != 1) throw UsageError("export takes one clip file");
   const auto out = args.Value("out");
-  if (!out || out->empty()) throw UsageError("export needs --out DIR\n" + ExportUsage());
+  if (!out || out->empty()) throw UsageError("export needs --out DIR");
   const std::string& file = args.Positional()[0];
   Session session;
   auto clip = session.OpenClip(file);
   const ExportResult result = ExportClip(*clip, file, *out);
-  PrintWarnings(file, result.warnings);
+  PrintWarnings(result.warnings);
   if (::isatty(STDOUT_FILENO) == 1)
     for (const auto& written : result.files) std::printf("wrote %s\n", written.c_str());
   return kExitSuccess;

@@ -30,20 +30,21 @@ int RunFrames(const Words& words) {
     std::fputs(FramesUsage().c_str(), stdout);
     return kExitSuccess;
   }
-  if (args.Positional().size() != 1) throw UsageError("frames takes one clip file\n" + FramesUsage());
+  if (args.Positional().size() != 1) throw UsageError("frames takes one clip file");
   const auto out = args.Value("out");
-  if (!out || out->empty()) throw UsageError("frames needs --out DIR\n" + FramesUsage());
+  if (!out || out->empty()) throw UsageError("frames needs --out DIR");
   const std::string format = args.Value("format").value_or("png");
   if (format != "png" && format != "y4m") throw UsageError("--format " + format + ": expected png or y4m");
   const SizeChoice size = ParseSize(args.Value("size").value_or("full"));
+  const auto rangeText = args.Value("range");
+  const RangeText rangeAsked = ParseRange(rangeText.value_or(":"));
 
   const std::string& file = args.Positional()[0];
   Session session;
   auto clip = session.OpenClip(file);
   const int64_t clipFrames = clip->Info().durationFrames;
   if (clipFrames <= 0) throw Failure(file + ": the clip has no frames");
-  const auto rangeText = args.Value("range");
-  const FrameRange range = rangeText ? ParseRange(*rangeText, clipFrames) : FrameRange{0, clipFrames};
+  const FrameRange range = ResolveRange(rangeAsked, clipFrames);
 
   std::error_code error;
   std::filesystem::create_directories(*out, error);
@@ -57,7 +58,7 @@ int RunFrames(const Words& words) {
   else
     WritePngFiles(*clip, file, *out, range, size, &progress, warnings);
   progress.Finish();
-  PrintWarnings(file, warnings);
+  PrintWarnings(warnings);
   return kExitSuccess;
 }
 

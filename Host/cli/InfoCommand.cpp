@@ -25,7 +25,7 @@ int RunInfo(const Words& words) {
     std::fputs(InfoUsage().c_str(), stdout);
     return kExitSuccess;
   }
-  if (args.Positional().size() != 1) throw UsageError("info takes one clip file\n" + InfoUsage());
+  if (args.Positional().size() != 1) throw UsageError("info takes one clip file");
   const std::string& file = args.Positional()[0];
   Session session;
   auto clip = session.OpenClip(file);

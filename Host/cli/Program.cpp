@@ -23,24 +23,66 @@ std::string MainUsage() {
          "error, 2 the file was not opened or reading or writing failed.\n";
 }
 
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const Words&);
+  std::string (*usage)();
+};
+
+constexpr Command kCommands[] = {
+    {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage}, {"audio", RunAudio, AudioUsage},
+    {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+// --help anywhere before "--" asks for the command's usage, whatever else
+// the line holds.
+bool AsksForHelp(const Words& words) {
+  for (const std::string& word : words) {
+    if (word == "--") return false;
+    if (word == "--help" || word == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunProgram(const Words& words) {
+  const Command* command = nullptr;
   try {
     if (words.empty()) {
       std::fputs(MainUsage().c_str(), stderr);
       return kExitUsage;
     }
-    const std::string& command = words[0];
+    const std::string& name = words[0];
     const Words rest(words.begin() + 1, words.end());
-    if (command == "--help" || command == "-h" || command == "help") {
-      std::fputs(MainUsage().c_str(), stdout);
+    if (name == "--help" || name == "-h" || name == "help") {
+      const Command* topic = rest.empty() ? nullptr : FindCommand(rest[0]);
+      if (!rest.empty() && !topic) throw UsageError("unknown command " + rest[0]);
+      std::fputs(topic ? topic->usage().c_str() : MainUsage().c_str(), stdout);
       return kExitSuccess;
     }
-    if (command == "info") return RunInfo(rest);
-    if (command == "frames") return RunFrames(rest);
-    if (command == "audio") return RunAudio(rest);
-    if (command == "export") return RunExport(rest);
-    if (command == "demo") return RunDemo(rest);
-    throw UsageError("unknown command " + command + "\n" + MainUsage());
+    command = FindCommand(name);
+    if (!command) throw UsageError("unknown command " + name);
+    if (AsksForHelp(rest)) {
+      std::fputs(command->usage().c_str(), stdout);
+      return kExitSuccess;
+    }
+    return command->run(rest);
+  } catch (const UsageError& e) {
+    std::fflush(stdout);
+    if (command)
+      std::fprintf(stderr, "qelvex: %s (see qelvex %s --help)\n", e.what(), command->name);
+    else
+      std::fprintf(stderr, "qelvex: %s (see qelvex --help)\n", e.what());
+    return e.Status();
   } catch (const CommandError& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "qelvex: %s\n", e.what());

@@ -9,6 +9,7 @@
 
 #include "CommandError.h"
 #include "Host/FrameCache.h"
+#include "RejectionReason.h"
 #include "tessel/Assert.h"
 #include "tessel/String.h"
 
@@ -60,8 +61,17 @@ std::unique_ptr<Host::Clip> Session::OpenClip(const std::string& path) {
     if (part != ".") cleaned /= part;
   const std::string full = cleaned.string();
   std::string reason;
-  auto clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason);
-  if (!clip) throw Failure(path + ": " + reason);
+  int32_t result = resultSuccess;
+  auto clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason, &result);
+  if (!clip) {
+    if (result == resultFileRejected) {
+      // The plug-in's own report, when it made one, follows its answer.
+      const std::string answer = Host::DescribeResult(selOpenFile, result);
+      const std::string reported = reason.compare(0, answer.size(), answer) == 0 ? reason.substr(answer.size()) : "";
+      reason = RejectionReason(cleaned) + reported;
+    }
+    throw Failure(path + ": " + reason);
+  }
   return clip;
 }
 

@@ -35,7 +35,7 @@ std::string DescribeResult(int32_t selector, int32_t result) {
   }
   switch (selector) {
     case selOpenFile:
-      if (result == resultFileRejected) return "not a clip of a camera card (no card index lists it, or it cannot be read)";
+      if (result == resultFileRejected) return "not a clip of a camera card (no card index lists it, or the clip or its index cannot be read)";
       if (result == resultDecoderUnavailable) return "no video decoder is available";
       if (result == resultInstanceFailed) return "the importer could not set up the file";
       break;
