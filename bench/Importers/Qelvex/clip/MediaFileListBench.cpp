@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Gantri/File.h"
+#include "clip/CardIndex.h"
 #include "clip/MediaFileList.h"
 #include "tessel/String.h"
 
@@ -106,6 +108,23 @@ void BM_LaterOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LaterOpen)->Unit(benchmark::kMicrosecond);
+
+// What a later open may cost at most: the modification-time query and a
+// copy of the materials, measured on their own beside BM_LaterOpen.
+void BM_TimeQueryAndCopy(benchmark::State& state) {
+  Card& card = TheCard();
+  const std::u16string index = tessel::utility::UTF8to16(card.index);
+  Qelvex::CardMaterialList cached;
+  Qelvex::ParseCardIndex(index, cached);
+  for (auto _ : state) {
+    std::int64_t time = 0;
+    benchmark::DoNotOptimize(Gantri::File::GetLastModificationTime(index, time));
+    Qelvex::CardMaterialList copy(cached);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.counters["materials"] = double(cached.size());
+}
+BENCHMARK(BM_TimeQueryAndCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
