@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(FormatFamilies, FrameDelivery,
                          testing::Values(FormatCase{"1080i59.94", cardgen::GopMode::Closed, 18},
                                          FormatCase{"1440i50", cardgen::GopMode::Open, 18},
                                          FormatCase{"1080p25", cardgen::GopMode::Closed, 18},
+                                         FormatCase{"1440p23.98", cardgen::GopMode::Open, 18},
                                          FormatCase{"720p59.94", cardgen::GopMode::Open, 30}),
                          [](const testing::TestParamInfo<FormatCase>& info) {
                            std::string name = info.param.format;
