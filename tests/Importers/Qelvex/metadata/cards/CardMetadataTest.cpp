@@ -113,6 +113,9 @@ TEST_F(CardMetadata, StartTimecodeOfGeneratedCards) {
       // Frame tens of 3 in a full-rate count: still a timecode without dropping.
       {"720p50", "10:00:00:37", false, false, 0, "10:00:00:37", 50, 1},
       {"1080p29.97", "00:59:59:24", false, false, 3, "00:59:59:24", 30000, 1001},
+      // Drop-frame counting shows in the separators, half steps or not.
+      {"1080i59.94", "10:00:00:02", true, false, 0, "10;00;00;02", 30000, 1001},
+      {"720p59.94", "01:00:00:14", true, true, 0, "01;00;00;28", 60000, 1001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.format << " " << c.start << (c.halfStep ? " half-step" : ""));
