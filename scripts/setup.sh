@@ -5,14 +5,18 @@
 set -euo pipefail
 
 packages=(
+  # the build
   build-essential cmake ninja-build pkgconf
   libxerces-c-dev libboost-dev libboost-thread-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
+  # tests and benchmarks (nm reads the plug-in's dynamic symbols)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # peers of the tests, tools and benchmarks, never of the plug-in
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   mjpegtools libmpeg2-4-dev
+  # the command-line program's picture and sound files
   libpng-dev libsndfile1-dev
-  clang libclang-rt-14-dev
-  binutils
+  # fuzzing (libFuzzer) and the decoder's seed script
+  clang libclang-rt-14-dev ffmpeg python3
 )
 
 missing=()
