@@ -199,6 +199,38 @@ std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors)
     return numbers;
 }
 
+std::vector<int> DecodeFrameNumbers(const std::vector<const Packet*>& video)
+{
+    std::vector<int> numbers;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto receive = [&] {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1], frame->width, frame->height);
+            numbers.push_back(n ? *n : INT32_MIN);
+            av_frame_unref(frame);
+        }
+    };
+    for (const Packet* p : video) {
+        if (av_new_packet(pkt, int(p->data.size())) < 0)
+            break;
+        std::memcpy(pkt->data, p->data.data(), p->data.size());
+        avcodec_send_packet(ctx, pkt);
+        av_packet_unref(pkt);
+        receive();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return numbers;
+}
+
 namespace {
 std::once_flag gXercesOnce;
 }

@@ -80,6 +80,8 @@ char PictureCodingType(const uint8_t* data, size_t size);
 // every output picture (display order); a picture without a readable number
 // gives INT32_MIN. decodeErrors counts packets the decoder refused.
 std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors = nullptr);
+// The same for video packets given in decoding order, on a fresh decoder.
+std::vector<int> DecodeFrameNumbers(const std::vector<const Packet*>& video);
 
 // Xerces-C document, parsed without namespaces like the importer does.
 class XmlDoc {

@@ -22,29 +22,45 @@ struct TimecodeCase {
     int rateCode;
     const char* tcFps;
     bool halfStepLine;
+    const char* gopTc;           // the first GOP header's time code (file picture 0), ';' for its drop flag
 };
 
 const TimecodeCase kCases[] = {
     {"1080i59.94", false, false, "10:00:00:00", 0, "10:00:00:00", {0x00, 0x00, 0x00, 0x10}, {0x01, 0x00, 0x00, 0x10},
-     1080000, 9, "30", false},
+     1080000, 9, "30", false, "10:00:00:00"},
     // 1:02:03;04 at 30 drop-frame: 62 minutes drop 2 * (62 - 6) numbers.
     {"1080i59.94", true, false, "01:02:03;04", 0, "01;02;03;04", {0x44, 0x03, 0x02, 0x01}, {0x45, 0x03, 0x02, 0x01},
-     111582, 10, "30", false},
+     111582, 10, "30", false, "01:02:03;04"},
     // Drop-frame at the minute: ;00 and ;01 do not exist at 00:01:00.
     {"1080p29.97", true, false, "00:00:59;29", 0, "00;00;59;29", {0x69, 0x59, 0x00, 0x00}, {0x42, 0x00, 0x01, 0x00},
-     1799, 10, "30", false},
+     1799, 10, "30", false, "00:00:59;29"},
     {"720p59.94", false, true, "10:00:00:12", 0, "10:00:00:24", {0x12, 0x00, 0x00, 0x10}, {0x12, 0x00, 0x00, 0x10},
-     2160024, 14, "30", true},
+     2160024, 14, "30", true, "10:00:00:24"},
     {"720p59.94", false, false, "10:00:00:12", 0, "10:00:00:12", {0x12, 0x00, 0x00, 0x10}, {0x13, 0x00, 0x00, 0x10},
-     2160012, 14, "60", false},
+     2160012, 14, "60", false, "10:00:00:12"},
     {"720p50", false, false, "23:59:30:15", 3, "23:59:30:15", {0x15, 0x30, 0x59, 0x23}, {0x16, 0x30, 0x59, 0x23},
-     4318512, 12, "50", false},
+     4318512, 12, "50", false, "23:59:30:12"},
     // The offset pictures reach back over midnight.
     {"720p50", false, true, "00:00:00:00", 2, "00:00:00:00", {0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00},
-     4319998, 12, "25", true},
+     4319998, 12, "25", true, "23:59:59:48"},
     {"1080p23.98", false, false, "00:10:00:05", 4, "00:10:00:05", {0x05, 0x00, 0x10, 0x00}, {0x06, 0x00, 0x10, 0x00},
-     14401, 2, "24", false},
+     14401, 2, "24", false, "00:10:00:01"},
 };
+
+// The time code of the first GOP header in a picture, as HH:MM:SS:FF with
+// ';' before the frames when its drop-frame flag is set; empty without one.
+std::string GopTimecode(const std::vector<uint8_t>& d)
+{
+    for (size_t i = 0; i + 7 < d.size(); ++i)
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == 0xB8) {
+            const uint32_t v = uint32_t(ReadBE(&d[i + 4], 4));
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02u:%02u:%02u%c%02u", (v >> 26) & 31, (v >> 20) & 63, (v >> 13) & 63,
+                          (v >> 31) ? ';' : ':', (v >> 7) & 63);
+            return buf;
+        }
+    return {};
+}
 
 void PrintTo(const TimecodeCase& c, std::ostream* os) { *os << c.format << " " << c.startTc; }
 
@@ -97,6 +113,16 @@ TEST_P(CardTimecode, BimIndexAndChangeTableAgree)
     EXPECT_NE(table.find(std::string("tcFps=\"") + c.tcFps + "\""), std::string::npos) << table;
     EXPECT_EQ(table.find("halfStep=\"true\">") != std::string::npos, c.halfStepLine) << table;
 
+    // The GOP header of the file's first picture carries its time code,
+    // with the drop-frame flag; half steps count pictures.
+    const Demuxed d = Demux(out / clip.mp4);
+    ASSERT_FALSE(d.packets.empty());
+    std::string gop;
+    for (const auto& p : d.packets)
+        if (p.stream == 0 && gop.empty())
+            gop = GopTimecode(p.data);
+    EXPECT_EQ(gop, c.gopTc);
+
     // Offset pictures come first in the file and count up to the clip's frame 0.
     std::vector<int> want;
     for (int k = -c.offset; k < 6; ++k)
@@ -106,28 +132,45 @@ TEST_P(CardTimecode, BimIndexAndChangeTableAgree)
 
 INSTANTIATE_TEST_SUITE_P(Timecodes, CardTimecode, ::testing::ValuesIn(kCases));
 
-TEST(CardTimecode, GopHeadersCarryTheRunningTimecode)
+// Each GOP header holds the time code of the GOP's first picture in display
+// order: its leading B pictures' when it has any.
+struct GopTimecodeCase {
+    const char* name;
+    const char* format;
+    cardgen::GopMode gop;
+    bool drop;
+    const char* startTc;
+    std::vector<std::string> gops;  // in decoding order
+};
+
+class CardGopTimecode : public ::testing::TestWithParam<GopTimecodeCase> {};
+
+TEST_P(CardGopTimecode, GopHeadersCarryTheRunningTimecode)
 {
+    const GopTimecodeCase& c = GetParam();
     TempDir dir;
-    cardgen::CardOptions o = Options(dir.Sub("out"), "1080p25", "stereo16", 17);
-    o.startTimecode = "01:02:03:04";
+    cardgen::CardOptions o = Options(dir.Sub("out"), c.format, "stereo16", 17);
+    o.gop = c.gop;
+    o.dropFrame = c.drop;
+    o.startTimecode = c.startTc;
     const cardgen::Manifest m = cardgen::MakeCards(o);
     const Demuxed d = Demux(fs::path(o.outDir) / m.clips[0].mp4);
     std::vector<std::string> seen;
-    for (const auto& p : d.packets) {
-        if (p.stream != 0)
-            continue;
-        for (size_t i = 0; i + 7 < p.data.size(); ++i)
-            if (p.data[i] == 0 && p.data[i + 1] == 0 && p.data[i + 2] == 1 && p.data[i + 3] == 0xB8) {
-                const uint32_t v = uint32_t(ReadBE(&p.data[i + 4], 4));
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%02u:%02u:%02u:%02u", (v >> 26) & 31, (v >> 20) & 63, (v >> 13) & 63,
-                              (v >> 7) & 63);
-                seen.push_back(buf);
-                break;
-            }
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"01:02:03:04", "01:02:03:19"}));
+    for (const auto& p : d.packets)
+        if (p.stream == 0)
+            if (std::string tc = GopTimecode(p.data); !tc.empty())
+                seen.push_back(tc);
+    EXPECT_EQ(seen, c.gops);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Gops, CardGopTimecode,
+    ::testing::Values(
+        GopTimecodeCase{"closed", "1080p25", cardgen::GopMode::Closed, false, "01:02:03:04", {"01:02:03:04", "01:02:03:19"}},
+        GopTimecodeCase{"open", "1080p25", cardgen::GopMode::Open, false, "01:02:03:04", {"01:02:03:04", "01:02:03:17"}},
+        // Numbers 00 and 01 of minute 1 are dropped between the two GOPs.
+        GopTimecodeCase{"drop_frame", "1080i59.94", cardgen::GopMode::Closed, true, "00:00:59;20", {"00:00:59;20", "00:01:00;07"}},
+        GopTimecodeCase{"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, false, "00:00:00:00", {"00:00:00:00", "00:00:00:12"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
