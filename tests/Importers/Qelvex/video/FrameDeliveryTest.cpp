@@ -8,6 +8,7 @@
 #include "Host/ErrorLog.h"
 #include "Host/FrameCache.h"
 #include "Host/PixelBuffer.h"
+#include "Rasterkit/Rasterkit.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -214,6 +215,44 @@ TEST_F(FrameRequests, BuffersAreReleasedWhenTheCacheLetsGo) {
   // Only the cache holds frames now; emptying it frees every buffer.
   Host::FrameCache::Instance().Clear();
   EXPECT_EQ(Host::PixelBuffer::LiveCount(), liveBefore);
+}
+
+TEST_F(FrameRequests, ACacheTooSmallForAGopStillGivesTheSameFrames) {
+  // The host may drop any frame at any time; a reference the plug-in fetched
+  // a moment ago may already be gone, so it must be decoded again.
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.gop = cardgen::GopMode::Open;
+  options.frames = 24;
+  CardFolder cards(options);
+  const auto& clipInfo = cards.Manifest().clips.at(0);
+  OpenClip roomy = Open(cards.Path(clipInfo.mp4));
+  ASSERT_NE(roomy.instance, nullptr);
+  std::vector<Picture> expected;
+  for (int f = 0; f < clipInfo.frames; ++f)
+    expected.push_back(FetchPicture(roomy, f));
+  Dispose(roomy);
+  Host::FrameCache::Instance().Clear();
+
+  auto& cache = Host::FrameCache::Instance();
+  const size_t budget = cache.Budget();
+  RK_PlanarLayout layout;
+  ASSERT_EQ(RK_GetPlanarLayout(RK_PixelFormat_Planar420Progressive, int32_t(cards.Manifest().width),
+                               int32_t(cards.Manifest().height), &layout),
+            RK_Success);
+  cache.SetBudget(2 * layout.totalBytes);
+  OpenClip tight = Open(cards.Path(clipInfo.mp4));
+  ASSERT_NE(tight.instance, nullptr);
+  std::vector<int> order(size_t(clipInfo.frames));
+  for (int f = 0; f < clipInfo.frames; ++f)
+    order[size_t(f)] = clipInfo.frames - 1 - f;
+  for (int f : order)
+    EXPECT_TRUE(FetchPicture(tight, f) == expected[size_t(f)]) << "frame " << f;
+  EXPECT_GT(cache.Evictions(), 0u);
+  EXPECT_LE(cache.EntryCount(), 2u);
+  Dispose(tight);
+  cache.SetBudget(budget);
+  EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
 }
 
 TEST_F(FrameRequests, ClipsDecodedOnSeveralThreadsAtOnceMatchTheReference) {
