@@ -105,7 +105,9 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
     format.height = picture.height;
     format.rateNumerator = info.frameRateTimeScale;
     format.rateDenominator = info.frameRateSampleSize;
-    format.fieldOrder = info.fieldOrder;
+    // The importer keeps the fields apart when it halves the height; our
+    // own halving blends them into one progressive picture.
+    format.fieldOrder = size.halvings ? fieldOrderProgressive : info.fieldOrder;
     format.aspectNumerator = uint32_t(std::max(info.pixelAspectNumerator, 1));
     format.aspectDenominator = uint32_t(std::max(info.pixelAspectDenominator, 1));
     Y4mWriter writer(path, format);
@@ -125,7 +127,9 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
 void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string& folder, FrameRange range,
                    SizeChoice size, Progress* progress, Warnings& warnings) {
   const ImportFileInfoRec& info = clip.Info();
-  const bool interlaced = info.fieldOrder != fieldOrderProgressive && size.vShift == 0;
+  // Reduced pictures from the importer keep their two fields; only our own
+  // halving of the height makes them progressive.
+  const bool interlaced = info.fieldOrder != fieldOrderProgressive && size.halvings == 0;
   const uint32_t aspectN = uint32_t(std::max(info.pixelAspectNumerator, 1));
   const uint32_t aspectD = uint32_t(std::max(info.pixelAspectDenominator, 1));
 

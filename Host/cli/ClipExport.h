@@ -31,7 +31,9 @@ RangeText ParseRange(const std::string& text);
 FrameRange ResolveRange(const RangeText& range, int64_t clipFrames);
 
 // How a picture of --size is had: the importer's reduced decode (width >>
-// hShift, height >> vShift), then the height halved `halvings` more times.
+// hShift, height >> vShift; an interlaced picture keeps its two fields),
+// then the height halved `halvings` more times by blending row pairs, which
+// leaves a progressive picture.
 struct SizeChoice {
   int32_t hShift = 0;
   int32_t vShift = 0;
