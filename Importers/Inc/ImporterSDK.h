@@ -458,7 +458,8 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
                             answered); nothing written;
      resultUnsupported      the first format is the compressed-frame format
                             (served by the asynchronous importer);
-     resultOutOfMemory      no buffer could be created; nothing written. */
+     resultOutOfMemory      no buffer could be created; nothing written;
+     resultBadRecord        param2 or its outFrame is null. */
 typedef struct SourceFrameRecord {
   void* privateData;             /* 0:  the plug-in's per-file instance (selector 47)
                                         or its asynchronous importer                  */
@@ -550,7 +551,7 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAnalysisDetailsRec, text) == 8, "analy
 #define resultNoMetadata ((int32_t)15)      /* 12, 55: the clip's non-real-time XML is
                                                missing, unreadable or not metadata, or
                                                (55) holds no creation date            */
-#define resultBadRecord ((int32_t)16)       /* no record given (also used by 37, 51)  */
+#define resultBadRecord ((int32_t)16)       /* no record given (also 37, 47, 51)      */
 /* -- end section: timecode, analysis details, creation date ------------------ */
 
 /* -- section: copy or trim (selector 51) ------------------------------------- */

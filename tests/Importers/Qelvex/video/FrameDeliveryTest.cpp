@@ -194,6 +194,10 @@ TEST_F(FrameRequests, FormatsPickTheOutputSizeOrRefuseTheRequest) {
     EXPECT_EQ(uint32_t(bounds.bottom), c.height);
     Fpix().Dispose(buffer);
   }
+  // A request without a place for the answer is refused as a bad record.
+  SourceFrameRecord noSlot{};
+  noSlot.privateData = clip.instance;
+  EXPECT_EQ(Plugin().Call(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&noSlot)), resultBadRecord);
   // Every frame decoded for the reduced request was cached at that size.
   for (const auto& added : Host::FrameCache::Instance().Additions())
     if (added.key.importerID == clip.importerID && added.key.width == w / 4) {
