@@ -56,6 +56,13 @@ TEST(CardCommandLine, SameOptionsGiveSameBytes)
     other.seed = 78;
     cardgen::MakeCards(other);
     EXPECT_NE(Tree(dir.Path() / "c").at("manifest.json"), a.at("manifest.json"));
+
+    // Leading B pictures are coded against filler pictures that the file
+    // leaves out; those must not vary from run to run either.
+    const std::vector<std::string> leading = {"--format", "720p59.94", "--gop", "closed-leading", "--frames", "14"};
+    cardgen::MakeCards(Parse(dir.Sub("d"), leading));
+    cardgen::MakeCards(Parse(dir.Sub("e"), leading));
+    EXPECT_TRUE(Tree(dir.Path() / "d") == Tree(dir.Path() / "e"));
 }
 
 TEST(CardCommandLine, ProgramWritesWhatTheLibraryWrites)
@@ -102,6 +109,11 @@ TEST(CardCommandLine, ParsesEveryOption)
     EXPECT_EQ(o.faults[1].kind, "unlisted");
     EXPECT_EQ(o.faults[1].frame, -1);
     EXPECT_EQ(o.faults[1].clip, 1);
+
+    for (const auto& [text, mode] : {std::pair{"closed", cardgen::GopMode::Closed}, {"open", cardgen::GopMode::Open},
+                                     {"open-leading", cardgen::GopMode::OpenLeading},
+                                     {"closed-leading", cardgen::GopMode::ClosedLeading}})
+        EXPECT_EQ(Parse("x", {"--gop", text}).gop, mode) << text;
 }
 
 TEST(CardCommandLine, RefusesBadArguments)
