@@ -9,6 +9,31 @@
 #include "tessel/Threads.h"
 
 namespace Qelvex {
+namespace {
+
+// The audio chunks of the entries the clip uses, [frameOffset, frameOffset +
+// frameCount): positions in audioChunkList, which is in entry order. A clip
+// that starts inside its file starts its audio there too, beside its first
+// picture.
+struct ChunkRange {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+ChunkRange ClipChunks(const MediaFileDescriptor& descriptor) {
+  const auto& chunks = descriptor.audioChunkList;
+  const std::uint64_t firstEntry = descriptor.frameOffset;
+  const std::uint64_t endEntry = firstEntry + descriptor.frameCount;
+  const auto before = [](const std::pair<std::uint32_t, std::uint32_t>& chunk, std::uint64_t entry) {
+    return chunk.second < entry;
+  };
+  ChunkRange range;
+  range.first = std::size_t(std::lower_bound(chunks.begin(), chunks.end(), firstEntry, before) - chunks.begin());
+  range.end = std::size_t(std::lower_bound(chunks.begin(), chunks.end(), endEntry, before) - chunks.begin());
+  return range;
+}
+
+}  // namespace
 
 std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                           std::uint8_t* destination, std::uint32_t capacity) {
@@ -32,10 +57,11 @@ std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor) {
   const std::uint32_t channels = AudioChannelDivisor(header.audioLayoutCode);
   if (channels == 0) return 0;
   std::uint64_t bytes = 0;
-  const std::uint32_t count = std::min(descriptor.frameCount, IndexEntryCount(descriptor));
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t(descriptor.frameOffset) + descriptor.frameCount, IndexEntryCount(descriptor));
   IndexEntry entry;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    ReadIndexEntry(descriptor, i, entry);
+  for (std::uint64_t i = descriptor.frameOffset; i < end; ++i) {
+    ReadIndexEntry(descriptor, std::uint32_t(i), entry);
     bytes += entry.audioChunkSize;
   }
   // Stored samples are 2 or 3 bytes wide; a 24-bit file counts by 3.
@@ -55,7 +81,20 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
   if (trackIndex >= (1u << shift)) return kAudioDataEnded;
   if (!descriptor.readLock) return kAudioDataEnded;
 
-  std::int64_t startByte = std::int64_t(sampleSize) * startSample;
+  const auto& chunks = descriptor.audioChunkList;
+  const auto& starts = descriptor.audioTrackStart;
+  const bool haveStarts = starts.size() == chunks.size();
+  const ChunkRange clip = ClipChunks(descriptor);
+  // Track bytes of the file before the clip's first chunk: the start sample
+  // counts from there.
+  std::int64_t clipBase = 0;
+  if (haveStarts && clip.first < starts.size()) {
+    clipBase = std::int64_t(starts[clip.first]);
+  } else {
+    for (std::size_t c = 0; c < clip.first && c < chunks.size(); ++c) clipBase += chunks[c].first >> shift;
+  }
+
+  std::int64_t startByte = clipBase + std::int64_t(sampleSize) * startSample;
   std::uint64_t wanted = std::uint64_t(sampleSize) * sampleCount;
   std::uint64_t written = 0;
 
@@ -64,17 +103,19 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
   if (!file) return kAudioDataEnded;
   // Start at the last chunk that begins at or before the start byte; the
   // chunks before it all end before it.
-  const auto& chunks = descriptor.audioChunkList;
-  const auto& starts = descriptor.audioTrackStart;
-  std::size_t first = 0;
-  if (starts.size() == chunks.size() && !starts.empty()) {
-    const auto after = std::upper_bound(starts.begin(), starts.end(), std::uint64_t(startByte));
-    first = after == starts.begin() ? 0 : std::size_t(after - starts.begin()) - 1;
+  std::size_t first = clip.first;
+  if (haveStarts && clip.first < clip.end) {
+    const auto after = std::upper_bound(starts.begin() + std::ptrdiff_t(clip.first),
+                                        starts.begin() + std::ptrdiff_t(clip.end), std::uint64_t(startByte));
+    if (after != starts.begin() + std::ptrdiff_t(clip.first)) first = std::size_t(after - starts.begin()) - 1;
   }
   // Track bytes of the chunks before the current one.
-  std::int64_t trackBytesBefore = first < starts.size() ? std::int64_t(starts[first]) : 0;
+  std::int64_t trackBytesBefore = clipBase;
+  if (haveStarts && first < starts.size()) {
+    trackBytesBefore = std::int64_t(starts[first]);
+  }
   IndexEntry entry;
-  for (std::size_t c = first; c < chunks.size(); ++c) {
+  for (std::size_t c = first; c < clip.end; ++c) {
     const auto& [chunkSize, entryIndex] = chunks[c];
     const std::int64_t perTrack = chunkSize >> shift;
     const std::int64_t within = startByte - trackBytesBefore;

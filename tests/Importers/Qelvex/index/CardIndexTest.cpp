@@ -202,6 +202,63 @@ TEST(CardIndexTest, AudioOfEveryLayoutMatchesThePeer) {
   }
 }
 
+// A clip that starts inside its file starts its audio beside its first
+// picture, not at the start of the file. At 59.94 frames a second picture k
+// of a file begins at sample k * 48000 * 1001 / 60000 (rounded down), so the
+// skipped pictures do not hold a whole number of tone periods and a read from
+// the wrong place shows. The sample count covers the clip's own frames only,
+// and nothing after its last frame is read.
+TEST(CardIndexTest, AudioOfAClipThatStartsInsideItsFile) {
+  struct Layout {
+    const char* name;
+    std::uint32_t tracks, sampleSize;
+  } layouts[] = {{"stereo16", 1, 4}, {"2x24", 2, 3}};
+  constexpr std::uint32_t kOffset = 3, kFrames = 10;
+  const auto sampleOf = [](std::uint32_t frame) { return std::uint32_t(std::uint64_t(frame) * 48000 * 1001 / 60000); };
+  const std::uint32_t clipSamples = sampleOf(kOffset + kFrames) - sampleOf(kOffset);
+  for (const auto& l : layouts) {
+    cardgen::CardOptions o = Options("720p59.94", l.name, int(kFrames));
+    o.frameOffset = int(kOffset);
+    const std::string card = std::string("offset-audio-") + l.name;
+    const auto& m = CardFixture::Make(card, o);
+    const auto& clip = m.clips.at(0);
+    ASSERT_EQ(clip.frameOffset, int(kOffset));
+    MediaFileDescriptor d = OpenDescriptor(card, clip);
+    EXPECT_EQ(d.audioFrameCount, std::int64_t(clipSamples)) << l.name;
+
+    const auto streams = qelvex_test::ReadWithPeer(CardFixture::Path(card, clip.mp4).string());
+    const auto audio = qelvex_test::AudioStreams(streams);
+    ASSERT_EQ(audio.size(), l.tracks) << l.name;
+    for (std::uint32_t t = 0; t < l.tracks; ++t) {
+      const auto& track = audio[t]->bytes;
+      ASSERT_EQ(track.size(), std::size_t(sampleOf(kOffset + kFrames)) * l.sampleSize) << l.name;
+      const auto clipStart = track.begin() + std::ptrdiff_t(sampleOf(kOffset) * l.sampleSize);
+      std::vector<std::uint8_t> got(track.size(), 0);
+      std::uint32_t delivered = 0;
+      EXPECT_EQ(ReadAudio(d, t, 0, clipSamples, l.sampleSize, got.data(), delivered), 0) << l.name;
+      EXPECT_EQ(delivered, clipSamples) << l.name;
+      EXPECT_TRUE(std::equal(clipStart, track.end(), got.begin())) << l.name << " track " << t;
+
+      // From inside the clip's fourth frame, across chunk boundaries.
+      std::fill(got.begin(), got.end(), 0);
+      const std::uint32_t start = 2500;
+      EXPECT_EQ(ReadAudio(d, t, start, 2000, l.sampleSize, got.data(), delivered), 0) << l.name;
+      EXPECT_TRUE(std::equal(clipStart + std::ptrdiff_t(start * l.sampleSize),
+                             clipStart + std::ptrdiff_t((start + 2000) * l.sampleSize), got.begin()))
+          << l.name << " track " << t;
+    }
+
+    // A clip that ends before its file does: its audio ends with its frames.
+    d.frameCount = kFrames - 2;
+    const std::uint32_t shorter = sampleOf(kOffset + kFrames - 2) - sampleOf(kOffset);
+    EXPECT_EQ(AudioSampleCount(d), std::int64_t(shorter)) << l.name;
+    std::vector<std::uint8_t> got(std::size_t(clipSamples) * l.sampleSize, 0);
+    std::uint32_t delivered = 0;
+    EXPECT_EQ(ReadAudio(d, 0, 0, shorter + 1, l.sampleSize, got.data(), delivered), kAudioDataEnded) << l.name;
+    EXPECT_EQ(delivered, shorter) << l.name;
+  }
+}
+
 // The clip's audio across the three files of a take: each file's samples in
 // order, up to and including the last sample frame, mono tracks side by side.
 TEST(CardIndexTest, ClipAudioRunsAcrossTheFilesOfATake) {
