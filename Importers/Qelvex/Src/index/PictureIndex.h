@@ -170,15 +170,18 @@ MediaFileDescriptor* FindDescriptorForFrame(std::uint32_t clipFrame,
 std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                           std::uint8_t* destination, std::uint32_t capacity = index::kMaxPictureSize);
 
-// Audio sample frames of the file's first frameCount entries.
+// Audio sample frames of the clip's entries, [frameOffset, frameOffset +
+// frameCount).
 std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor);
 
 // Audio read result: the data ended before everything asked for was read.
 inline constexpr std::int32_t kAudioDataEnded = 38;
 
 // Reads sampleCount samples of sampleSize bytes of one track from
-// startSample on. Answers 0 when all were read and kAudioDataEnded when the
-// chunks ran out or a read fell short; delivered gets the samples written.
+// startSample on, counted from the audio of the clip's first entry
+// (frameOffset); only the chunks of the clip's entries are read. Answers 0
+// when all were read and kAudioDataEnded when the chunks ran out or a read
+// fell short; delivered gets the samples written.
 std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex,
                        std::int64_t startSample, std::uint32_t sampleCount, std::uint32_t sampleSize,
                        std::uint8_t* destination, std::uint32_t& delivered);
