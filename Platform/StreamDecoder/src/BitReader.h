@@ -1,13 +1,14 @@
 // Big-endian bit reader over a bounded byte range.
 //
-// The cache holds up to 64 bits, left-aligned. Refills load four bytes at a
-// time while they lie inside the range and pad with zero bits past its end,
-// so peeking never touches memory beyond the byte count; Overrun() tells when
-// more bits were consumed than the range holds.
+// The cache holds up to 64 bits, left-aligned. Refills load eight bytes at a
+// time while they lie inside the range, then single bytes, and pad with zero
+// bits past its end, so peeking never touches memory beyond the byte count;
+// Overrun() tells when more bits were consumed than the range holds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace StreamDecoder {
 
@@ -66,6 +67,17 @@ class BitReader {
 
  private:
   void Refill() {
+    // Whole 64-bit loads while eight bytes remain: the bits past the new
+    // count are the stream's own next bits, so the next load ORs in the same.
+    if (mEnd - mPos >= 8) {
+      uint64_t w;
+      std::memcpy(&w, mPos, 8);
+      mCache |= __builtin_bswap64(w) >> mBits;
+      const int bytes = (63 - mBits) >> 3;
+      mPos += bytes;
+      mBits += bytes * 8;
+      return;
+    }
     // Keep at least 32 valid bits.
     while (mBits <= 56) {
       if (mBits <= 32 && mEnd - mPos >= 4) {

@@ -110,7 +110,7 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   int sum = Saturate(st.dcPred[cc] * ctx.intraDcMult);
   blk[0] = static_cast<int16_t>(sum);
   const uint8_t* w = cc == 0 ? ctx.seq->intraMatrix : ctx.seq->chromaIntraMatrix;
-  const VlcTable& table = pic.intraVlcFormat ? st.vlc->dctOne : st.vlc->dctZero;
+  const VlcTable& table = pic.intraVlcFormat ? st.vlc->dctOneSigned : st.vlc->dctZeroSigned;
   const int q = st.quantScale;
   int i = 0;
   for (;;) {
@@ -124,7 +124,6 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
       if (level == 0 || level == -2048) return false;
     } else {
       level = DctLevel(value);
-      if (br.Get1()) level = -level;
     }
     i += run + 1;
     if (i > 63) return false;
@@ -143,32 +142,24 @@ bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   const int cc = b < 4 ? 0 : 1;
   int16_t* blk = mb.block[b];
   const uint8_t* w = cc == 0 ? ctx.seq->nonIntraMatrix : ctx.seq->chromaNonIntraMatrix;
-  const VlcTable& table = st.vlc->dctZero;
+  // The first coefficient has a table of its own ("1 s" is run 0, level 1).
+  const VlcTable* table = &st.vlc->dctZeroFirst;
   const int q = st.quantScale;
   int sum = 0;
   int i = -1;
-  bool first = true;
   for (;;) {
-    int run, level;
-    if (first && br.Peek(1)) {
-      br.Skip(1);
-      run = 0;
-      level = br.Get1() ? -1 : 1;
+    int value;
+    if (!table->Decode(br, value)) return false;
+    table = &st.vlc->dctZeroSigned;
+    int run = DctRun(value), level;
+    if (run == kDctEob) break;
+    if (run == kDctEscape) {
+      run = static_cast<int>(br.Get(6));
+      level = br.GetSigned(12);
+      if (level == 0 || level == -2048) return false;
     } else {
-      int value;
-      if (!table.Decode(br, value)) return false;
-      run = DctRun(value);
-      if (run == kDctEob) break;
-      if (run == kDctEscape) {
-        run = static_cast<int>(br.Get(6));
-        level = br.GetSigned(12);
-        if (level == 0 || level == -2048) return false;
-      } else {
-        level = DctLevel(value);
-        if (br.Get1()) level = -level;
-      }
+      level = DctLevel(value);
     }
-    first = false;
     i += run + 1;
     if (i > 63) return false;
     int pos = st.scan[i];

@@ -44,6 +44,31 @@ bool VlcTable::Build(const DctCodeList& list, int rootBits) {
   return BuildFrom(codes, rootBits);
 }
 
+bool VlcTable::BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra) {
+  std::vector<Code> codes;
+  for (size_t i = 0; i < list.count; ++i) {
+    const DctCode& d = list.codes[i];
+    Code c{};
+    if (!ParseBits(d.bits, c.bits, c.length)) return false;
+    if (firstOfNonIntra) {
+      if (d.run == kDctEob) continue;
+      // "1 s" stands in for "11 s": one bit shorter.
+      if (d.run == 0 && d.level == 1) c = Code{c.bits >> 1, c.length - 1, 0};
+    }
+    if (d.run >= kDctEob) {
+      c.value = static_cast<int16_t>(DctValue(d.run, 0));
+      codes.push_back(c);
+      continue;
+    }
+    for (int sign = 0; sign < 2; ++sign) {
+      Code s{(c.bits << 1) | uint32_t(sign), c.length + 1,
+             static_cast<int16_t>(DctValue(d.run, sign ? -d.level : d.level))};
+      codes.push_back(s);
+    }
+  }
+  return BuildFrom(codes, rootBits);
+}
+
 bool VlcTable::BuildFrom(const std::vector<Code>& codes, int rootBits) {
   mRootBits = rootBits;
   mEntries.assign(size_t(1) << rootBits, VlcEntry{0, 0});
@@ -98,7 +123,8 @@ const VlcTables& GetVlcTables() {
            t.cbp.Build(kCodedBlockPattern, 9) && t.motion.Build(kMotionCode, 10) &&
            t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, 9) &&
            t.dcChroma.Build(kDcSizeChroma, 10) && t.dctZero.Build(kDctTableZero, 10) &&
-           t.dctOne.Build(kDctTableOne, 10);
+           t.dctOne.Build(kDctTableOne, 10) && t.dctZeroSigned.BuildSigned(kDctTableZero, 11, false) &&
+           t.dctZeroFirst.BuildSigned(kDctTableZero, 11, true) && t.dctOneSigned.BuildSigned(kDctTableOne, 11, false);
     return t;
   }();
   return tables;

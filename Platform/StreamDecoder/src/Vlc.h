@@ -24,6 +24,11 @@ class VlcTable {
   // False when the codes are not prefix-free or do not fit in 32 bits.
   bool Build(const CodeList& list, int rootBits);
   bool Build(const DctCodeList& list, int rootBits);
+  // Coefficient codes with the sign bit that follows each run/level code
+  // folded in (the value carries the signed level). firstOfNonIntra builds
+  // the form for a non-intra block's first coefficient, where "1 s" is run 0,
+  // level 1 and no end of block can come.
+  bool BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra);
 
   // Decoded value, or false for an invalid bit pattern (nothing consumed).
   __attribute__((always_inline)) bool Decode(BitReader& br, int& value) const {
@@ -57,8 +62,8 @@ class VlcTable {
   int mRootBits = 0;
 };
 
-// Coefficient table values pack run and level.
-inline int DctValue(int run, int level) { return run | (level << 7); }
+// Coefficient table values pack run and level (signed in the signed tables).
+inline int DctValue(int run, int level) { return run | (level * 128); }
 inline int DctRun(int value) { return value & 127; }
 inline int DctLevel(int value) { return value >> 7; }
 
@@ -74,6 +79,9 @@ struct VlcTables {
   VlcTable dcChroma;
   VlcTable dctZero;
   VlcTable dctOne;
+  VlcTable dctZeroSigned;
+  VlcTable dctZeroFirst;  // first coefficient of a non-intra block
+  VlcTable dctOneSigned;
   bool ok = false;
 };
 

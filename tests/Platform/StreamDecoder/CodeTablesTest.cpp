@@ -2,6 +2,7 @@
 // and reject bit patterns no code starts with.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -86,9 +87,49 @@ TEST(StreamDecoderCodeTables, CoefficientTablesDecodeRunAndLevel) {
     std::set<int> pairs;
     for (size_t i = 0; i < list->count; ++i) EXPECT_TRUE(pairs.insert(DctValue(list->codes[i].run, list->codes[i].level)).second);
   }
+  // The signed forms: each run/level code followed by either sign bit, the
+  // two special codes alone, and the short first coefficient of a non-intra
+  // block.
+  struct Signed {
+    const VlcTable* table;
+    const DctCodeList* list;
+    bool first;
+  };
+  for (const Signed& sg : {Signed{&t.dctZeroSigned, &kDctTableZero, false}, Signed{&t.dctOneSigned, &kDctTableOne, false},
+                           Signed{&t.dctZeroFirst, &kDctTableZero, true}}) {
+    for (size_t i = 0; i < sg.list->count; ++i) {
+      const DctCode& c = sg.list->codes[i];
+      if (sg.first && c.run == kDctEob) continue;
+      const char* code = sg.first && c.run == 0 && c.level == 1 ? "1" : c.bits;
+      const bool special = c.run >= kDctEob;
+      for (int sign = 0; sign < (special ? 1 : 2); ++sign) {
+        for (char filler : {'0', '1'}) {
+          std::string bits = code;
+          if (!special) bits.push_back(sign ? '1' : '0');
+          std::vector<uint8_t> bytes = Pack(bits, filler);
+          BitReader br(bytes.data(), bytes.size());
+          int v = 0;
+          ASSERT_TRUE(sg.table->Decode(br, v)) << bits;
+          EXPECT_EQ(DctRun(v), c.run) << bits;
+          EXPECT_EQ(DctLevel(v), special ? 0 : (sign ? -c.level : c.level)) << bits;
+          EXPECT_EQ(br.Position(), CodeLength(bits.c_str())) << bits;
+        }
+      }
+    }
+  }
+  {
+    // "10" opens no first coefficient: it is "1" with a positive sign.
+    std::vector<uint8_t> bytes = Pack("10", '0');
+    BitReader br(bytes.data(), bytes.size());
+    int v = 0;
+    ASSERT_TRUE(t.dctZeroFirst.Decode(br, v));
+    EXPECT_EQ(DctRun(v), 0);
+    EXPECT_EQ(DctLevel(v), 1);
+  }
   // Twelve zero bits start no coefficient code, nor eleven zeros an address increment.
   std::vector<uint8_t> zeros(8, 0);
-  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.mba, &t.cbp, &t.motion}) {
+  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.dctZeroSigned, &t.dctZeroFirst, &t.dctOneSigned, &t.mba,
+                                &t.cbp, &t.motion}) {
     BitReader br(zeros.data(), zeros.size());
     int v;
     EXPECT_FALSE(table->Decode(br, v));
@@ -111,6 +152,41 @@ TEST(StreamDecoderBitReader, ReadsAcrossRefillsAndStopsAtTheEnd) {
   EXPECT_TRUE(br.Overrun());
   BitReader neg(bytes.data(), 1);
   EXPECT_EQ(neg.GetSigned(4), -3);  // 0xD
+}
+
+// Any mix of reads, on ranges of every length around the refill sizes,
+// against a reader that takes one bit at a time.
+TEST(StreamDecoderBitReader, MatchesABitAtATimeReaderOnRandomReads) {
+  std::mt19937 rng(5);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const size_t size = rng() % 40;
+    // The range sits inside a larger buffer whose bytes past it must never show.
+    std::vector<uint8_t> buffer(size + 16);
+    for (auto& b : buffer) b = uint8_t(rng());
+    auto bitAt = [&](size_t pos) -> uint32_t { return pos < size * 8 ? (buffer[pos / 8] >> (7 - pos % 8)) & 1 : 0; };
+    BitReader br(buffer.data(), size);
+    size_t pos = 0;
+    while (pos < size * 8 + 40) {
+      const int n = 1 + int(rng() % 32);
+      uint32_t want = 0;
+      for (int k = 0; k < n; ++k) want = (want << 1) | bitAt(pos + size_t(k));
+      switch (rng() % 3) {
+        case 0:
+          ASSERT_EQ(br.Peek(n), want) << "size " << size << " at " << pos;
+          br.Skip(n);
+          break;
+        case 1:
+          ASSERT_EQ(br.Get(n), want) << "size " << size << " at " << pos;
+          break;
+        default:
+          ASSERT_EQ(br.Peek(n), want) << "size " << size << " at " << pos;
+          continue;  // nothing consumed
+      }
+      pos += size_t(n);
+      ASSERT_EQ(br.Position(), pos);
+      ASSERT_EQ(br.Overrun(), pos > size * 8);
+    }
+  }
 }
 
 }  // namespace
