@@ -206,21 +206,31 @@ void DecoderAlone(benchmark::State& state) {
   StreamDecoder_CloseFile(handle);
 }
 
+// A host plays with a cache that is full and evicting, so new frames reuse
+// the blocks of evicted ones; the budget (in MiB, the argument) is below the
+// clip's size so that every pass runs in that state and not on fresh pages.
 void PluginPlayback(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   OpenClip open = Open(clip.mp4);
+  auto& cache = Host::FrameCache::Instance();
+  const size_t budgetBefore = cache.Budget();
+  cache.SetBudget(size_t(state.range(0)) << 20);
   int failures = 0;
+  size_t decoded = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Host::FrameCache::Instance().Clear();
+    cache.Clear();
     state.ResumeTiming();
     for (int f = 0; f < clip.frames; ++f)
       failures += !RequestFrame(open, f);
+    decoded += cache.Additions().size();
   }
   state.counters["fps"] = benchmark::Counter(double(clip.frames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["decodes/frame"] = double(decoded) / double(state.iterations() * size_t(clip.frames));
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
-  Host::FrameCache::Instance().Clear();
+  cache.Clear();
+  cache.SetBudget(budgetBefore);
 }
 
 void LibavPlayback(benchmark::State& state) {
@@ -341,7 +351,7 @@ void LibavScrub(benchmark::State& state) {
 }
 
 BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PluginPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2);
