@@ -17,6 +17,7 @@ using namespace videotest;
 
 constexpr double kMinAveragePsnr = 60;
 constexpr double kMinFramePsnr = 55;
+constexpr int kMaxSampleDifference = 4;
 
 struct FormatCase {
   const char* format;
@@ -53,6 +54,7 @@ TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
     displayOrder.push_back(FetchPicture(inOrder, f));
     const double psnr = Psnr(displayOrder.back(), reference[size_t(f)]);
     EXPECT_GE(psnr, kMinFramePsnr) << "frame " << f;
+    EXPECT_LE(MaxDifference(displayOrder.back(), reference[size_t(f)]), kMaxSampleDifference) << "frame " << f;
     psnrSum += psnr;
   }
   EXPECT_GE(psnrSum / clipInfo.frames, kMinAveragePsnr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -187,6 +188,19 @@ double Psnr(const Picture& a, const Picture& b) {
   if (squared == 0)
     return 99;
   return 10 * std::log10(255.0 * 255.0 * double(count) / squared);
+}
+
+int MaxDifference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height)
+    return 256;
+  int largest = 0;
+  for (int p = 0; p < 3; ++p) {
+    if (a.plane[p].size() != b.plane[p].size())
+      return 256;
+    for (size_t i = 0; i < a.plane[p].size(); ++i)
+      largest = std::max(largest, std::abs(int(a.plane[p][i]) - int(b.plane[p][i])));
+  }
+  return largest;
 }
 
 const FpixSuite1& Fpix() { return *Host::GetFpixSuite(); }

@@ -61,6 +61,9 @@ Picture CopyPicture(FpixHandle buffer);
 std::vector<Picture> DecodeWithLibav(const std::string& mp4Path);
 // PSNR over the three planes together; 99 for identical pictures.
 double Psnr(const Picture& a, const Picture& b);
+// Largest difference of one sample between two pictures of one size (256
+// when their sizes differ).
+int MaxDifference(const Picture& a, const Picture& b);
 
 // A fixed number of ticks per frame is not assumed: this is the clip's.
 inline int64_t FrameTime(const OpenClip& clip, int64_t frame) { return frame * clip.info.frameDuration; }
