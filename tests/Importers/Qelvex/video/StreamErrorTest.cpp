@@ -47,6 +47,34 @@ TEST_F(StreamErrors, ADamagedPictureIsReportedOnceWithItsFrameAndFile) {
   }
 }
 
+TEST_F(StreamErrors, ADamagedReferenceIsReportedOnceHoweverManyFramesPredictFromIt) {
+  // Frame 3 is the first P picture: every later picture of the GOP predicts
+  // from it, directly or through the anchors after it.
+  cardgen::CardOptions options;
+  options.format = "720p59.94";
+  options.frames = 12;
+  options.faults.push_back({"corrupt-picture", 3, 1});
+  CardFolder cards(options);
+  const auto& clipInfo = cards.Manifest().clips.at(0);
+  ASSERT_EQ(clipInfo.pictureTypes.at(3), 'P');
+  OpenClip clip = Open(cards.Path(clipInfo.mp4));
+  ASSERT_NE(clip.instance, nullptr);
+  std::vector<int> order;
+  for (int f = 11; f >= 0; --f)
+    order.push_back(f);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int frame : order) {
+      FpixHandle buffer = nullptr;
+      EXPECT_EQ(RequestFrame(clip, frame, {}, &buffer), resultSuccess);
+      Fpix().Dispose(buffer);
+    }
+  }
+  const auto reports = Host::ErrorLog::Instance().Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].text, u": MPEG decode error around frame 3");
+  Dispose(clip);
+}
+
 TEST_F(StreamErrors, ADamagedFirstIPictureIsReportedOnceWhateverIsAskedFirst) {
   // A fresh instance starts its decoder on the clip's first I picture; when
   // that picture is damaged and a later frame that predicts from it comes
