@@ -95,15 +95,20 @@ QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
+// Both lanes get the same 16 stored bytes (a broadcast load, no shuffle
+// unit); the low lane's shuffle takes samples 0-3, the high lane's 4-7, each
+// big-endian pair into the top half of its word, s << 16, scaled by 2^-31.
+// One shuffle per 8 samples, where a swap and a sign extension across lanes
+// would take two.
 template <bool S>
 QX_TARGET void ConvertS16BET(float* dst, const uint8_t* src, uint32_t samples) {
-  const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-  const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
+  const __m256i m = _mm256_setr_epi8(-1, -1, 1, 0, -1, -1, 3, 2, -1, -1, 5, 4, -1, -1, 7, 6,  //
+                                     -1, -1, 9, 8, -1, -1, 11, 10, -1, -1, 13, 12, -1, -1, 15, 14);
+  const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
-    const __m128i a = _mm_shuffle_epi8(Load(src + 2 * i), swap);
-    const __m128i b = _mm_shuffle_epi8(Load(src + 2 * i + 16), swap);
-    Put<S>(dst + i, ToFloat(_mm256_cvtepi16_epi32(a), scale));
-    Put<S>(dst + i + 8, ToFloat(_mm256_cvtepi16_epi32(b), scale));
+    const uint8_t* s = src + 2 * i;
+    Put<S>(dst + i, ToFloat(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(Load(s)), m), scale));
+    Put<S>(dst + i + 8, ToFloat(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(Load(s + 16)), m), scale));
   }
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16BE)

@@ -18,6 +18,11 @@
 //   Scalar/<format>            the per-sample rule over the whole buffer
 //   Memcpy/in/<format>         memcpy of the stored bytes
 //   Memcpy/out                 memcpy of the float bytes
+//   Cached/<format>/<isa>, Cached/<format>/scalar, Cached/<format>/memcpy
+//                              one refill's worth (32 KiB of stored bytes)
+//                              converted over and over inside the caches, as
+//                              the handler does it: what the instructions
+//                              themselves cost once memory is not the limit
 // Items are samples; bytes are stored plus float bytes (memcpy: twice the
 // bytes copied), so bytes_per_second compares memory traffic.
 #include <benchmark/benchmark.h>
@@ -187,6 +192,41 @@ void BM_Memcpy(benchmark::State& state, size_t bytesPerSample) {
   Account(state, kSamples, 2 * kSamples * bytesPerSample);
 }
 
+// One refill's samples, converted again and again while source and
+// destination stay in the caches.
+uint32_t RefillSamples(uint32_t format) {
+  const uint32_t block = ConversionBlock(format);
+  const uint32_t samples = kRawBytes / StoredSampleBytes(format);
+  return samples - samples % block;
+}
+
+void BM_Cached(benchmark::State& state, uint32_t format, ConversionKernel kernel) {
+  const uint32_t samples = RefillSamples(format);
+  std::vector<float> dst(samples);
+  const uint8_t* src = Source().data();
+  for (auto _ : state) {
+    if (kernel)
+      kernel(dst.data(), src, samples);
+    else
+      ConvertSamplesScalar(format, dst.data(), src, samples);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Account(state, samples, size_t(samples) * (StoredSampleBytes(format) + 4));
+}
+
+void BM_CachedMemcpy(benchmark::State& state, uint32_t format) {
+  const size_t bytes = size_t(RefillSamples(format)) * StoredSampleBytes(format);
+  std::vector<uint8_t> dst(bytes);
+  const uint8_t* src = Source().data();
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src, bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Account(state, RefillSamples(format), 2 * bytes);
+}
+
 bool Usable(const KernelVariant& v) { return (v.required & tessel::GetCpuFeatures().Mask()) == v.required; }
 
 void Register() {
@@ -208,6 +248,15 @@ void Register() {
     }
   }
   benchmark::RegisterBenchmark("Memcpy/out", BM_Memcpy, size_t(4));
+  for (uint32_t format : {uint32_t(kSampleS16BE), uint32_t(kSampleS24BE)}) {
+    const std::string f = std::to_string(format);
+    benchmark::RegisterBenchmark(("Cached/" + f + "/memcpy").c_str(), BM_CachedMemcpy, format);
+    benchmark::RegisterBenchmark(("Cached/" + f + "/scalar").c_str(), BM_Cached, format, ConversionKernel(nullptr));
+    for (const KernelVariant& v : Variants(ConversionKernelId(format)))
+      if (Usable(v))
+        benchmark::RegisterBenchmark(("Cached/" + f + "/" + v.isa).c_str(), BM_Cached, format,
+                                     AsKernel<ConversionKernel>(v));
+  }
 }
 
 }  // namespace
