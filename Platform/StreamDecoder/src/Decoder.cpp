@@ -46,6 +46,11 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
   ctx.hasFuture = ctx.future.Valid();
   if (!GetVlcTables().ok) return StreamDecoder_ErrorMemory;
 
+  // With slice threads set, a picture's slices are gathered and decoded
+  // together once the picture ends.
+  SlicePool* const pool = PoolFor(mPool, mSliceThreads);
+  mSlices.clear();
+
   const uint8_t* data = mBuffer.data();
   const size_t size = byteCount;
   int32_t result = StreamDecoder_OK;
@@ -132,8 +137,11 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
   auto endPicture = [&]() {
     if (!inSlices || badSecondField) {
       inSlices = false;
+      mSlices.clear();
       return;
     }
+    if (pool && pictureOk && !DecodeSlicesOnPool(*pool, ctx, mSlices)) fail(StreamDecoder_ErrorStream);
+    mSlices.clear();
     if (pictureOk) {
       for (int y = 0; y < ctx.mbHeight; ++y)
         for (int x = 0; x < ctx.mbWidth; ++x)
@@ -163,7 +171,10 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
           pictureOk = beginPicture();
           inSlices = true;
         }
-        if (pictureOk && !DecodeSlice(ctx, data + body, bodySize, code)) fail(StreamDecoder_ErrorStream);
+        if (pictureOk) {
+          if (pool) mSlices.push_back(SliceRef{data + body, bodySize, code});
+          else if (!DecodeSlice(ctx, data + body, bodySize, code)) fail(StreamDecoder_ErrorStream);
+        }
       }
     } else {
       BitReader br(data + body, bodySize);

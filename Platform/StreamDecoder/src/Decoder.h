@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Dsp.h"
 #include "Headers.h"
+#include "SliceTasks.h"
 #include "StreamDecoder/StreamDecoder.h"
 
 namespace StreamDecoder {
@@ -81,6 +83,8 @@ class Decoder {
   bool mSizeFromCaller = false;
   const Dsp* mDsp = &SelectDsp(kDspBest);
   std::vector<uint8_t> mMbDone;
+  std::unique_ptr<SlicePool> mPool;  // made when slice threads are set above 1
+  std::vector<SliceRef> mSlices;     // the current picture's, for the pool
 };
 
 // Slice and macroblock syntax; returns false when the slice is damaged.
