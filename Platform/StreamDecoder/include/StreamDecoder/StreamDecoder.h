@@ -168,7 +168,13 @@ STREAMDECODER_API int32_t StreamDecoder_ParsePicture(const uint8_t* data, size_t
 /* Settings, per instance. */
 enum {
   /* Number of threads decoding slices of one picture in parallel; 0 or 1 = off
-     (the default). */
+     (the default), at most 64. The instance keeps a pool of value - 1 worker
+     threads of its own (started at the next decode, stopped when the value
+     changes or the instance closes); the calling thread works too, and the
+     call still returns only when the picture is complete. The slices of one
+     macroblock row stay together and in stream order, so pictures and
+     results are the same as with the pool off, damaged streams included.
+     When no thread can be started the slices are decoded in order. */
   StreamDecoder_OptionSliceThreads = 1,
   /* Kernels: 0 = the fastest this processor runs (the default), 1 = the
      portable ones. Both give the same pictures. */
