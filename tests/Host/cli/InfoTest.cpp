@@ -1,5 +1,6 @@
 // info --json against the manifest the card generator wrote with the cards:
 // what the importer serves is what is on the card.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS  // property_tree still includes the old bind header
 #include <gtest/gtest.h>
 
 #include <boost/property_tree/json_parser.hpp>
