@@ -92,7 +92,9 @@ enum ImportResult {
                                    memory table / no place to store the block); the
                                    plug-in wrote nothing                              */
   resultFileRejected = 31,      /* not a file this plug-in imports; try another one   */
-  resultInitFailed = 39,        /* initialisation cannot proceed (no stdParms)        */
+  resultInitFailed = 39,        /* initialisation cannot proceed: no stdParms, no
+                                   utility table or basic suite getter, or no init
+                                   record; nothing written                            */
   resultInstanceFailed = 99,    /* creating the per-file instance failed              */
   resultFixedAnswer28 = 100,    /* the fixed answer of selector 28                    */
   resultFixedAnswer36 = 101,    /* the fixed answer of selector 36                    */

@@ -138,6 +138,26 @@ TEST_F(Plugin, InitWithoutStdParmsFailsAfterTheFirstMark) {
   tessel::debug::SetTraceSink({});
 }
 
+// Incomplete host tables or no init record: nothing to initialise against,
+// so the answer is 39 and the record (when there is one) is left alone.
+TEST_F(Plugin, InitWithIncompleteHostTablesFails) {
+  HostUtilFuncs noBasicSuite{};
+  HostFuncs noUtil{}, noGetter{};
+  noUtil.memoryFuncs = Host::HostMemory::Funcs();
+  noGetter.memoryFuncs = Host::HostMemory::Funcs();
+  noGetter.utilFuncs = &noBasicSuite;
+  ImportStdParms withoutFuncs{}, withoutUtil{}, withoutGetter{};
+  withoutUtil.funcs = &noUtil;
+  withoutGetter.funcs = &noGetter;
+  for (ImportStdParms* sp : {&withoutFuncs, &withoutUtil, &withoutGetter}) {
+    unsigned char rec[sizeof(ImportInitRec)];
+    std::memset(rec, 0xA5, sizeof rec);
+    EXPECT_EQ(host->Entry()(selInit, sp, P(rec), 0), resultInitFailed);
+    for (unsigned char b : rec) ASSERT_EQ(b, 0xA5);
+  }
+  EXPECT_EQ(Call(selInit, 0, 0), resultInitFailed);
+}
+
 TEST_F(Plugin, DescribesOneFormat) {
   unsigned char rec[sizeof(ImportFormatRec)];
   std::memset(rec, 0xA5, sizeof rec);
