@@ -9,6 +9,10 @@
 #include "CardFixture.h"
 #include "Gantri/File.h"
 #include "MediaPeer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 #include "index/ClipAudioReader.h"
 #include "index/PictureIndex.h"
 
@@ -347,6 +351,54 @@ bool ParseGopTime(const std::vector<std::uint8_t>& picture, GopTime& t) {
   return false;
 }
 
+// Sets the time code of the first group-of-pictures header to 00:00:00:00,
+// keeping its marker bit and the flags after it.
+void ClearGopTime(std::vector<std::uint8_t>& picture) {
+  for (std::size_t i = 0; i + 8 <= picture.size(); ++i) {
+    if (picture[i] || picture[i + 1] || picture[i + 2] != 1 || picture[i + 3] != 0xB8) continue;
+    picture[i + 4] = 0;
+    picture[i + 5] = 0x08;
+    picture[i + 6] = 0;
+    picture[i + 7] &= 0x7F;
+    return;
+  }
+}
+
+// The group-of-pictures time code libavcodec's MPEG-2 decoder reports for
+// one coded picture decoded on its own (the 25 bits as the header holds
+// them); false when it reports none.
+bool PeerGopTimecode(const std::vector<std::uint8_t>& picture, std::uint32_t& bits) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+  if (!codec) return false;
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  context->thread_count = 1;
+  bool found = false;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  if (avcodec_open2(context, codec, nullptr) == 0 && av_new_packet(packet, int(picture.size())) == 0) {
+    std::copy(picture.begin(), picture.end(), packet->data);
+    // The decoder reports a group's time code with the frame it outputs
+    // while reading that group's header, and it holds an I picture back
+    // until the next anchor arrives: the picture goes in twice.
+    for (AVPacket* send : {packet, packet, static_cast<AVPacket*>(nullptr)}) {
+      avcodec_send_packet(context, send);
+      while (avcodec_receive_frame(context, frame) == 0) {
+        if (const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_GOP_TIMECODE)) {
+          std::int64_t value = 0;
+          std::copy(side->data, side->data + sizeof value, reinterpret_cast<std::uint8_t*>(&value));
+          bits = std::uint32_t(value);
+          found = true;
+        }
+        av_frame_unref(frame);
+      }
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  return found;
+}
+
 }  // namespace
 
 // The stamped time code of an I picture is the frame's position from the
@@ -367,6 +419,9 @@ TEST(CardIndexTest, GopTimecodeOfARealPicture) {
       picture.resize(size);
       GopTime before{};
       const bool hasGop = ParseGopTime(picture, before);
+      // The generator already wrote true time codes: clear them, so what is
+      // read back afterwards is what the stamp wrote.
+      if (hasGop) ClearGopTime(picture);
       const std::vector<std::uint8_t> original = picture;
       StampGopTimecode(d, k, picture.data(), picture.size());
       if (!hasGop) {
@@ -385,6 +440,19 @@ TEST(CardIndexTest, GopTimecodeOfARealPicture) {
       EXPECT_EQ(after.hours, int(frame / 108000 % 24)) << k;
       EXPECT_EQ(after.closed, before.closed) << k;
       EXPECT_EQ(after.broken, before.broken) << k;
+      // A second reader of the header agrees: libavcodec reports the time
+      // code on the group's first frame in display order, the I picture of
+      // a closed group.
+      if (gop == cardgen::GopMode::Closed) {
+        std::uint32_t bits = 0;
+        ASSERT_TRUE(PeerGopTimecode(picture, bits)) << k;
+        EXPECT_EQ(bits >> 24, 0u) << k;               // drop_frame_flag
+        EXPECT_EQ(bits >> 19 & 31, frame / 108000 % 24) << k;
+        EXPECT_EQ(bits >> 13 & 63, frame / 1800 % 60) << k;
+        EXPECT_EQ(bits >> 12 & 1, 1u) << k;           // marker_bit
+        EXPECT_EQ(bits >> 6 & 63, frame / 30 % 60) << k;
+        EXPECT_EQ(bits & 63, frame % 30) << k;
+      }
       // only the time code changed
       std::size_t differing = 0;
       for (std::size_t i = 0; i < picture.size(); ++i) differing += picture[i] != original[i];
