@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job.
+# Installs what is missing, builds, and runs the main job: with no arguments
+# `qelvex demo out/` (out/ beside this script), otherwise `qelvex ARGS...`
+# with paths taken from where run.sh was started.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/setup.sh
-scripts/build.sh release >/dev/null
-if [ -x build/bin/qelvex ]; then
-  if [ $# -eq 0 ]; then
-    exec build/bin/qelvex demo out/
-  fi
-  exec build/bin/qelvex "$@"
+here="$(cd "$(dirname "$0")" && pwd)"
+(cd "$here" && scripts/setup.sh && scripts/build.sh release >/dev/null)
+qelvex="$here/build/bin/qelvex"
+if [ ! -x "$qelvex" ]; then
+  echo "run.sh: $qelvex was not built (the build found no libpng or libsndfile)" >&2
+  exit 2
 fi
-exec build/bin/qelvex-host-formats build/plugins/Qelvex.so
+if [ $# -eq 0 ]; then
+  cd "$here"
+  exec "$qelvex" demo out/
+fi
+exec "$qelvex" "$@"
