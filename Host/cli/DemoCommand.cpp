@@ -72,9 +72,8 @@ int RunDemo(const Words& words) {
   for (size_t i = 0; i < manifest.cards.size(); ++i)
     std::printf("%s%s", i ? ", " : "", (std::filesystem::path(options.outDir) / manifest.cards[i].name).c_str());
   std::printf("\n  opened:  %s (the take's first clip; the importer found the rest)\n", file.c_str());
-  for (const auto& written : result.files) std::printf("  wrote:   %s\n", written.c_str());
-  std::printf("  (%lld frames, %lld audio sample frames)\n", static_cast<long long>(result.frames),
-              static_cast<long long>(result.audioSampleFrames));
+  for (size_t i = 0; i < result.files.size(); ++i)
+    std::printf("  wrote:   %s (%s)\n", result.files[i].c_str(), result.notes[i].c_str());
   return kExitSuccess;
 #endif
 }

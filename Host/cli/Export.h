@@ -12,6 +12,7 @@ namespace QelvexCli {
 
 struct ExportResult {
   std::vector<std::string> files;  // written, in order
+  std::vector<std::string> notes;  // what each holds, for people ("180 frames, 1920x1080 upper field first")
   int64_t frames = 0;
   int64_t audioSampleFrames = 0;
   Warnings warnings;

@@ -40,16 +40,25 @@ ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::st
     Progress progress("frames", frames);
     WriteY4mFile(clip, file, videoPath, FrameRange{0, frames}, SizeChoice{}, &progress, result.warnings);
   }
+  const ImportFileInfoRec& info = clip.Info();
   result.files.push_back(videoPath);
+  result.notes.push_back(std::to_string(frames) + " frames, " + std::to_string(info.width) + "x" +
+                         std::to_string(info.height) + " " + FieldOrderName(info.fieldOrder) + " at " +
+                         RateText(info.frameRateTimeScale, info.frameRateSampleSize) + " fps");
   result.frames = frames;
 
   if (clip.Info().hasAudio) {
     const std::string audioPath = (dir / "audio.wav").string();
     WriteWavFile(clip, file, audioPath);
     result.files.push_back(audioPath);
-    result.audioSampleFrames = clip.Info().audioSampleFrames;
+    result.notes.push_back(std::to_string(info.audioSampleFrames) + " sample frames, " +
+                           std::to_string(info.audioChannels) + (info.audioChannels == 1 ? " channel, " : " channels, ") +
+                           std::to_string(info.audioSampleRate) + " Hz, " + std::to_string(info.audioBitsPerSample) +
+                           " bits");
+    result.audioSampleFrames = info.audioSampleFrames;
   }
   result.files.push_back(infoPath);
+  result.notes.push_back("what qelvex info --json shows");
   return result;
 }
 
@@ -80,7 +89,8 @@ int RunExport(const Words& words) {
   const ExportResult result = ExportClip(*clip, file, *out);
   PrintWarnings(result.warnings);
   if (::isatty(STDOUT_FILENO) == 1)
-    for (const auto& written : result.files) std::printf("wrote %s\n", written.c_str());
+    for (size_t i = 0; i < result.files.size(); ++i)
+      std::printf("wrote %s (%s)\n", result.files[i].c_str(), result.notes[i].c_str());
   return kExitSuccess;
 }
 
