@@ -159,7 +159,9 @@ int32_t AudioHandler::TransferToAudioBuffer(int64_t position, void* context) {
     mNormalisedBuffer.clear();
     return kAudioDataEnded;
   }
-  mNormalisedBuffer.assign(mCapacity, 0.0f);
+  // Within the reserved capacity: no allocation. What the conversion does
+  // not overwrite is zeroed below, so the buffer is written once per refill.
+  mNormalisedBuffer.resize(mCapacity);
 
   uint32_t framesRead = 0;
   const int32_t result = mReadFunction(context, this, position, capacityFrames, mRawBuffer.data(), &framesRead);
@@ -167,24 +169,27 @@ int32_t AudioHandler::TransferToAudioBuffer(int64_t position, void* context) {
     // Nothing is held, so a retry at this position reads again instead of
     // being served silence.
     mFramesHeld = 0;
+    std::fill(mNormalisedBuffer.begin(), mNormalisedBuffer.end(), 0.0f);
     return result;
   }
   mFramesHeld = std::min(framesRead, capacityFrames);
+  const uint32_t converted = Normalise(mFramesHeld * mSourceChannels);
+  std::fill(mNormalisedBuffer.begin() + converted, mNormalisedBuffer.end(), 0.0f);
   if (result == 0 && mFramesHeld == 0) return kAudioDataEnded;
-  Normalise(mFramesHeld * mSourceChannels);
   return result;
 }
 
-void AudioHandler::Normalise(uint32_t samples) {
+uint32_t AudioHandler::Normalise(uint32_t samples) {
   const uint32_t format = mSampleFormat;
   const uint32_t width = AudioKernels::StoredSampleBytes(format);
-  if (width == 0) return;  // no conversion: the buffer stays as the refill left it
+  if (width == 0) return 0;  // no conversion: the held samples read as silence
   samples = uint32_t(std::min<size_t>(samples, mRawBuffer.size() / width));
   float* dst = mNormalisedBuffer.data();
   const uint8_t* src = mRawBuffer.data();
   const uint32_t block = samples - samples % AudioKernels::ConversionBlock(format);
   if (block) AudioKernels::Convert(format, dst, src, block);
   AudioKernels::ConvertSamplesScalar(format, dst + block, src + size_t(block) * width, samples - block);
+  return samples;
 }
 
 }  // namespace Importer

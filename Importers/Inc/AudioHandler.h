@@ -92,7 +92,9 @@ class AudioHandler {
   int32_t TransferToAudioBuffer(int64_t position, void* context);
 
  private:
-  void Normalise(uint32_t samples);
+  // Converts the first `samples` raw samples (fewer when the raw buffer is
+  // shorter) and answers how many it wrote.
+  uint32_t Normalise(uint32_t samples);
   // Frames the held window really covers (never more than the buffer holds).
   uint32_t HeldFrames() const;
 

@@ -359,19 +359,27 @@ TEST(AudioHandlerRefill, UnconfiguredHandlerHoldsNothingAndReadsNothing) {
   EXPECT_EQ(written, 0u);
 }
 
+// Also when the buffer held converted audio before: a refill in the
+// no-conversion format must not serve the previous refill's samples.
 TEST(AudioHandlerRefill, NoConversionFormatDeliversSilence) {
   FakeClip clip(2, 2, 100, 7);
-  AudioHandler h;
-  Configure(h, clip, 2, 2);
-  ASSERT_EQ(h.SampleFormat(), uint32_t(kSampleNone));
-  Arrays a(2, 50);
-  ASSERT_EQ(h.TransferToAudioBuffer(0, &clip), 0);
-  int64_t position = 0;
-  uint32_t remaining = 50, written = 0;
-  h.TransferFromAudioBuffer(a.ptrs.data(), position, remaining, written);
-  EXPECT_EQ(written, 50u);
-  for (const auto& ch : a.data)
-    for (float v : ch) EXPECT_EQ(audiotest::Bits(v), 0u);
+  for (const bool convertedFirst : {false, true}) {
+    AudioHandler h;
+    Configure(h, clip, 2, convertedFirst ? 3 : 2);
+    if (convertedFirst) {
+      ASSERT_EQ(h.TransferToAudioBuffer(0, &clip), 0);
+      h.SetSampleType(2);
+    }
+    ASSERT_EQ(h.SampleFormat(), uint32_t(kSampleNone));
+    Arrays a(2, 50);
+    ASSERT_EQ(h.TransferToAudioBuffer(0, &clip), 0);
+    int64_t position = 0;
+    uint32_t remaining = 50, written = 0;
+    h.TransferFromAudioBuffer(a.ptrs.data(), position, remaining, written);
+    EXPECT_EQ(written, 50u);
+    for (const auto& ch : a.data)
+      for (float v : ch) ASSERT_EQ(audiotest::Bits(v), 0u) << (convertedFirst ? "after converted audio" : "first");
+  }
 }
 
 TEST(AudioHandlerProfiling, ScopesLogOnlyWhileConditionalProfilingRuns) {
