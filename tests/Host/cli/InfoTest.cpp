@@ -42,6 +42,8 @@ struct InfoCase {
   std::vector<int64_t> pixelAspect;
 };
 
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
 class InfoJson : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(InfoJson, MatchesTheManifest) {
