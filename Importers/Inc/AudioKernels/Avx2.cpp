@@ -145,17 +145,18 @@ QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32BE)
 
+// Frames 0-1 and 4-5 are loaded into one register, 2-3 and 6-7 into the
+// other (the high halves straight from memory), so that in-lane picks give
+// both channels in order with no permute across lanes.
 QX_TARGET QX_PACKED_VARIANT(Packed2) {
   float* c0 = channels[0] + written;
   float* c1 = channels[1] + written;
   for (uint32_t i = 0; i < frames; i += 8) {
-    const __m256 a = _mm256_loadu_ps(src + 2 * i);      // frames 0-3
-    const __m256 b = _mm256_loadu_ps(src + 2 * i + 8);  // frames 4-7
-    // In-lane picks give frames 0 1 4 5 | 2 3 6 7; the 64-bit permute restores the order.
-    const __m256 l = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 r = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    _mm256_storeu_pd(reinterpret_cast<double*>(c0 + i), _mm256_permute4x64_pd(_mm256_castps_pd(l), _MM_SHUFFLE(3, 1, 2, 0)));
-    _mm256_storeu_pd(reinterpret_cast<double*>(c1 + i), _mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(3, 1, 2, 0)));
+    const float* f = src + 2 * i;
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f)), _mm_loadu_ps(f + 8), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 4)), _mm_loadu_ps(f + 12), 1);
+    _mm256_storeu_ps(c0 + i, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm256_storeu_ps(c1 + i, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
   }
 }
 
