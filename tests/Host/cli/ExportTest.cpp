@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <numeric>
 
 #include "CliTestSupport.h"
@@ -122,6 +123,35 @@ TEST(ExportProgress, DrawnOnATerminal) {
   EXPECT_NE(run.out.find(" left"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\r\x1b[K"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("wrote " + dir.Sub("export/video.y4m")), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+TEST(Demo, MakesATakeOverTwoCardsAndSaysWhereItIs) {
+  TempDir dir;
+  const std::string root = dir.Sub("demo");
+  const RunResult run = RunQelvex({"demo", root});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Done. Everything is in " + root), std::string::npos) << run.out;
+  for (const char* name : {"video.y4m", "audio.wav", "info.json"})
+    EXPECT_NE(run.out.find("wrote:   " + root + "/export/" + name), std::string::npos) << name;
+  EXPECT_TRUE(fs::is_directory(root + "/cards/DEMO_1/BPAV") && fs::is_directory(root + "/cards/DEMO_2/BPAV"));
+
+  const std::string info = ReadText(root + "/export/info.json");
+  for (const char* field : {"\"mediaFiles\": 4", "\"width\": 1920", "\"height\": 1080", "\"interlaced\": true",
+                            "\"channels\": 2", "\"startTimecode\": \"01:00:00:00\""})
+    EXPECT_NE(info.find(field), std::string::npos) << field;
+  // Every frame of the take is in the stream, nothing more.
+  const size_t frame = 6 + 1920 * 1080 * 3 / 2;
+  std::string header;
+  std::ifstream video(root + "/export/video.y4m", std::ios::binary);
+  std::getline(video, header);
+  EXPECT_EQ(fs::file_size(root + "/export/video.y4m"), header.size() + 1 + 180 * frame) << header;
 }
 
 }  // namespace
