@@ -1,3 +1,5 @@
+#include <string>
+
 #include "Qelvex.h"
 #include "Suites.h"
 #include "index/PictureIndex.h"
@@ -25,17 +27,55 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
                    std::uint32_t entryIndex, FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift,
                    int depth);
 
+// A picture outside the clip's own entries has no clip frame: its number
+// would be another file's frame (or wrap below 0), so it is cached by a text
+// naming the instance, size, file and entry instead.
+std::string OutsideClipKey(const FetchContext& context, const MediaFileDescriptor& descriptor,
+                           std::uint32_t entryIndex, const FrameFormat& format) {
+  return "Qelvex reference " + std::to_string(context.importerID) + "/" + std::to_string(context.streamIndex) + " " +
+         std::to_string(format.width) + "x" + std::to_string(format.height) + " " +
+         std::to_string(format.pixelFormat) + " entry " + std::to_string(entryIndex) + " of " +
+         tessel::utility::UTF16to8(descriptor.mediaPath);
+}
+
+FpixHandle LookUp(const FetchContext& context, const FetchSuites& suites, const MediaFileDescriptor& descriptor,
+                  std::uint32_t entryIndex, const FrameFormat& format) {
+  FpixHandle buffer = nullptr;
+  const std::int32_t result =
+      EntryInClip(descriptor, entryIndex)
+          ? suites.cache->GetFrameFromCache(context.importerID, context.streamIndex,
+                                            std::int32_t(ClipFrameOfEntry(descriptor, entryIndex)), 1, &format,
+                                            &buffer, nullptr, 0)
+          : suites.cache->GetRawFrameFromCache(OutsideClipKey(context, descriptor, entryIndex, format).c_str(),
+                                               &buffer);
+  return result >= 0 ? buffer : nullptr;
+}
+
+void Store(const FetchContext& context, const FetchSuites& suites, const MediaFileDescriptor& descriptor,
+           std::uint32_t entryIndex, const FrameFormat& format, FpixHandle buffer) {
+  if (EntryInClip(descriptor, entryIndex))
+    suites.cache->AddFrameToCache(context.importerID, context.streamIndex, buffer,
+                                  std::int32_t(ClipFrameOfEntry(descriptor, entryIndex)), nullptr, 0);
+  else
+    suites.cache->AddRawFrameToCache(OutsideClipKey(context, descriptor, entryIndex, format).c_str(), buffer);
+}
+
+// The clip frame a stream error names: the entry's own, or for a picture
+// outside the clip the nearest clip frame.
+std::uint32_t ReportedFrame(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex) {
+  if (EntryInClip(descriptor, entryIndex) || descriptor.frameCount == 0)
+    return ClipFrameOfEntry(descriptor, entryIndex);
+  return entryIndex < descriptor.frameOffset ? descriptor.startFrame
+                                             : descriptor.startFrame + descriptor.frameCount - 1;
+}
+
 // A reference picture: from the cache when it is there, fetched otherwise.
 std::int32_t GetReference(const FetchContext& context, const FetchSuites& suites,
-                          const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, FrameFormat format,
+                          const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, const FrameFormat& format,
                           FpixHandle* outReference, std::int32_t hShift, std::int32_t vShift, int depth) {
-  *outReference = nullptr;
-  const std::int32_t clipFrame = std::int32_t(ClipFrameOfEntry(descriptor, entryIndex));
-  if (suites.cache->GetFrameFromCache(context.importerID, context.streamIndex, clipFrame, 1, &format, outReference,
-                                      nullptr, 0) >= 0 &&
-      *outReference)
+  *outReference = LookUp(context, suites, descriptor, entryIndex, format);
+  if (*outReference)
     return 0;
-  *outReference = nullptr;
   return Fetch(context, suites, descriptor, entryIndex, outReference, hShift, vShift, depth + 1);
 }
 
@@ -56,7 +96,6 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
       !target)
     return kFetchFailed;
 
-  const std::int32_t clipFrame = std::int32_t(ClipFrameOfEntry(descriptor, entryIndex));
   std::uint32_t past = index::kNoReference, future = index::kNoReference;
   ReferencePair(descriptor, entryIndex, past, future);
 
@@ -69,10 +108,10 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
     const std::uint32_t first = FirstIntraEntry(descriptor);
     if (!ReadVideoFrame(decoder, descriptor, first, nullptr, nullptr, target, layout, hShift, vShift) &&
         entryIndex == first)
-      ReportStreamError(descriptor, ClipFrameOfEntry(descriptor, first));
+      ReportStreamError(descriptor, ReportedFrame(descriptor, first));
     decoder.mPrimed = true;
     if (entryIndex == first) {
-      suites.cache->AddFrameToCache(context.importerID, context.streamIndex, target, clipFrame, nullptr, 0);
+      Store(context, suites, descriptor, entryIndex, format, target);
       *outTarget = target;
       return 0;
     }
@@ -98,9 +137,9 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
   }
 
   if (!ReadVideoFrame(decoder, descriptor, entryIndex, pastBuffer, futureBuffer, target, layout, hShift, vShift))
-    ReportStreamError(descriptor, std::uint32_t(clipFrame));
+    ReportStreamError(descriptor, ReportedFrame(descriptor, entryIndex));
   // Cached even when it failed, so the host does not ask for it again.
-  suites.cache->AddFrameToCache(context.importerID, context.streamIndex, target, clipFrame, nullptr, 0);
+  Store(context, suites, descriptor, entryIndex, format, target);
   suites.fpix->Dispose(pastBuffer);
   suites.fpix->Dispose(futureBuffer);
   *outTarget = target;

@@ -6,6 +6,9 @@
 // looked up in the host's frame cache (at the same reduced size) and, when
 // missing, fetched first the same way. Every picture decoded on the way ends
 // up in the cache under its clip frame, so later requests find it there.
+// A clip may start or end inside its file, so a reference can lie outside
+// the clip's own entries; such a picture has no clip frame and is cached in
+// the host's raw-frame cache under a text naming the file and entry.
 //
 // Clip frame of entry e of descriptor d: d.startFrame - d.frameOffset + e.
 #pragma once
@@ -45,6 +48,10 @@ inline constexpr int kMaxReferenceDepth = 128;
 // The clip frame of a descriptor's index entry, and back.
 std::uint32_t ClipFrameOfEntry(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex);
 std::uint32_t EntryOfClipFrame(const MediaFileDescriptor& descriptor, std::uint32_t clipFrame);
+
+// True when the entry is one of the clip's own frames, [frameOffset,
+// frameOffset + frameCount). Entries outside hold reference pictures only.
+bool EntryInClip(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex);
 
 // The decoder's picture type code for an index picture type: I 1, P 2, B 3.
 std::int32_t DecoderPictureType(std::uint8_t indexPictureType);

@@ -75,16 +75,33 @@ TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
   EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
 }
 
+std::string GopName(cardgen::GopMode gop) {
+  switch (gop) {
+    case cardgen::GopMode::Closed:
+      return "_closed";
+    case cardgen::GopMode::Open:
+      return "_open";
+    case cardgen::GopMode::OpenLeading:
+      return "_open_leading";
+    case cardgen::GopMode::ClosedLeading:
+      return "_closed_leading";
+  }
+  return "";
+}
+
 INSTANTIATE_TEST_SUITE_P(FormatFamilies, FrameDelivery,
                          testing::Values(FormatCase{"1080i59.94", cardgen::GopMode::Closed, 18},
                                          FormatCase{"1440i50", cardgen::GopMode::Open, 18},
                                          FormatCase{"1080p25", cardgen::GopMode::Closed, 18},
                                          FormatCase{"1440p23.98", cardgen::GopMode::Open, 18},
-                                         FormatCase{"720p59.94", cardgen::GopMode::Open, 30}),
+                                         FormatCase{"720p59.94", cardgen::GopMode::Open, 30},
+                                         // Files that begin with B pictures predicted from the I after them.
+                                         FormatCase{"1080i50", cardgen::GopMode::OpenLeading, 18},
+                                         FormatCase{"720p50", cardgen::GopMode::ClosedLeading, 30}),
                          [](const testing::TestParamInfo<FormatCase>& info) {
                            std::string name = info.param.format;
                            std::replace(name.begin(), name.end(), '.', '_');
-                           return name + (info.param.gop == cardgen::GopMode::Open ? "_open" : "_closed");
+                           return name + GopName(info.param.gop);
                          });
 
 class FrameRequests : public testing::Test {
@@ -121,6 +138,45 @@ TEST_F(FrameRequests, ATakeDeliversItsFilesOneAfterAnother) {
   // Backwards, so that each file's frames come from the far end first.
   for (int f = int(reference.size()) - 1; f >= 0; --f)
     EXPECT_GE(Psnr(FetchPicture(take, f), reference[size_t(f)]), kMinFramePsnr) << "take frame " << f;
+  Dispose(take);
+  EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
+}
+
+TEST_F(FrameRequests, ATakeOverTwoCardsWithClipsInsideTheirFilesLinesUp) {
+  // Each file holds pictures before its clip's first frame, and each begins
+  // with B pictures that predict from the I after them.
+  cardgen::CardOptions options;
+  options.format = "1440i59.94";
+  options.gop = cardgen::GopMode::OpenLeading;
+  options.clips = 3;
+  options.frames = 10;
+  options.frameOffset = 4;
+  options.take = true;
+  options.spanCards = 2;
+  CardFolder cards(options);
+  const auto& manifest = cards.Manifest();
+  ASSERT_EQ(manifest.cards.size(), 2u);  // a playlist on each
+  ASSERT_NE(manifest.clips.front().card, manifest.clips.back().card);
+  std::vector<Picture> reference;
+  for (const auto& clip : manifest.clips) {
+    ASSERT_EQ(clip.frameOffset, 4);
+    auto pictures = DecodeWithLibav(cards.NativePath(clip.mp4));
+    ASSERT_EQ(int(pictures.size()), clip.fileFrames);
+    reference.insert(reference.end(), pictures.begin() + clip.frameOffset,
+                     pictures.begin() + clip.frameOffset + clip.frames);
+  }
+  OpenClip take = Open(cards.Path(manifest.clips[0].mp4));
+  ASSERT_NE(take.instance, nullptr);
+  ASSERT_EQ(int64_t(take.info.durationFrames), int64_t(reference.size()));
+  std::vector<int> order(reference.size());
+  for (size_t f = 0; f < order.size(); ++f)
+    order[f] = int(f);
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  for (int f : order) {
+    const Picture picture = FetchPicture(take, f);
+    EXPECT_GE(Psnr(picture, reference[size_t(f)]), kMinFramePsnr) << "take frame " << f;
+    EXPECT_LE(MaxDifference(picture, reference[size_t(f)]), kMaxSampleDifference) << "take frame " << f;
+  }
   Dispose(take);
   EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
 }
