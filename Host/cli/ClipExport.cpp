@@ -163,8 +163,13 @@ void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string&
         char name[32];
         std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(job.frame));
         const std::vector<uint8_t> rgb = ToRgb709(job.picture, interlaced);
-        WritePng((std::filesystem::path(folder) / name).string(), rgb, job.picture.width, job.picture.height,
-                 aspectN, aspectD);
+        const std::string pngPath = (std::filesystem::path(folder) / name).string();
+        try {
+          WritePng(pngPath, rgb, job.picture.width, job.picture.height, aspectN, aspectD);
+        } catch (...) {
+          RemoveQuietly(pngPath);  // no half-written picture is left behind
+          throw;
+        }
         std::lock_guard<std::mutex> lock(mutex);
         ++written;
       } catch (...) {

@@ -79,6 +79,14 @@ TEST(Frames, AnamorphicPngCarriesItsPixelAspect) {
   EXPECT_TRUE(png.hasPhys);
   EXPECT_EQ(png.physX, 3u);
   EXPECT_EQ(png.physY, 4u);
+
+  const RunResult y4m = RunQelvex({"frames", cards.Mp4(0), "--out", dir.Sub("y4m"), "--format", "y4m"});
+  ASSERT_EQ(y4m.status, 0) << y4m.err;
+  const Y4m stream = ReadY4m(dir.Sub("y4m/frames.y4m"));
+  EXPECT_EQ(stream.tags.at('A'), "4:3");
+  EXPECT_EQ(stream.tags.at('F'), "25:1");
+  EXPECT_EQ(stream.tags.at('I'), "p");
+  EXPECT_EQ(stream.frames.size(), 2u);
 }
 
 // Box average of the reference to the reduced size. Interlaced pictures
