@@ -14,14 +14,17 @@ void IdctAddAvx2(int16_t* block, uint8_t* dst, int stride);
 extern const McKernel kMcPortable[2][2][4];
 extern const McKernel kMcSse2[2][2][4];
 extern const McKernel kMcAvx2[2][2][4];
+extern const McPairKernel kMcPairPortable[2][4];
+extern const McPairKernel kMcPairSse2[2][4];
+extern const McPairKernel kMcPairAvx2[2][4];
 
 namespace {
 
-const Dsp kPortable = {"portable", IdctPut, IdctAdd, IdctPutDc, IdctAddDc, kMcPortable};
+const Dsp kPortable = {"portable", IdctPut, IdctAdd, IdctPutDc, IdctAddDc, kMcPortable, kMcPairPortable};
 #if defined(__x86_64__)
-const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, IdctPutDcSse2, IdctAddDcSse2, kMcSse2};
+const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, IdctPutDcSse2, IdctAddDcSse2, kMcSse2, kMcPairSse2};
 // The flat blocks gain nothing from wider registers.
-const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2};
+const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2, kMcPairAvx2};
 #endif
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace StreamDecoder {
 
 // Predicts h rows of a 16- or 8-sample wide block from src (see MotionComp.h).
 using McKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int h);
+// Predicts h rows of both chroma planes' 8-sample wide blocks, at the same
+// position and vector in each (planes of one stride).
+using McPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb,
+                              const uint8_t* srcCr, int srcStride, int h);
 // Inverse DCT of an 8x8 block into (put) or onto (add) dst; clears the block.
 using IdctKernel = void (*)(int16_t* block, uint8_t* dst, int stride);
 
@@ -21,6 +25,7 @@ struct Dsp {
   IdctKernel idctPutDc;
   IdctKernel idctAddDc;
   const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
+  const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
 };
 
 enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };

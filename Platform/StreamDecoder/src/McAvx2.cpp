@@ -122,7 +122,67 @@ AVX2_ENTRY void Kernel8(uint8_t* dst, int ds, const uint8_t* src, int ss, int h)
   }
 }
 
+// Both chroma planes' rows side by side: Cb then Cr, row r in the low half
+// of a 256-bit register and row r + 1 in the high half.
+AVX2_FN __m128i Pair(const uint8_t* a, const uint8_t* b) { return _mm_unpacklo_epi64(L8(a), L8(b)); }
+AVX2_FN __m256i PairRows(const uint8_t* a, const uint8_t* b, int s) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(Pair(a, b)), Pair(a + s, b + s), 1);
+}
+AVX2_FN __m256i PairSum(const uint8_t* a, const uint8_t* b) {
+  return _mm256_add_epi16(_mm256_cvtepu8_epi16(Pair(a, b)), _mm256_cvtepu8_epi16(Pair(a + 1, b + 1)));
+}
+AVX2_FN void StorePair(uint8_t* a, uint8_t* b, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(a), v);
+  _mm_storeh_pd(reinterpret_cast<double*>(b), _mm_castsi128_pd(v));
+}
+
+template <int HX, int HY, bool AVG>
+AVX2_ENTRY void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const uint8_t* scr, int ss, int h) {
+  const __m256i two = _mm256_set1_epi16(2);
+  __m256i sum = HX && HY ? PairSum(scb, scr) : _mm256_setzero_si256();
+  int r = 0;
+  for (; r + 2 <= h; r += 2, dcb += 2 * ds, dcr += 2 * ds, scb += 2 * ss, scr += 2 * ss) {
+    __m256i p;
+    if constexpr (!HX && !HY) {
+      p = PairRows(scb, scr, ss);
+    } else if constexpr (HX && !HY) {
+      p = _mm256_avg_epu8(PairRows(scb, scr, ss), PairRows(scb + 1, scr + 1, ss));
+    } else if constexpr (!HX && HY) {
+      p = _mm256_avg_epu8(PairRows(scb, scr, ss), PairRows(scb + ss, scr + ss, ss));
+    } else {
+      const __m256i s1 = PairSum(scb + ss, scr + ss), s2 = PairSum(scb + 2 * ss, scr + 2 * ss);
+      const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sum, s1), two), 2);
+      const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(s1, s2), two), 2);
+      p = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+      sum = s2;
+    }
+    if constexpr (AVG) p = _mm256_avg_epu8(PairRows(dcb, dcr, ds), p);
+    StorePair(dcb, dcr, _mm256_castsi256_si128(p));
+    StorePair(dcb + ds, dcr + ds, _mm256_extracti128_si256(p, 1));
+  }
+  if (r < h) {
+    __m128i p;
+    if constexpr (!HX && !HY) {
+      p = Pair(scb, scr);
+    } else if constexpr (HX && !HY) {
+      p = _mm_avg_epu8(Pair(scb, scr), Pair(scb + 1, scr + 1));
+    } else if constexpr (!HX && HY) {
+      p = _mm_avg_epu8(Pair(scb, scr), Pair(scb + ss, scr + ss));
+    } else {
+      const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sum, PairSum(scb + ss, scr + ss)), two), 2);
+      p = _mm_packus_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    }
+    if constexpr (AVG) p = _mm_avg_epu8(Pair(dcb, dcr), p);
+    StorePair(dcb, dcr, p);
+  }
+}
+
 }  // namespace
+
+extern const McPairKernel kMcPairAvx2[2][4] = {
+    {PairKernel<0, 0, false>, PairKernel<0, 1, false>, PairKernel<1, 0, false>, PairKernel<1, 1, false>},
+    {PairKernel<0, 0, true>, PairKernel<0, 1, true>, PairKernel<1, 0, true>, PairKernel<1, 1, true>},
+};
 
 // Indexed [average][width 16 / 8][hx * 2 + hy].
 extern const McKernel kMcAvx2[2][2][4] = {

@@ -51,7 +51,37 @@ void Kernel(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
   }
 }
 
+// Both chroma planes' rows side by side in one register.
+inline __m128i LoadPair(const uint8_t* a, const uint8_t* b) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+}
+
+template <int HX, int HY, bool AVG>
+void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const uint8_t* scr, int ss, int h) {
+  for (int r = 0; r < h; ++r, dcb += ds, dcr += ds, scb += ss, scr += ss) {
+    __m128i p;
+    if (!HX && !HY)
+      p = LoadPair(scb, scr);
+    else if (HX && !HY)
+      p = _mm_avg_epu8(LoadPair(scb, scr), LoadPair(scb + 1, scr + 1));
+    else if (!HX && HY)
+      p = _mm_avg_epu8(LoadPair(scb, scr), LoadPair(scb + ss, scr + ss));
+    else
+      p = Avg4(LoadPair(scb, scr), LoadPair(scb + 1, scr + 1), LoadPair(scb + ss, scr + ss),
+               LoadPair(scb + ss + 1, scr + ss + 1));
+    if (AVG) p = _mm_avg_epu8(LoadPair(dcb, dcr), p);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dcb), p);
+    _mm_storeh_pd(reinterpret_cast<double*>(dcr), _mm_castsi128_pd(p));
+  }
+}
+
 }  // namespace
+
+extern const McPairKernel kMcPairSse2[2][4] = {
+    {PairKernel<0, 0, false>, PairKernel<0, 1, false>, PairKernel<1, 0, false>, PairKernel<1, 1, false>},
+    {PairKernel<0, 0, true>, PairKernel<0, 1, true>, PairKernel<1, 0, true>, PairKernel<1, 1, true>},
+};
 
 // Indexed [average][width 16 / 8][hx * 2 + hy].
 extern const McKernel kMcSse2[2][2][4] = {

@@ -27,6 +27,12 @@ void Kernel(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
   }
 }
 
+template <int HX, int HY, bool AVG>
+void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const uint8_t* scr, int ss, int h) {
+  Kernel<8, HX, HY, AVG>(dcb, ds, scb, ss, h);
+  Kernel<8, HX, HY, AVG>(dcr, ds, scr, ss, h);
+}
+
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
@@ -36,6 +42,11 @@ extern const McKernel kMcPortable[2][2][4] = {
      {Kernel<8, 0, 0, false>, Kernel<8, 0, 1, false>, Kernel<8, 1, 0, false>, Kernel<8, 1, 1, false>}},
     {{Kernel<16, 0, 0, true>, Kernel<16, 0, 1, true>, Kernel<16, 1, 0, true>, Kernel<16, 1, 1, true>},
      {Kernel<8, 0, 0, true>, Kernel<8, 0, 1, true>, Kernel<8, 1, 0, true>, Kernel<8, 1, 1, true>}},
+};
+
+extern const McPairKernel kMcPairPortable[2][4] = {
+    {PairKernel<0, 0, false>, PairKernel<0, 1, false>, PairKernel<1, 0, false>, PairKernel<1, 1, false>},
+    {PairKernel<0, 0, true>, PairKernel<0, 1, true>, PairKernel<1, 0, true>, PairKernel<1, 1, true>},
 };
 
 void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int hx, int hy, int w, int h,
@@ -58,6 +69,19 @@ void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y
     for (int c = 0; c <= w; ++c) tmp[r * 17 + c] = line[Clamp(x + c, 0, ref.width - 1)];
   }
   PredictBlockInside(dst, dstStride, tmp, 17, hx, hy, w, h, average, dsp);
+}
+
+void PredictChroma(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr, const RefPlane& cb,
+                   const RefPlane& cr, int x, int y, int hx, int hy, int h, bool average, const Dsp* dsp) {
+  if (!dsp) dsp = DspVariant(kDspPortable);
+  if (dstStrideCb == dstStrideCr && cb.stride == cr.stride && cb.width == cr.width && cb.height == cr.height &&
+      x >= 0 && y >= 0 && x + 8 + hx <= cb.width && y + h + hy <= cb.height) {
+    const std::ptrdiff_t offset = std::ptrdiff_t(y) * cb.stride + x;
+    dsp->mcPair[average][hx * 2 + hy](dstCb, dstCr, dstStrideCb, cb.base + offset, cr.base + offset, cb.stride, h);
+    return;
+  }
+  PredictBlock(dstCb, dstStrideCb, cb, x, y, hx, hy, 8, h, average, dsp);
+  PredictBlock(dstCr, dstStrideCr, cr, x, y, hx, hy, 8, h, average, dsp);
 }
 
 }  // namespace StreamDecoder

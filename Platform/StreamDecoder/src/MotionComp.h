@@ -26,6 +26,11 @@ struct RefPlane {
 void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
                   bool average, const Dsp* dsp = nullptr);
 
+// Both chroma blocks of an area (w 8), with the same position and vector in
+// each plane: one kernel call for the two where the planes share a stride.
+void PredictChroma(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr, const RefPlane& cb,
+                   const RefPlane& cr, int x, int y, int hx, int hy, int h, bool average, const Dsp* dsp);
+
 // The same without edge handling; the block (w + hx) x (h + hy) must lie
 // inside the plane. Exposed for tests and benchmarks.
 void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int hx, int hy, int w, int h,

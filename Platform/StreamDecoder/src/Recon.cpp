@@ -35,9 +35,8 @@ void PredictArea(const PictureContext& ctx, const Area& a, const RefPlane ref[3]
   PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
                average, ctx.dsp);
   int cx = vx / 2, cy = vy / 2;
-  for (int c = 1; c < 3; ++c)
-    PredictBlock(a.dst[c], a.dstStride[c], ref[c], a.lx / 2 + (cx >> 1), a.ly / 2 + (cy >> 1), cx & 1, cy & 1, 8,
-                 a.lh / 2, average, ctx.dsp);
+  PredictChroma(a.dst[1], a.dst[2], a.dstStride[1], a.dstStride[2], ref[1], ref[2], a.lx / 2 + (cx >> 1),
+                a.ly / 2 + (cy >> 1), cx & 1, cy & 1, a.lh / 2, average, ctx.dsp);
 }
 
 void RefPlanes(const PictureContext& ctx, const Frame& f, int field, RefPlane out[3]) {
@@ -163,12 +162,12 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
       uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
                                : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
       int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-      if (mb.dcOnly[b]) IdctPutDc(mb.block[b], d, ds);
+      if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], d, ds);
       else ctx.dsp->idctPut(mb.block[b], d, ds);
     }
     for (int c = 1; c < 3; ++c) {
       int b = 3 + c;
-      if (mb.dcOnly[b]) IdctPutDc(mb.block[b], dst[c], stride[c]);
+      if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], dst[c], stride[c]);
       else ctx.dsp->idctPut(mb.block[b], dst[c], stride[c]);
     }
     return;
@@ -183,13 +182,13 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
                              : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
     int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-    if (mb.dcOnly[b]) IdctAddDc(mb.block[b], d, ds);
+    if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], d, ds);
     else ctx.dsp->idctAdd(mb.block[b], d, ds);
   }
   for (int c = 1; c < 3; ++c) {
     int b = 3 + c;
     if (!(mb.cbp & (0x20 >> b))) continue;
-    if (mb.dcOnly[b]) IdctAddDc(mb.block[b], dst[c], stride[c]);
+    if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], dst[c], stride[c]);
     else ctx.dsp->idctAdd(mb.block[b], dst[c], stride[c]);
   }
 }

@@ -130,4 +130,50 @@ TEST(StreamDecoderKernels, PredictionVariantsMatchPortableBitForBit) {
   }
 }
 
+TEST(StreamDecoderKernels, ChromaPairVariantsMatchPortableBitForBit) {
+  const Dsp* ref = DspVariant(kDspPortable);
+  std::mt19937 rng(21);
+  std::vector<uint8_t> cb(40 * 40), cr(40 * 40);
+  for (int level = kDspPortable + 1; level <= kDspBest; ++level) {
+    const Dsp* v = DspVariant(level);
+    if (!v) continue;
+    for (int iter = 0; iter < 2000; ++iter) {
+      for (auto& s : cb) s = uint8_t(rng());
+      for (auto& s : cr) s = uint8_t(rng());
+      for (int avg = 0; avg < 2; ++avg)
+        for (int k = 0; k < 4; ++k) {
+          const int h = 1 + int(rng() % 16);
+          // Both destinations in one buffer, as the planes of one picture may lie.
+          uint8_t a[2 * 12 * 20], b[2 * 12 * 20];
+          for (auto& x : a) x = uint8_t(rng());
+          std::memcpy(b, a, sizeof a);
+          const int offset = 40 * int(rng() % 8) + int(rng() % 8);
+          ref->mcPair[avg][k](a, a + 12 * 20, 12, cb.data() + offset, cr.data() + offset, 40, h);
+          v->mcPair[avg][k](b, b + 12 * 20, 12, cb.data() + offset, cr.data() + offset, 40, h);
+          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << v->name << " avg " << avg << " k " << k << " h " << h;
+        }
+    }
+  }
+}
+
+// The portable pair is the single-plane kernel applied to each plane.
+TEST(StreamDecoderKernels, ChromaPairIsTwoSinglePlanePredictions) {
+  const Dsp* ref = DspVariant(kDspPortable);
+  std::mt19937 rng(22);
+  std::vector<uint8_t> cb(24 * 24), cr(24 * 24);
+  for (auto& s : cb) s = uint8_t(rng());
+  for (auto& s : cr) s = uint8_t(rng());
+  for (int avg = 0; avg < 2; ++avg)
+    for (int k = 0; k < 4; ++k) {
+      uint8_t a[2][8 * 16], b[2][8 * 16];
+      for (auto& x : a[0]) x = uint8_t(rng());
+      for (auto& x : a[1]) x = uint8_t(rng());
+      std::memcpy(b, a, sizeof a);
+      ref->mcPair[avg][k](a[0], a[1], 8, cb.data() + 3, cr.data() + 3, 24, 8);
+      ref->mc[avg][1][k](b[0], 8, cb.data() + 3, 24, 8);
+      ref->mc[avg][1][k](b[1], 8, cr.data() + 3, 24, 8);
+      EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << "avg " << avg << " k " << k;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "Dsp.h"
 #include "MotionComp.h"
 
 namespace {
@@ -52,6 +53,39 @@ TEST(StreamDecoderMotionComp, MatchesDirectFormulaInsideAndOutside) {
             }
           }
         }
+}
+
+// Both chroma planes at once give what each plane's own prediction gives,
+// inside, at and past the edges, with every kernel variant, and with planes
+// of different strides (which take the one-plane path).
+TEST(StreamDecoderMotionComp, ChromaPairMatchesEachPlaneAlone) {
+  const int w = 24, h = 20;
+  std::mt19937 rng(6);
+  for (int level = kDspPortable; level <= kDspBest; ++level) {
+    const Dsp* dsp = DspVariant(level);
+    if (!dsp) continue;
+    for (int crStride : {w, w + 8}) {
+      std::vector<uint8_t> cb(size_t(w) * h), cr(size_t(crStride) * h);
+      for (auto& v : cb) v = uint8_t(rng());
+      for (auto& v : cr) v = uint8_t(rng());
+      const RefPlane pcb{cb.data(), w, w, h}, pcr{cr.data(), crStride, w, h};
+      const int positions[][2] = {{0, 0}, {8, 4}, {15, 11}, {16, 12}, {-3, 2}, {20, -4}, {-40, 60}};
+      for (const auto& xy : positions)
+        for (int k = 0; k < 4; ++k)
+          for (int bh : {4, 8})
+            for (bool avg : {false, true}) {
+              const int hx = k >> 1, hy = k & 1;
+              std::vector<uint8_t> pair(2 * 8 * 8), alone(2 * 8 * 8);
+              for (auto& v : pair) v = uint8_t(rng());
+              alone = pair;
+              PredictChroma(pair.data(), pair.data() + 64, 8, 8, pcb, pcr, xy[0], xy[1], hx, hy, bh, avg, dsp);
+              PredictBlock(alone.data(), 8, pcb, xy[0], xy[1], hx, hy, 8, bh, avg, dsp);
+              PredictBlock(alone.data() + 64, 8, pcr, xy[0], xy[1], hx, hy, 8, bh, avg, dsp);
+              ASSERT_EQ(pair, alone) << dsp->name << " at " << xy[0] << "," << xy[1] << " half " << hx << hy
+                                     << " rows " << bh << " avg " << avg << " cr stride " << crStride;
+            }
+    }
+  }
 }
 
 }  // namespace
