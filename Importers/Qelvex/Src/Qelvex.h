@@ -66,7 +66,7 @@ class Qelvex : public VxImportModule<Qelvex> {
   // --- Audio ---
   // Configured by the clip-properties handler, driven by ImportAudio.
   AudioHandler mAudioHandler;
-  std::atomic<bool> mAudioBusy{false};  // an audio request is running; close waits its turn
+  std::atomic<bool> mAudioBusy{false};  // an audio request is running; close then closes nothing
 
   // --- Set by open ---
   int32_t mImporterID = 0;
