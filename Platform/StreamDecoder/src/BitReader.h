@@ -49,6 +49,16 @@ class BitReader {
 
   uint32_t Get1() { return Get(1); }
 
+  // At least n (up to 56) bits in the cache, for the unchecked reads below.
+  void Ensure(int n) {
+    if (mBits < n) Refill();
+  }
+  uint32_t PeekCached(int n) const { return static_cast<uint32_t>(mCache >> (64 - n)); }
+  void SkipCached(int n) {
+    mCache <<= n;
+    mBits -= n;
+  }
+
   int32_t GetSigned(int n) {
     int32_t v = static_cast<int32_t>(Get(n));
     return (v ^ (1 << (n - 1))) - (1 << (n - 1));

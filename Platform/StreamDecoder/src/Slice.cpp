@@ -114,13 +114,17 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   const int q = st.quantScale;
   int i = 0;
   for (;;) {
+    // One refill covers the longest code with its sign, or an escape.
+    br.Ensure(32);
     int value;
-    if (!table.Decode(br, value)) return false;
+    if (!table.DecodeCached(br, value)) return false;
     int run = DctRun(value), level;
     if (run == kDctEob) break;
     if (run == kDctEscape) {
-      run = static_cast<int>(br.Get(6));
-      level = br.GetSigned(12);
+      run = static_cast<int>(br.PeekCached(6));
+      level = static_cast<int>(br.PeekCached(18) & 0xFFF);
+      br.SkipCached(18);
+      level = (level ^ 0x800) - 0x800;
       if (level == 0 || level == -2048) return false;
     } else {
       level = DctLevel(value);
@@ -148,14 +152,18 @@ bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   int sum = 0;
   int i = -1;
   for (;;) {
+    // One refill covers the longest code with its sign, or an escape.
+    br.Ensure(32);
     int value;
-    if (!table->Decode(br, value)) return false;
+    if (!table->DecodeCached(br, value)) return false;
     table = &st.vlc->dctZeroSigned;
     int run = DctRun(value), level;
     if (run == kDctEob) break;
     if (run == kDctEscape) {
-      run = static_cast<int>(br.Get(6));
-      level = br.GetSigned(12);
+      run = static_cast<int>(br.PeekCached(6));
+      level = static_cast<int>(br.PeekCached(18) & 0xFFF);
+      br.SkipCached(18);
+      level = (level ^ 0x800) - 0x800;
       if (level == 0 || level == -2048) return false;
     } else {
       level = DctLevel(value);

@@ -47,6 +47,24 @@ class VlcTable {
     return true;
   }
 
+  // The same on bits already in the cache: the caller has ensured at least
+  // the longest code's length.
+  __attribute__((always_inline)) bool DecodeCached(BitReader& br, int& value) const {
+    VlcEntry e = mEntries[br.PeekCached(mRootBits)];
+    if (e.length > 0) {
+      br.SkipCached(e.length);
+      value = e.value;
+      return true;
+    }
+    if (e.length == 0) return false;
+    const int sub = -e.length;
+    e = mEntries[e.value + (br.PeekCached(mRootBits + sub) & ((1u << sub) - 1))];
+    if (e.length <= 0) return false;
+    br.SkipCached(e.length + mRootBits);
+    value = e.value;
+    return true;
+  }
+
   int RootBits() const { return mRootBits; }
   const std::vector<VlcEntry>& Entries() const { return mEntries; }
 
