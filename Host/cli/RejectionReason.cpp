@@ -5,6 +5,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <algorithm>
@@ -72,10 +73,14 @@ class FirstError : public xercesc::ErrorHandler {
 };
 
 // Empty when the text is well-formed XML, else the first error. No DTD or
-// other outside entity is fetched.
+// other outside entity is fetched, and entities expanded without end (a card
+// index is outside input) stop the parse.
 std::string XmlError(const std::string& text) {
   try {
+    xercesc::SecurityManager limits;
+    limits.setEntityExpansionLimit(1000);
     xercesc::XercesDOMParser parser;
+    parser.setSecurityManager(&limits);
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
     parser.setDoNamespaces(false);
     parser.setLoadExternalDTD(false);

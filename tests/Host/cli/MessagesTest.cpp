@@ -86,6 +86,19 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
          fs::resize_file(index, fs::file_size(index) / 2);
        },
        "is damaged (line "},
+      {"entity-bomb",
+       [](const fs::path& card) {
+         // Entities that expand to a billion words: refused, not expanded.
+         std::ofstream index(card / "CARD/BPAV/MEDIAPRO.XML", std::ios::trunc);
+         index << "<?xml version=\"1.0\"?>\n<!DOCTYPE MediaProfile [\n<!ENTITY a0 \"lol lol lol lol lol\">\n";
+         for (int i = 1; i < 10; ++i) {
+           index << "<!ENTITY a" << i << " \"";
+           for (int j = 0; j < 10; ++j) index << "&a" << i - 1 << ";";
+           index << "\">\n";
+         }
+         index << "]>\n<MediaProfile>&a9;</MediaProfile>\n";
+       },
+       "is damaged (line "},
       {"no-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/MEDIAPRO.XML"); }, "has no card index"},
       {"no-picture-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/CLPR/C0001/C0001I01.PPN"); },
        "no picture index"},
