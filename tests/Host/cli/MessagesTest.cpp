@@ -124,6 +124,15 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
   }
 }
 
+TEST_F(Rejected, MissingMetadataFile) {
+  const fs::path card = CopyOfCard("no-metadata");
+  fs::remove(card / "CARD/BPAV/CLPR/C0001/C0001M01.XML");
+  const std::string clip = (card / "CARD/BPAV/CLPR/C0001/C0001.MP4").string();
+  const RunResult run = RunQelvex({"frames", clip, "--out", (card / "frames").string()});
+  EXPECT_EQ(run.status, 2);
+  ExpectOnePlainLine(run, "qelvex: " + clip + ": ", "the clip's metadata file is missing");
+}
+
 TEST_F(Rejected, UnwritableOutput) {
   const std::string blocked = sDir->Sub("blocked");
   std::ofstream(blocked) << "a file where the folder should go";
