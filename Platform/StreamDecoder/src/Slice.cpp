@@ -15,12 +15,31 @@ struct SliceState {
   const PictureContext* ctx;
   const VlcTables* vlc;
   int quantScale;
+  // Quantiser matrix times scale in scan order, per matrix (intra luma,
+  // intra chroma, non-intra luma, non-intra chroma), made when first needed
+  // at each scale.
+  int weightScale[4];
+  int32_t weights[4][64];
   int dcPred[3];
   int pmv[2][2][2];  // [first/second][forward/backward][horizontal/vertical]
   const uint8_t* scan;
 };
 
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
+
+const int32_t* Weights(SliceState& st, int kind) {
+  int32_t* out = st.weights[kind];
+  if (st.weightScale[kind] != st.quantScale) {
+    const Sequence& seq = *st.ctx->seq;
+    const uint8_t* m = kind == 0 ? seq.intraMatrix
+                       : kind == 1 ? seq.chromaIntraMatrix
+                       : kind == 2 ? seq.nonIntraMatrix
+                                   : seq.chromaNonIntraMatrix;
+    for (int i = 0; i < 64; ++i) out[i] = int32_t(m[st.scan[i]]) * st.quantScale;
+    st.weightScale[kind] = st.quantScale;
+  }
+  return out;
+}
 
 bool QuantScale(const Picture& pic, int code, int& out) {
   if (code == 0) return false;
@@ -109,9 +128,8 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   int16_t* blk = mb.block[b];
   int sum = Saturate(st.dcPred[cc] * ctx.intraDcMult);
   blk[0] = static_cast<int16_t>(sum);
-  const uint8_t* w = cc == 0 ? ctx.seq->intraMatrix : ctx.seq->chromaIntraMatrix;
+  const int32_t* wq = Weights(st, cc == 0 ? 0 : 1);
   const VlcTable& table = pic.intraVlcFormat ? st.vlc->dctOneSigned : st.vlc->dctZeroSigned;
-  const int q = st.quantScale;
   int i = 0;
   for (;;) {
     // One refill covers the longest code with its sign, or an escape.
@@ -132,7 +150,7 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
     i += run + 1;
     if (i > 63) return false;
     int pos = st.scan[i];
-    int v = Saturate((level * 2 * w[pos] * q) / 32);
+    int v = Saturate((level * 2 * wq[i]) / 32);
     blk[pos] = static_cast<int16_t>(v);
     sum += v;
   }
@@ -142,13 +160,11 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
 }
 
 bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
-  const PictureContext& ctx = *st.ctx;
   const int cc = b < 4 ? 0 : 1;
   int16_t* blk = mb.block[b];
-  const uint8_t* w = cc == 0 ? ctx.seq->nonIntraMatrix : ctx.seq->chromaNonIntraMatrix;
+  const int32_t* wq = Weights(st, cc == 0 ? 2 : 3);
   // The first coefficient has a table of its own ("1 s" is run 0, level 1).
   const VlcTable* table = &st.vlc->dctZeroFirst;
-  const int q = st.quantScale;
   int sum = 0;
   int i = -1;
   for (;;) {
@@ -172,7 +188,7 @@ bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
     if (i > 63) return false;
     int pos = st.scan[i];
     int k = level > 0 ? 1 : -1;
-    int v = Saturate(((2 * level + k) * w[pos] * q) / 32);
+    int v = Saturate(((2 * level + k) * wq[i]) / 32);
     blk[pos] = static_cast<int16_t>(v);
     sum += v;
   }
@@ -204,6 +220,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
   st.ctx = &ctx;
   st.vlc = &GetVlcTables();
   st.scan = pic.alternateScan ? kAlternateScan : kZigzagScan;
+  for (int& scale : st.weightScale) scale = -1;
   std::memset(st.pmv, 0, sizeof(st.pmv));
   ResetDc(st);
 
