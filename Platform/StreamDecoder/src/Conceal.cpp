@@ -10,12 +10,12 @@ void ConcealMacroblock(const PictureContext& ctx, int mbx, int mby) {
   const bool framePic = ctx.pic->structure == kFramePicture;
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
   for (int c = 0; c < 3; ++c) {
-    const int size = c ? 8 : 16;
-    const int x = mbx * size;
+    const int w = (c ? 8 : 16) >> ctx.hShift, size = (c ? 8 : 16) >> ctx.vShift;
+    const int x = mbx * w;
     const int planeWidth = c ? ctx.frameWidth / 2 : ctx.frameWidth;
     const int planeHeight = (c ? ctx.frameHeight / 2 : ctx.frameHeight) / (framePic ? 1 : 2);
     if (x >= planeWidth) continue;
-    const size_t n = size_t(planeWidth - x < size ? planeWidth - x : size);
+    const size_t n = size_t(planeWidth - x < w ? planeWidth - x : w);
     for (int r = 0; r < size; ++r) {
       int y = mby * size + r;
       if (y >= planeHeight) break;

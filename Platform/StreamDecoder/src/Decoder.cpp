@@ -44,6 +44,8 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
   if (!ctx.target.Valid()) return StreamDecoder_ErrorArgument;
   ctx.hasPast = ctx.past.Valid();
   ctx.hasFuture = ctx.future.Valid();
+  ctx.hShift = hShift;
+  ctx.vShift = vShift;
   if (!GetVlcTables().ok) return StreamDecoder_ErrorMemory;
 
   // With slice threads set, a picture's slices are gathered and decoded
@@ -107,10 +109,11 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
     ctx.mbHeight = pic.structure == kFramePicture ? seq.MbHeight() : seq.MbHeight() / 2;
     ctx.intraDcMult = 8 >> pic.intraDcPrecision;
     ctx.dsp = mDsp;
+    ctx.fieldMode = vShift && !seq.progressiveSequence;
     ctx.secondField = fieldsDone == 1;
     mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
     ctx.mbDone = &mMbDone;
-    if (seq.chromaFormat != 1 || hShift || vShift) {
+    if (seq.chromaFormat != 1) {
       fail(StreamDecoder_ErrorUnsupported);
       return false;
     }

@@ -47,6 +47,8 @@ struct PictureContext {
   std::vector<uint8_t>* mbDone = nullptr;  // per macroblock of this picture
   int intraDcMult = 8;
   const Dsp* dsp = nullptr;
+  int hShift = 0, vShift = 0;  // output reduced by these powers of two
+  bool fieldMode = false;      // half height of interlaced material: fields kept apart
 };
 
 class Decoder {
@@ -93,6 +95,9 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
 
 // Reconstruction of one macroblock into ctx.target.
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
+
+// The same at reduced resolution (ctx.hShift or ctx.vShift non-zero).
+void ReconstructReduced(const PictureContext& ctx, Macroblock& mb);
 
 // Fills damaged macroblocks from the past reference (grey without one).
 void ConcealMacroblock(const PictureContext& ctx, int mbx, int mby);

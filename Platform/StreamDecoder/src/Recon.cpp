@@ -140,6 +140,10 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
 }  // namespace
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
+  if (ctx.hShift || ctx.vShift) {
+    ReconstructReduced(ctx, mb);
+    return;
+  }
   const bool framePic = ctx.pic->structure == kFramePicture;
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
   // The macroblock's top-left sample in each plane, and the line step of the picture.

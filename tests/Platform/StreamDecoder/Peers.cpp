@@ -21,7 +21,7 @@ extern "C" {
 
 namespace sdtest {
 
-Yuv MakePicture(int width, int height, int t, bool interlaced) {
+Yuv MakePicture(int width, int height, int t, bool interlaced, double textureScale) {
   Yuv y;
   y.width = width;
   y.height = height;
@@ -34,7 +34,7 @@ Yuv MakePicture(int width, int height, int t, bool interlaced) {
       // A bright square moving diagonally, and fine texture that moves with it.
       int sx = int(20 + 4 * tt) % (width > 40 ? width - 32 : 1), sy = int(10 + 2 * tt) % (height > 40 ? height - 32 : 1);
       if (c >= sx && c < sx + 32 && r >= sy && r < sy + 24) v = 200 + 30 * (((c - sx) / 3 + (r - sy) / 2) & 1);
-      v += 8 * std::sin(c * 1.7 + r * 2.3);
+      v += 8 * std::sin((c * 1.7 + r * 2.3) * textureScale);
       Y[size_t(r) * width + c] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
     }
   }
@@ -51,6 +51,27 @@ Yuv MakePicture(int width, int height, int t, bool interlaced) {
   return y;
 }
 
+namespace {
+
+// Chroma lines doubled, within each field for interlaced pictures.
+Yuv To422(const Yuv& in, bool interlaced) {
+  Yuv out = in;
+  out.chroma422 = true;
+  out.data.resize(out.LumaSize() + 2 * out.ChromaSize());
+  const int cw = (in.width + 1) / 2, ch = in.ChromaHeight();
+  for (int c = 0; c < 2; ++c) {
+    const uint8_t* src = in.data.data() + in.LumaSize() + size_t(c) * in.ChromaSize();
+    uint8_t* dst = out.data.data() + out.LumaSize() + size_t(c) * out.ChromaSize();
+    for (int r = 0; r < out.height; ++r) {
+      int sr = interlaced ? 2 * (r / 4) + (r & 1) : r / 2;
+      std::memcpy(dst + size_t(r) * cw, src + size_t(std::min(sr, ch - 1)) * cw, size_t(cw));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o) {
   std::vector<uint8_t> out;
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
@@ -58,7 +79,7 @@ std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o) {
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   ctx->width = o.width;
   ctx->height = o.height;
-  ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+  ctx->pix_fmt = o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
   ctx->time_base = AVRational{1, 25};
   ctx->framerate = AVRational{25, 1};
   ctx->gop_size = o.gop;
@@ -99,15 +120,16 @@ std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o) {
     }
   };
   for (int i = 0; i < o.frames; ++i) {
-    Yuv src = MakePicture(o.width, o.height, i, o.interlaced);
-    frame->format = AV_PIX_FMT_YUV420P;
+    Yuv src = MakePicture(o.width, o.height, i, o.interlaced, o.textureScale);
+    if (o.chroma422) src = To422(src, o.interlaced);
+    frame->format = ctx->pix_fmt;
     frame->width = o.width;
     frame->height = o.height;
     av_frame_get_buffer(frame, 32);
     const uint8_t* planes[3] = {src.data.data(), src.data.data() + src.LumaSize(),
                                 src.data.data() + src.LumaSize() + src.ChromaSize()};
     for (int c = 0; c < 3; ++c) {
-      int w = c ? (o.width + 1) / 2 : o.width, h = c ? (o.height + 1) / 2 : o.height;
+      int w = c ? (o.width + 1) / 2 : o.width, h = c ? src.ChromaHeight() : o.height;
       for (int r = 0; r < h; ++r) std::memcpy(frame->data[c] + size_t(r) * frame->linesize[c], planes[c] + size_t(r) * w, size_t(w));
     }
     frame->pts = i;
@@ -156,11 +178,12 @@ std::vector<uint8_t> EncodeWithMpeg2enc(int width, int height, int frames, bool 
   return out;
 }
 
-std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatIdct) {
+std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatIdct, int lowres) {
   std::vector<Yuv> out;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   ctx->thread_count = 1;
+  ctx->lowres = lowres;
   if (floatIdct) ctx->idct_algo = FF_IDCT_FAAN;
   if (avcodec_open2(ctx, codec, nullptr) < 0) {
     avcodec_free_context(&ctx);
@@ -173,10 +196,11 @@ std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatI
       Yuv y;
       y.width = frame->width;
       y.height = frame->height;
+      y.chroma422 = frame->format == AV_PIX_FMT_YUV422P;
       y.data.resize(y.LumaSize() + 2 * y.ChromaSize());
       uint8_t* dst = y.data.data();
       for (int c = 0; c < 3; ++c) {
-        int w = c ? (y.width + 1) / 2 : y.width, h = c ? (y.height + 1) / 2 : y.height;
+        int w = c ? (y.width + 1) / 2 : y.width, h = c ? y.ChromaHeight() : y.height;
         for (int r = 0; r < h; ++r, dst += w) std::memcpy(dst, frame->data[c] + size_t(r) * frame->linesize[c], size_t(w));
       }
       out.push_back(std::move(y));

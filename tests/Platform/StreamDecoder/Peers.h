@@ -10,17 +10,21 @@
 
 namespace sdtest {
 
-// Planar 4:2:0 picture, tightly packed.
+// Planar 4:2:0 (or 4:2:2) picture, tightly packed.
 struct Yuv {
   int width = 0, height = 0;
+  bool chroma422 = false;     // chroma planes at full height
   std::vector<uint8_t> data;  // Y, then Cb, then Cr
   size_t LumaSize() const { return size_t(width) * height; }
-  size_t ChromaSize() const { return size_t((width + 1) / 2) * ((height + 1) / 2); }
+  int ChromaHeight() const { return chroma422 ? height : (height + 1) / 2; }
+  size_t ChromaSize() const { return size_t((width + 1) / 2) * ChromaHeight(); }
 };
 
 // A moving test picture; interlaced pictures render the bottom field half a
-// frame later so that field prediction pays.
-Yuv MakePicture(int width, int height, int t, bool interlaced);
+// frame later so that field prediction pays. textureScale scales the
+// frequency of its fixed fine texture (1: periods of 3.7 and 2.7 samples,
+// which no reduced picture can hold).
+Yuv MakePicture(int width, int height, int t, bool interlaced, double textureScale = 1.0);
 
 struct EncodeOptions {
   int width = 176;
@@ -42,6 +46,8 @@ struct EncodeOptions {
   // its floating-point IDCT, in the encoder's reconstruction and in the
   // reference decode, keeps the comparison about decoding.
   bool floatIdct = true;
+  bool chroma422 = false;  // 4:2:2 (422P@HL) instead of 4:2:0
+  double textureScale = 1.0;
 };
 
 std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o);
@@ -51,8 +57,9 @@ std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o);
 std::vector<uint8_t> EncodeWithMpeg2enc(int width, int height, int frames, bool interlaced,
                                         const std::vector<std::string>& extraArgs);
 
-// libavcodec's single-threaded decode, in display order, cropped.
-std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatIdct = true);
+// libavcodec's single-threaded decode, in display order, cropped; lowres 1
+// is its own decode at half width and height.
+std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatIdct = true, int lowres = 0);
 
 // Ours, the way qelvex-mpeg2dec does it: coded order or a shuffled order.
 std::vector<Yuv> DecodeWithOurs(const std::vector<uint8_t>& stream, bool shuffled = false, unsigned seed = 1,

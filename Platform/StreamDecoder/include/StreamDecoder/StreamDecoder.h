@@ -19,6 +19,15 @@
 // shifts: luma (codedWidth >> hShift) x (codedHeight >> vShift), chroma half
 // of that in each direction. The caller crops to the display size.
 //
+// Reduced sizes are decoded directly, not scaled from a full decode: each
+// output sample approximates the average of the full-size samples it covers.
+// In interlaced sequences at half height the fields stay apart: output line
+// y holds field (y & 1), each line averaging two lines of that field.
+//
+// 4:2:2 sequences (422 profile) are decoded into the same 4:2:0 layout:
+// each output chroma line averages two coded chroma lines (of one field in
+// interlaced sequences), and chroma is predicted from the 4:2:0 references.
+//
 // Size: pictures never grow past the size of the first sequence an instance
 // saw (or the size set with StreamDecoder_OptionPictureSize): a later
 // sequence header that declares a larger size is refused.

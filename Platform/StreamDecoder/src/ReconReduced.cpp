@@ -1,0 +1,279 @@
+// Reconstruction at reduced resolution (width halved or quartered, height
+// halved): each block's inverse DCT evaluates the box averages of its
+// samples directly, and prediction interpolates the reduced references at
+// the scaled vector. When the height is halved in interlaced material the
+// two fields stay apart: every reduced line averages two lines of one field,
+// and frame prediction is carried out field by field.
+#include <cmath>
+#include <cstring>
+
+#include "Decoder.h"
+#include "ReducedMc.h"
+#include "VlcCodes.h"
+
+namespace StreamDecoder {
+
+namespace {
+
+// Basis of the reduced transforms: out[n] = sum_k B[n][k] * X[k], with
+// B[n][k] the 8-point inverse DCT basis averaged over the samples that
+// output n covers.
+enum Basis { kFull8, kPairs4, kQuads2, kFieldPairs4, kBasisCount };
+
+struct BasisTables {
+  float b[kBasisCount][8][8];
+  BasisTables() {
+    const double kPi = 3.14159265358979323846;
+    auto basis = [&](int m, int k) { return (k ? 0.5 : std::sqrt(0.125)) * std::cos((2 * m + 1) * k * kPi / 16); };
+    std::memset(b, 0, sizeof b);
+    for (int k = 0; k < 8; ++k) {
+      for (int n = 0; n < 8; ++n) b[kFull8][n][k] = float(basis(n, k));
+      for (int n = 0; n < 4; ++n) b[kPairs4][n][k] = float((basis(2 * n, k) + basis(2 * n + 1, k)) / 2);
+      for (int n = 0; n < 2; ++n)
+        b[kQuads2][n][k] = float((basis(4 * n, k) + basis(4 * n + 1, k) + basis(4 * n + 2, k) + basis(4 * n + 3, k)) / 4);
+      // Lines 0,2 | 1,3 | 4,6 | 5,7: top and bottom field lines kept apart.
+      static const int first[4] = {0, 1, 4, 5};
+      for (int n = 0; n < 4; ++n) b[kFieldPairs4][n][k] = float((basis(first[n], k) + basis(first[n] + 2, k)) / 2);
+    }
+  }
+};
+
+const BasisTables& Tables() {
+  static const BasisTables t;
+  return t;
+}
+
+inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+inline int Round(float v) { return static_cast<int>(v + (v < 0 ? -0.5f : 0.5f)); }
+
+// Reduced inverse DCT of block into an outW x outH area; clears block.
+void ReducedIdct(int16_t* block, Basis horizontal, int outW, Basis vertical, int outH, uint8_t* dst, int stride,
+                 bool add) {
+  const BasisTables& t = Tables();
+  float rows[8][8];
+  bool nonZero[8];
+  for (int v = 0; v < 8; ++v) {
+    const int16_t* x = block + 8 * v;
+    nonZero[v] = x[0] | x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7];
+    if (!nonZero[v]) continue;
+    for (int n = 0; n < outW; ++n) {
+      float s = 0;
+      for (int u = 0; u < 8; ++u) s += t.b[horizontal][n][u] * x[u];
+      rows[v][n] = s;
+    }
+  }
+  for (int m = 0; m < outH; ++m, dst += stride) {
+    for (int n = 0; n < outW; ++n) {
+      float s = 0;
+      for (int v = 0; v < 8; ++v)
+        if (nonZero[v]) s += t.b[vertical][m][v] * rows[v][n];
+      int r = Round(s);
+      dst[n] = Clip8(add ? dst[n] + r : r);
+    }
+  }
+  std::memset(block, 0, 64 * sizeof(int16_t));
+}
+
+Basis HorizontalBasis(int hShift) { return hShift == 0 ? kFull8 : (hShift == 1 ? kPairs4 : kQuads2); }
+
+inline void AverageInto(uint8_t* dst, const uint8_t* src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>((dst[i] + src[i] + 1) >> 1);
+}
+
+// One direction's prediction of the macroblock, built in three packed
+// planes (luma mw x mh, chroma cw x ch).
+struct MbPrediction {
+  uint8_t y[16 * 16], cb[8 * 8], cr[8 * 8];
+  uint8_t* Plane(int c) { return c == 0 ? y : (c == 1 ? cb : cr); }
+};
+
+class Reducer {
+ public:
+  Reducer(const PictureContext& ctx, const Macroblock& mb) : mCtx(ctx), mMb(mb) {
+    mHs = ctx.hShift;
+    mVs = ctx.vShift;
+    mW[0] = 16 >> mHs;
+    mH[0] = 16 >> mVs;
+    mW[1] = mW[2] = 8 >> mHs;
+    mH[1] = mH[2] = 8 >> mVs;
+  }
+
+  // Reduced plane c of f: the frame, or one field of it.
+  ReducedPlane PlaneOf(const Frame& f, int c, int field) const {
+    int w = c ? mCtx.frameWidth / 2 : mCtx.frameWidth;
+    int h = c ? mCtx.frameHeight / 2 : mCtx.frameHeight;
+    if (field < 0) return ReducedPlane{f.plane[c], f.stride[c], w, h};
+    return ReducedPlane{f.plane[c] + (field ? f.stride[c] : 0), f.stride[c] * 2, w, h / 2};
+  }
+
+  // Predicts n rows of plane c of the macroblock, the first at row r0 and
+  // stepping by rowStep, from plane c (field `field`, -1 for the frame) of f,
+  // the block's top-left at reduced line `line` of that plane, with vector
+  // (vx, vy) in full-resolution half samples of that plane.
+  void PredictPlane(MbPrediction& out, int c, int r0, int rowStep, int n, const Frame& f, int field, int line, int vx,
+                    int vy, bool average) const {
+    if (n <= 0) return;
+    const int w = mW[c];
+    const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
+    const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{mVs, (line << mVs) * 2 + vy};
+    PredictReduced(out.Plane(c) + r0 * w, rowStep * w, PlaneOf(f, c, field), ax, ay, w, n, average);
+  }
+
+  // All three planes; luma rows as given (chroma follows at half), the
+  // luma vector in full-resolution half samples.
+  void Predict(MbPrediction& out, int row0, int rowStep, int rows, const Frame& f, int field, int lumaLine, int vx,
+               int vy, bool average) const {
+    PredictPlane(out, 0, row0, rowStep, rows, f, field, lumaLine, vx, vy, average);
+    for (int c = 1; c < 3; ++c)
+      PredictPlane(out, c, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, vy / 2,
+                   average);
+  }
+
+  // A frame vector in interlaced material at half height, field by field: a
+  // shift of d frame lines moves each field's lines to the field of parity
+  // (p + d) & 1; half lines average the two neighbours.
+  void PredictFrameVectorByFields(MbPrediction& out, const Frame& ref, int vx, int vy) const {
+    for (int c = 0; c < 3; ++c) {
+      const int pvx = c ? vx / 2 : vx, pvy = c ? vy / 2 : vy;  // half samples of plane c
+      const int mbLine = mMb.y * mH[c];                         // reduced frame line of the macroblock
+      for (int p = 0; p < 2; ++p) {
+        const int lo = pvy >> 1;
+        const int parts = (pvy & 1) ? 2 : 1;
+        for (int k = 0; k < parts; ++k) {
+          const int d = lo + k;
+          const int q = (p + d) & 1;
+          const int off = (p + d - q) / 2;  // whole field lines
+          PredictPlane(out, c, p, 2, mH[c] / 2, ref, q, mbLine / 2, pvx, 2 * off, k == 1);
+        }
+      }
+    }
+  }
+
+  void Direction(MbPrediction& out, int s) const {
+    const Picture& pic = *mCtx.pic;
+    const Frame& ref = s ? mCtx.future : mCtx.past;
+    const bool framePic = pic.structure == kFramePicture;
+    const int mh = mH[0];
+    if (framePic) {
+      const int mbLine = mMb.y * mh;  // first reduced frame line of the macroblock
+      if (mMb.motionType == 2) {
+        const int vx = mMb.mv[0][s][0], vy = mMb.mv[0][s][1];
+        if (!mCtx.fieldMode) {
+          Predict(out, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
+          return;
+        }
+        PredictFrameVectorByFields(out, ref, vx, vy);
+        return;
+      }
+      if (mMb.motionType == 1) {
+        for (int p = 0; p < 2; ++p)
+          Predict(out, p, 2, mh / 2, ref, mMb.fieldSelect[p][s], mbLine / 2, mMb.mv[p][s][0], mMb.mv[p][s][1], false);
+        return;
+      }
+      // Dual prime.
+      const int mTopFromBottom = pic.topFieldFirst ? 1 : 3, mBottomFromTop = pic.topFieldFirst ? 3 : 1;
+      for (int p = 0; p < 2; ++p) {
+        const int* v = mMb.mv[0][0];
+        const int m = p ? mBottomFromTop : mTopFromBottom, e = p ? 1 : -1;
+        int dv[2] = {((v[0] * m + (v[0] > 0)) >> 1) + mMb.dmv[0], ((v[1] * m + (v[1] > 0)) >> 1) + e + mMb.dmv[1]};
+        Predict(out, p, 2, mh / 2, ref, p, mbLine / 2, v[0], v[1], false);
+        Predict(out, p, 2, mh / 2, ref, 1 - p, mbLine / 2, dv[0], dv[1], true);
+      }
+      return;
+    }
+    // Field picture: the macroblock lies in the current field's plane.
+    const int parity = pic.structure == kBottomField ? 1 : 0;
+    const int mbLine = mMb.y * mh;
+    auto fieldRef = [&](int fs) -> const Frame& {
+      if (s == 0 && mCtx.secondField && pic.codingType == kCodingP && (fs != parity || !mCtx.hasPast)) return mCtx.target;
+      return s ? mCtx.future : mCtx.past;
+    };
+    if (mMb.motionType == 1) {
+      const int fs = mMb.fieldSelect[0][s];
+      Predict(out, 0, 1, mh, fieldRef(fs), fs, mbLine, mMb.mv[0][s][0], mMb.mv[0][s][1], false);
+    } else if (mMb.motionType == 2) {
+      for (int half = 0; half < 2; ++half) {
+        const int fs = mMb.fieldSelect[half][s];
+        Predict(out, half * mh / 2, 1, mh / 2, fieldRef(fs), fs, mbLine + half * mh / 2, mMb.mv[half][s][0],
+                mMb.mv[half][s][1], false);
+      }
+    } else {
+      const int* v = mMb.mv[0][0];
+      int dv[2] = {((v[0] + (v[0] > 0)) >> 1) + mMb.dmv[0], ((v[1] + (v[1] > 0)) >> 1) + (parity ? 1 : -1) + mMb.dmv[1]};
+      Predict(out, 0, 1, mh, fieldRef(parity), parity, mbLine, v[0], v[1], false);
+      Predict(out, 0, 1, mh, fieldRef(1 - parity), 1 - parity, mbLine, dv[0], dv[1], true);
+    }
+  }
+
+  void Run(Macroblock& mb) {
+    const Picture& pic = *mCtx.pic;
+    const bool framePic = pic.structure == kFramePicture;
+    const int parity = pic.structure == kBottomField ? 1 : 0;
+    uint8_t* dst[3];
+    int stride[3];
+    for (int c = 0; c < 3; ++c) {
+      int s = mCtx.target.stride[c];
+      uint8_t* base = mCtx.target.plane[c];
+      if (!framePic) {
+        base += parity * s;
+        s *= 2;
+      }
+      dst[c] = base + std::ptrdiff_t(mb.y * mH[c]) * s + mb.x * mW[c];
+      stride[c] = s;
+    }
+    const bool intra = mb.type & kMbIntra;
+    if (!intra) {
+      MbPrediction pred, second;
+      bool have = false;
+      for (int s = 0; s < 2; ++s) {
+        if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
+        MbPrediction& p = have ? second : pred;
+        Direction(p, s);
+        if (have) {
+          AverageInto(pred.y, second.y, mW[0] * mH[0]);
+          AverageInto(pred.cb, second.cb, mW[1] * mH[1]);
+          AverageInto(pred.cr, second.cr, mW[2] * mH[2]);
+        }
+        have = true;
+      }
+      for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < mH[c]; ++r) std::memcpy(dst[c] + r * stride[c], pred.Plane(c) + r * mW[c], size_t(mW[c]));
+    }
+    const int cbp = intra ? 0x3F : mb.cbp;
+    const Basis hb = HorizontalBasis(mHs);
+    const int bw = 8 >> mHs, bh = 8 >> mVs;
+    // Frame-organised blocks of interlaced material keep their fields apart.
+    const Basis frameRows = mVs ? (mCtx.fieldMode && framePic ? kFieldPairs4 : kPairs4) : kFull8;
+    const Basis fieldRows = mVs ? kPairs4 : kFull8;
+    for (int b = 0; b < 4; ++b) {
+      if (!(cbp & (0x20 >> b))) continue;
+      if (framePic && mb.fieldDct) {
+        ReducedIdct(mb.block[b], hb, bw, fieldRows, bh, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2,
+                    !intra);
+      } else {
+        ReducedIdct(mb.block[b], hb, bw, framePic ? frameRows : fieldRows, bh,
+                    dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], !intra);
+      }
+    }
+    for (int c = 1; c < 3; ++c) {
+      const int b = 3 + c;
+      if (!(cbp & (0x20 >> b))) continue;
+      ReducedIdct(mb.block[b], hb, bw, framePic ? frameRows : fieldRows, bh, dst[c], stride[c], !intra);
+    }
+  }
+
+ private:
+  const PictureContext& mCtx;
+  const Macroblock& mMb;
+  int mHs = 0, mVs = 0;
+  int mW[3], mH[3];
+};
+
+}  // namespace
+
+void ReconstructReduced(const PictureContext& ctx, Macroblock& mb) {
+  Reducer r(ctx, mb);
+  r.Run(mb);
+}
+
+}  // namespace StreamDecoder
