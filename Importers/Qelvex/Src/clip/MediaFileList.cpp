@@ -61,23 +61,30 @@ void SearchSiblingCards(const UTF16String& path, const UTF16String& ownIndex, Ca
   std::vector<UTF16String> folders;
   if (Gantri::Directory::GetContainedFileAndDirectoryPaths(container, nullptr, &folders) != Gantri::kSuccess) return;
 
+  // Takes already followed: a chain of continuations that comes back to one
+  // of them ends there.
+  std::vector<UTF16String> followed;
   for (const auto& folder : folders) {
     if (search.complete && search.present) break;
     const UTF16String index = SiblingCardIndexPath(folder);
     if (index != ownIndex) ReadCardIndex(index, materials);
-    if (!search.complete) {
-      CardMaterial next;
-      if (FindMaterialByUmid(pending, materials, next)) {
-        search.take = std::move(next);
-        UmidList fresh;
-        bool freshComplete = true;
-        ReadTakePlaylist(search.take.materialPath, fresh, freshComplete);
-        if (freshComplete) {
-          search.refs = std::move(fresh);
-          search.complete = true;
-        } else if (!fresh.empty()) {
-          pending = fresh.back();
-        }
+    // The continuation may lie on a card read earlier than the take that
+    // names it: follow the chain as far as the cards gathered so far reach,
+    // whatever order the folder listing gave.
+    CardMaterial next;
+    while (!search.complete &&
+           std::find(followed.begin(), followed.end(), pending) == followed.end() &&
+           FindMaterialByUmid(pending, materials, next)) {
+      followed.push_back(pending);
+      search.take = std::move(next);
+      UmidList fresh;
+      bool freshComplete = true;
+      ReadTakePlaylist(search.take.materialPath, fresh, freshComplete);
+      if (freshComplete) {
+        search.refs = std::move(fresh);
+        search.complete = true;
+      } else if (!fresh.empty()) {
+        pending = fresh.back();
       }
     }
     search.present = TakeComponentsPresent(search.take, materials);

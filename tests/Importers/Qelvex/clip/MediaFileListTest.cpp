@@ -184,6 +184,40 @@ TEST_F(MediaFileListTest, TakeContinuedOnASiblingCard) {
                                                             ClipPath("cards/card1", "C0002")}));
 }
 
+// A recording over three cards: each card's take ends with the umid of the
+// take on the next card. The folder listing puts the last card before the
+// middle one, so the last card's take is already gathered when the middle
+// card names it; the chain is followed through it all the same, and a chain
+// that names itself again ends.
+TEST_F(MediaFileListTest, TakeOverThreeCardsListedOutOfOrder) {
+  Write("cards/a/BPAV/MEDIAPRO.XML",
+        CardIndex(ClipMaterial("C0001", "UA", 10) + TakeMaterial("T0001", "T1", {"UA"})));
+  Write("cards/a/BPAV/TAKR/T0001/T0001.SMI", TakePlaylist({{"UA"}, {"T2", ""}}));
+  Write("cards/b/BPAV/MEDIAPRO.XML",
+        CardIndex(ClipMaterial("C0003", "UC", 30) + TakeMaterial("T0003", "T3", {"UA", "UB", "UC"})));
+  Write("cards/b/BPAV/TAKR/T0003/T0003.SMI", TakePlaylist({{"UA"}, {"UB"}, {"UC"}}));
+  Write("cards/c/BPAV/MEDIAPRO.XML",
+        CardIndex(ClipMaterial("C0002", "UB", 20) + TakeMaterial("T0002", "T2", {"UA", "UB"})));
+  Write("cards/c/BPAV/TAKR/T0002/T0002.SMI", TakePlaylist({{"UA"}, {"UB"}, {"T3", ""}}));
+
+  const std::vector<std::u16string> whole = {ClipPath("cards/a", "C0001"), ClipPath("cards/c", "C0002"),
+                                             ClipPath("cards/b", "C0003")};
+  MediaFileList list;
+  ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/a", "C0001"), list));
+  EXPECT_EQ(MediaPaths(list), whole);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2].startFrame, 30u);
+
+  // The middle card's take points back at the first card's: the search
+  // ends with the first card's playlist, whose last ref names a take (a
+  // file without a path, which opening then rejects).
+  Write("cards/c/BPAV/TAKR/T0002/T0002.SMI", TakePlaylist({{"UA"}, {"UB"}, {"T1", ""}}));
+  Write("cards/b/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0003", "UC", 30)));
+  list.clear();
+  ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/a", "C0001"), list));
+  EXPECT_EQ(MediaPaths(list), (std::vector<std::u16string>{ClipPath("cards/a", "C0001"), u""}));
+}
+
 TEST_F(MediaFileListTest, TakeWhoseClipsLieOnASiblingCard) {
   // The playlist is complete on card1 but one clip was written to card2.
   Write("cards/card1/BPAV/MEDIAPRO.XML",
