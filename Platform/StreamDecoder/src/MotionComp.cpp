@@ -55,8 +55,8 @@ void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int src
   dsp->mc[average][w == 16 ? 0 : 1][hx * 2 + hy](dst, dstStride, src, srcStride, h);
 }
 
-void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
-                  bool average, const Dsp* dsp) {
+void PredictBlockSlow(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
+                      bool average, const Dsp* dsp) {
   if (x >= 0 && y >= 0 && x + w + hx <= ref.width && y + h + hy <= ref.height) {
     PredictBlockInside(dst, dstStride, ref.base + std::ptrdiff_t(y) * ref.stride + x, ref.stride, hx, hy, w, h, average,
                        dsp);
@@ -71,8 +71,8 @@ void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y
   PredictBlockInside(dst, dstStride, tmp, 17, hx, hy, w, h, average, dsp);
 }
 
-void PredictChroma(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr, const RefPlane& cb,
-                   const RefPlane& cr, int x, int y, int hx, int hy, int h, bool average, const Dsp* dsp) {
+void PredictChromaSlow(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr, const RefPlane& cb,
+                       const RefPlane& cr, int x, int y, int hx, int hy, int h, bool average, const Dsp* dsp) {
   if (!dsp) dsp = DspVariant(kDspPortable);
   if (dstStrideCb == dstStrideCr && cb.stride == cr.stride && cb.width == cr.width && cb.height == cr.height &&
       x >= 0 && y >= 0 && x + 8 + hx <= cb.width && y + h + hy <= cb.height) {
