@@ -113,7 +113,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
     ctx.secondField = fieldsDone == 1;
     mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
     ctx.mbDone = &mMbDone;
-    if (seq.chromaFormat != 1) {
+    if (seq.chromaFormat > 2) {
       fail(StreamDecoder_ErrorUnsupported);
       return false;
     }

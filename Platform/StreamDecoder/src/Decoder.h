@@ -26,11 +26,12 @@ struct Macroblock {
   int motionType = 2;       // frame pictures: 1 field, 2 frame, 3 dual prime; field pictures: 1 field, 2 16x8, 3 dual prime
   bool fieldDct = false;
   int cbp = 0;              // bit 5 = block 0 ... bit 0 = block 5
+  int cbp2 = 0;             // 4:2:2: bit 1 = block 6, bit 0 = block 7
   int mv[2][2][2] = {};     // [first/second vector][forward/backward][horizontal/vertical], half samples
   int fieldSelect[2][2] = {};
   int dmv[2] = {};
-  bool dcOnly[6] = {};
-  alignas(32) int16_t block[6][64] = {};
+  bool dcOnly[8] = {};
+  alignas(32) int16_t block[8][64] = {};  // 4:2:2 adds a second Cb and Cr block below the first
 };
 
 // Everything one picture's slices share.
@@ -96,7 +97,8 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
 // Reconstruction of one macroblock into ctx.target.
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
 
-// The same at reduced resolution (ctx.hShift or ctx.vShift non-zero).
+// The same at reduced resolution (ctx.hShift or ctx.vShift non-zero), and
+// for 4:2:2 sequences, whose chroma is reduced to the 4:2:0 layout.
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb);
 
 // Fills damaged macroblocks from the past reference (grey without one).

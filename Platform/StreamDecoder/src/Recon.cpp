@@ -140,7 +140,7 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
 }  // namespace
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
-  if (ctx.hShift || ctx.vShift) {
+  if (ctx.hShift || ctx.vShift || ctx.seq->chromaFormat == 2) {
     ReconstructReduced(ctx, mb);
     return;
   }

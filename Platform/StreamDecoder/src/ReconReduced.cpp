@@ -18,7 +18,7 @@ namespace {
 // Basis of the reduced transforms: out[n] = sum_k B[n][k] * X[k], with
 // B[n][k] the 8-point inverse DCT basis averaged over the samples that
 // output n covers.
-enum Basis { kFull8, kPairs4, kQuads2, kFieldPairs4, kBasisCount };
+enum Basis { kFull8, kPairs4, kQuads2, kFieldPairs4, kFieldQuads2, kBasisCount };
 
 struct BasisTables {
   float b[kBasisCount][8][8];
@@ -34,6 +34,9 @@ struct BasisTables {
       // Lines 0,2 | 1,3 | 4,6 | 5,7: top and bottom field lines kept apart.
       static const int first[4] = {0, 1, 4, 5};
       for (int n = 0; n < 4; ++n) b[kFieldPairs4][n][k] = float((basis(first[n], k) + basis(first[n] + 2, k)) / 2);
+      // Lines 0,2,4,6 | 1,3,5,7.
+      for (int n = 0; n < 2; ++n)
+        b[kFieldQuads2][n][k] = float((basis(n, k) + basis(n + 2, k) + basis(n + 4, k) + basis(n + 6, k)) / 4);
     }
   }
 };
@@ -76,6 +79,14 @@ void ReducedIdct(int16_t* block, Basis horizontal, int outW, Basis vertical, int
 
 Basis HorizontalBasis(int hShift) { return hShift == 0 ? kFull8 : (hShift == 1 ? kPairs4 : kQuads2); }
 
+// Rows of a block reduced by 2^shift; fieldsApart averages lines of one
+// field only (a frame-organised block of interlaced material).
+Basis VerticalBasis(int shift, bool fieldsApart) {
+  if (shift == 0) return kFull8;
+  if (shift == 1) return fieldsApart ? kFieldPairs4 : kPairs4;
+  return fieldsApart ? kFieldQuads2 : kQuads2;
+}
+
 inline void AverageInto(uint8_t* dst, const uint8_t* src, int n) {
   for (int i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>((dst[i] + src[i] + 1) >> 1);
 }
@@ -92,6 +103,10 @@ class Reducer {
   Reducer(const PictureContext& ctx, const Macroblock& mb) : mCtx(ctx), mMb(mb) {
     mHs = ctx.hShift;
     mVs = ctx.vShift;
+    m422 = ctx.seq->chromaFormat == 2;
+    mVsC = mVs + (m422 ? 1 : 0);
+    mFields[0] = ctx.fieldMode;
+    mFields[1] = mFields[2] = !ctx.seq->progressiveSequence && mVsC > 0;
     mW[0] = 16 >> mHs;
     mH[0] = 16 >> mVs;
     mW[1] = mW[2] = 8 >> mHs;
@@ -115,9 +130,14 @@ class Reducer {
     if (n <= 0) return;
     const int w = mW[c];
     const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
-    const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{mVs, (line << mVs) * 2 + vy};
+    const int vs = c ? mVsC : mVs;
+    const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{vs, (line << vs) * 2 + vy};
     PredictReduced(out.Plane(c) + r0 * w, rowStep * w, PlaneOf(f, c, field), ax, ay, w, n, average);
   }
+
+  // The chroma vector of a luma vector: halved across, and down too unless
+  // the chroma has all the lines (4:2:2).
+  int ChromaY(int vy) const { return m422 ? vy : vy / 2; }
 
   // All three planes; luma rows as given (chroma follows at half), the
   // luma vector in full-resolution half samples.
@@ -125,16 +145,16 @@ class Reducer {
                int vy, bool average) const {
     PredictPlane(out, 0, row0, rowStep, rows, f, field, lumaLine, vx, vy, average);
     for (int c = 1; c < 3; ++c)
-      PredictPlane(out, c, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, vy / 2,
+      PredictPlane(out, c, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, ChromaY(vy),
                    average);
   }
 
   // A frame vector in interlaced material at half height, field by field: a
   // shift of d frame lines moves each field's lines to the field of parity
   // (p + d) & 1; half lines average the two neighbours.
-  void PredictFrameVectorByFields(MbPrediction& out, const Frame& ref, int vx, int vy) const {
-    for (int c = 0; c < 3; ++c) {
-      const int pvx = c ? vx / 2 : vx, pvy = c ? vy / 2 : vy;  // half samples of plane c
+  void PredictFrameVectorByFields(MbPrediction& out, int c, const Frame& ref, int vx, int vy) const {
+    {
+      const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
       const int mbLine = mMb.y * mH[c];                         // reduced frame line of the macroblock
       for (int p = 0; p < 2; ++p) {
         const int lo = pvy >> 1;
@@ -158,11 +178,11 @@ class Reducer {
       const int mbLine = mMb.y * mh;  // first reduced frame line of the macroblock
       if (mMb.motionType == 2) {
         const int vx = mMb.mv[0][s][0], vy = mMb.mv[0][s][1];
-        if (!mCtx.fieldMode) {
-          Predict(out, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
-          return;
+        for (int c = 0; c < 3; ++c) {
+          if (mFields[c]) PredictFrameVectorByFields(out, c, ref, vx, vy);
+          else if (c == 0) PredictPlane(out, 0, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
+          else PredictPlane(out, c, 0, 1, mh / 2, ref, -1, mbLine / 2, vx / 2, ChromaY(vy), false);
         }
-        PredictFrameVectorByFields(out, ref, vx, vy);
         return;
       }
       if (mMb.motionType == 1) {
@@ -255,17 +275,38 @@ class Reducer {
                     dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], !intra);
       }
     }
-    for (int c = 1; c < 3; ++c) {
-      const int b = 3 + c;
-      if (!(cbp & (0x20 >> b))) continue;
-      ReducedIdct(mb.block[b], hb, bw, framePic ? frameRows : fieldRows, bh, dst[c], stride[c], !intra);
+    if (!m422) {
+      for (int c = 1; c < 3; ++c) {
+        const int b = 3 + c;
+        if (!(cbp & (0x20 >> b))) continue;
+        ReducedIdct(mb.block[b], hb, bw, framePic ? frameRows : fieldRows, bh, dst[c], stride[c], !intra);
+      }
+      return;
     }
+    // 4:2:2: two blocks of each chroma plane, one above the other (or the
+    // two fields, with field DCT), taken down to this picture's chroma lines.
+    const int cbp2 = intra ? 3 : mb.cbp2;
+    const int bhC = 8 >> mVsC;
+    for (int c = 1; c < 3; ++c)
+      for (int half = 0; half < 2; ++half) {
+        const int b = 3 + c + 2 * half;
+        if (!(half ? cbp2 & (2 >> (b - 6)) : cbp & (0x20 >> b))) continue;
+        if (framePic && mb.fieldDct)
+          ReducedIdct(mb.block[b], hb, bw, VerticalBasis(mVsC, false), bhC, dst[c] + half * stride[c], stride[c] * 2,
+                      !intra);
+        else
+          ReducedIdct(mb.block[b], hb, bw, VerticalBasis(mVsC, mFields[c] && framePic), bhC,
+                      dst[c] + half * bhC * stride[c], stride[c], !intra);
+      }
   }
 
  private:
   const PictureContext& mCtx;
   const Macroblock& mMb;
   int mHs = 0, mVs = 0;
+  int mVsC = 0;         // chroma lines reduced by 2^mVsC (one more for 4:2:2)
+  bool m422 = false;
+  bool mFields[3] = {};  // per plane: reduced lines average within one field
   int mW[3], mH[3];
 };
 

@@ -116,7 +116,7 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
 bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   const PictureContext& ctx = *st.ctx;
   const Picture& pic = *ctx.pic;
-  const int cc = b < 4 ? 0 : b - 3;
+  const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
   int size;
   if (!(cc == 0 ? st.vlc->dcLuma : st.vlc->dcChroma).Decode(br, size)) return false;
   int diff = 0;
@@ -206,7 +206,7 @@ int CurrentParity(const Picture& pic) { return pic.structure == kBottomField ? 1
 
 // A macroblock that reuses or zeroes the prediction, as a skipped one does.
 void PredictOnly(const PictureContext& ctx, Macroblock& mb) {
-  mb.cbp = 0;
+  mb.cbp = mb.cbp2 = 0;
   ReconstructMacroblock(ctx, mb);
 }
 
@@ -240,6 +240,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
 
   const bool framePic = pic.structure == kFramePicture;
   const int parity = CurrentParity(pic);
+  const int blocks = seq.chromaFormat == 2 ? 8 : 6;
   uint8_t* done = ctx.mbDone->data() + size_t(row) * ctx.mbWidth;
   Macroblock mb;
   Macroblock prev;  // last decoded macroblock, for skipped ones in B pictures
@@ -335,7 +336,8 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
         std::memset(st.pmv, 0, sizeof(st.pmv));
       }
       mb.cbp = 0x3F;
-      for (int b = 0; b < 6; ++b) {
+      mb.cbp2 = blocks > 6 ? 3 : 0;
+      for (int b = 0; b < blocks; ++b) {
         if (!IntraBlock(br, st, mb, b)) {
           std::memset(mb.block, 0, sizeof(mb.block));
           return false;
@@ -350,12 +352,13 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
         mb.type |= kMbForward;  // predicted from the past reference with a zero vector
       }
       if ((type & kMbBackward) && !MotionVectors(br, st, mb, 1)) return false;
-      mb.cbp = 0;
+      mb.cbp = mb.cbp2 = 0;
       if (type & kMbPattern) {
         if (!st.vlc->cbp.Decode(br, mb.cbp)) return false;
+        if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
-      for (int b = 0; b < 6; ++b) {
-        if (mb.cbp & (0x20 >> b)) {
+      for (int b = 0; b < blocks; ++b) {
+        if (b < 6 ? mb.cbp & (0x20 >> b) : mb.cbp2 & (2 >> (b - 6))) {
           if (!NonIntraBlock(br, st, mb, b)) {
             std::memset(mb.block, 0, sizeof(mb.block));
             return false;
