@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CommandError.h"
+#include "Interrupt.h"
 #include "PictureConvert.h"
 #include "PngWriter.h"
 #include "WavWriter.h"
@@ -46,6 +47,7 @@ void CollectWarnings(Host::Clip& clip, const std::string& file, Warnings& warnin
 // answers an error.
 Host::Clip::Picture ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size,
                                 Warnings& warnings) {
+  if (Interrupted()) throw Failure(file + ": interrupted");
   Host::Clip::Picture picture;
   const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, picture);
   CollectWarnings(clip, file, warnings);
@@ -226,6 +228,7 @@ void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& 
     constexpr uint32_t kChunk = 48000;
     std::vector<std::vector<float>> channels;
     for (int64_t position = 0; position < info.audioSampleFrames;) {
+      if (Interrupted()) throw Failure(file + ": interrupted");
       const uint32_t count = uint32_t(std::min<int64_t>(kChunk, info.audioSampleFrames - position));
       const int32_t result = clip.ReadAudio(position, count, channels);
       if (result != resultSuccess)

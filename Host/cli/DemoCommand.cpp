@@ -6,6 +6,7 @@
 #include "CommandError.h"
 #include "Commands.h"
 #include "Export.h"
+#include "Interrupt.h"
 #include "Session.h"
 
 #ifdef QELVEX_HAVE_CARDGEN
@@ -54,6 +55,7 @@ int RunDemo(const Words& words) {
   } catch (const std::exception& e) {
     throw Failure(options.outDir + ": the sample cards could not be written: " + e.what());
   }
+  if (Interrupted()) throw Failure(options.outDir + ": interrupted");
   if (manifest.takes.empty() || manifest.takes[0].mp4s.empty())
     throw Failure(options.outDir + ": the card generator wrote no take");
   const std::string file = (std::filesystem::path(options.outDir) / manifest.takes[0].mp4s[0]).string();

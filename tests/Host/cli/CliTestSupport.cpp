@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 
 #include <fcntl.h>
+#include <csignal>
 #include <png.h>
 #include <pty.h>
 #include <sndfile.h>
@@ -78,7 +79,9 @@ std::string ReadFd(int fd) {
 
 }  // namespace
 
-RunResult RunQelvex(const std::vector<std::string>& args) {
+namespace {
+
+RunResult RunWatched(const std::vector<std::string>& args, const std::string* watch, int signal) {
   std::string program;
   std::vector<char*> argv = Argv(args, program);
   // Plain files rather than pipes: nothing to drain while the child runs.
@@ -92,7 +95,7 @@ RunResult RunQelvex(const std::vector<std::string>& args) {
   }
   ::unlink(outName);
   ::unlink(errName);
-  const pid_t child = ::fork();
+  pid_t child = ::fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);
@@ -102,13 +105,40 @@ RunResult RunQelvex(const std::vector<std::string>& args) {
     ::_exit(127);
   }
   int status = 0;
-  if (child > 0) ::waitpid(child, &status, 0);
-  result.status = child > 0 ? ExitStatus(status) : -1;
+  if (child > 0 && watch) {
+    std::error_code error;
+    bool sent = false;
+    while (!sent && ::waitpid(child, &status, WNOHANG) == 0) {
+      if (fs::exists(*watch, error)) {
+        ::kill(child, signal);
+        sent = true;
+      } else {
+        ::usleep(200);
+      }
+    }
+    if (!sent) {
+      result.status = ExitStatus(status);
+      child = 0;  // already reaped
+      ADD_FAILURE() << *watch << " never appeared";
+    }
+  }
+  if (child > 0) {
+    ::waitpid(child, &status, 0);
+    result.status = ExitStatus(status);
+  }
   result.out = ReadFd(out);
   result.err = ReadFd(err);
   ::close(out);
   ::close(err);
   return result;
+}
+
+}  // namespace
+
+RunResult RunQelvex(const std::vector<std::string>& args) { return RunWatched(args, nullptr, 0); }
+
+RunResult RunQelvexAndSignal(const std::vector<std::string>& args, const std::string& watch, int signal) {
+  return RunWatched(args, &watch, signal);
 }
 
 RunResult RunQelvexOnTerminal(const std::vector<std::string>& args) {

@@ -48,6 +48,9 @@ struct RunResult {
 };
 // Runs qelvex with stdout and stderr on pipes (not a terminal).
 RunResult RunQelvex(const std::vector<std::string>& args);
+// Runs qelvex on pipes as RunQelvex does, and sends it `signal` as soon as
+// `watch` exists.
+RunResult RunQelvexAndSignal(const std::vector<std::string>& args, const std::string& watch, int signal);
 // Runs qelvex with stdout and stderr on one pseudo-terminal; `out` holds
 // everything written there.
 RunResult RunQelvexOnTerminal(const std::vector<std::string>& args);

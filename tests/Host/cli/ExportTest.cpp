@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <numeric>
 
@@ -130,6 +131,20 @@ TEST(ExportProgress, DrawnOnATerminal) {
 
 namespace clitest {
 namespace {
+
+TEST(ExportInterrupted, RemovesThePartlyWrittenVideo) {
+  TempDir dir;
+  cardgen::CardOptions options;
+  options.frames = 60;
+  const Cards cards = MakeCards(dir.Path(), options);
+  const std::string video = dir.Sub("export/video.y4m");
+  const RunResult run = RunQelvexAndSignal({"export", cards.Mp4(0), "--out", dir.Sub("export")}, video, SIGINT);
+  // Ended by the signal itself, after cleaning up.
+  EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+  EXPECT_EQ(run.err, "qelvex: " + cards.Mp4(0) + ": interrupted\n");
+  EXPECT_FALSE(fs::exists(video));
+  EXPECT_FALSE(fs::exists(dir.Sub("export/audio.wav")));
+}
 
 TEST(Demo, MakesATakeOverTwoCardsAndSaysWhereItIs) {
   TempDir dir;
