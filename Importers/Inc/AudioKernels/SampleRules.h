@@ -87,26 +87,32 @@ inline float F64LE(const uint8_t* p) {
 
 }  // namespace rule
 
+namespace rule {
+// One loop per rule, so that the rule is inlined into it rather than called
+// through a pointer for every sample.
+template <float (*One)(const uint8_t*), uint32_t kWidth>
+inline void Run(float* dst, const uint8_t* src, uint32_t samples) {
+  for (uint32_t i = 0; i < samples; ++i) dst[i] = One(src + size_t(i) * kWidth);
+}
+}  // namespace rule
+
 // Converts `samples` stored samples one by one. Format 12 and unknown codes
 // leave the destination as it is.
 inline void ConvertSamplesScalar(uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
-  float (*one)(const uint8_t*) = nullptr;
   switch (format) {
-    case kSampleS8: one = rule::S8; break;
-    case kSampleU8: one = rule::U8; break;
-    case kSampleS16LE: one = rule::S16LE; break;
-    case kSampleS24LE: one = rule::S24LE; break;
-    case kSampleS32LE: one = rule::S32LE; break;
-    case kSampleF32LE: one = rule::F32LE; break;
-    case kSampleF64LE: one = rule::F64LE; break;
-    case kSampleS16BE: one = rule::S16BE; break;
-    case kSampleS24BE: one = rule::S24BE; break;
-    case kSampleS32BE: one = rule::S32BE; break;
-    case kSampleF32BE: one = rule::F32BE; break;
+    case kSampleS8: return rule::Run<rule::S8, 1>(dst, src, samples);
+    case kSampleU8: return rule::Run<rule::U8, 1>(dst, src, samples);
+    case kSampleS16LE: return rule::Run<rule::S16LE, 2>(dst, src, samples);
+    case kSampleS24LE: return rule::Run<rule::S24LE, 3>(dst, src, samples);
+    case kSampleS32LE: return rule::Run<rule::S32LE, 4>(dst, src, samples);
+    case kSampleF32LE: return rule::Run<rule::F32LE, 4>(dst, src, samples);
+    case kSampleF64LE: return rule::Run<rule::F64LE, 8>(dst, src, samples);
+    case kSampleS16BE: return rule::Run<rule::S16BE, 2>(dst, src, samples);
+    case kSampleS24BE: return rule::Run<rule::S24BE, 3>(dst, src, samples);
+    case kSampleS32BE: return rule::Run<rule::S32BE, 4>(dst, src, samples);
+    case kSampleF32BE: return rule::Run<rule::F32BE, 4>(dst, src, samples);
     default: return;
   }
-  const uint32_t width = StoredSampleBytes(format);
-  for (uint32_t i = 0; i < samples; ++i) dst[i] = one(src + size_t(i) * width);
 }
 
 }  // namespace AudioKernels
