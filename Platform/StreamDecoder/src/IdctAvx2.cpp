@@ -125,7 +125,7 @@ AVX2_ENTRY void IdctPutAvx2(int16_t* block, uint8_t* dst, int stride) {
   for (int i = 0; i < 4; ++i, dst += 2 * stride) {
     const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(pairs[i]), _mm256_extracti128_si256(pairs[i], 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b);
-    _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(b));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst + stride), _mm_castsi128_ps(b));
   }
 }
 
@@ -138,7 +138,7 @@ AVX2_ENTRY void IdctAddAvx2(int16_t* block, uint8_t* dst, int stride) {
     const __m256i s = _mm256_adds_epi16(_mm256_cvtepu8_epi16(p), pairs[i]);
     const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b);
-    _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(b));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst + stride), _mm_castsi128_ps(b));
   }
 }
 

@@ -139,7 +139,7 @@ void IdctAddDcSse2(int16_t* block, uint8_t* dst, int stride) {
     __m128i hi = _mm_adds_epi16(_mm_unpackhi_epi8(p, zero), v);
     __m128i b = _mm_packus_epi16(lo, hi);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b);
-    _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(b));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst + stride), _mm_castsi128_ps(b));
   }
 }
 

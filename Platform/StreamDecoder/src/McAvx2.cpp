@@ -31,7 +31,7 @@ AVX2_FN void Store16(uint8_t* p, int s, __m256i v) {
 }
 AVX2_FN void Store8(uint8_t* p, int s, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + s), _mm_castsi128_pd(v));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + s), _mm_castsi128_ps(v));
 }
 
 // Horizontal pair sums of one row, 16-bit.
@@ -133,7 +133,7 @@ AVX2_FN __m256i PairSum(const uint8_t* a, const uint8_t* b) {
 }
 AVX2_FN void StorePair(uint8_t* a, uint8_t* b, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(a), v);
-  _mm_storeh_pd(reinterpret_cast<double*>(b), _mm_castsi128_pd(v));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(b), _mm_castsi128_ps(v));
 }
 
 template <int HX, int HY, bool AVG>

@@ -72,7 +72,7 @@ void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const ui
                LoadPair(scb + ss + 1, scr + ss + 1));
     if (AVG) p = _mm_avg_epu8(LoadPair(dcb, dcr), p);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dcb), p);
-    _mm_storeh_pd(reinterpret_cast<double*>(dcr), _mm_castsi128_pd(p));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dcr), _mm_castsi128_ps(p));
   }
 }
 
