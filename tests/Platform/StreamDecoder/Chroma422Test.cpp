@@ -14,34 +14,6 @@
 
 namespace {
 
-// A w x h plane averaged over 2^hs x 2^vs boxes; with fields, output line y
-// averages lines of field y & 1 only.
-std::vector<uint8_t> Box(const uint8_t* src, int w, int h, int hs, int vs, bool fields) {
-  const int ow = w >> hs, oh = h >> vs;
-  std::vector<uint8_t> out(size_t(ow) * oh);
-  for (int y = 0; y < oh; ++y)
-    for (int x = 0; x < ow; ++x) {
-      int sum = 0, n = 0;
-      for (int j = 0; j < (1 << vs); ++j) {
-        const int sy = fields ? ((y >> 1) << (vs + 1)) + (y & 1) + 2 * j : (y << vs) + j;
-        for (int i = 0; i < (1 << hs); ++i, ++n) sum += src[size_t(std::min(sy, h - 1)) * w + (x << hs) + i];
-      }
-      out[size_t(y) * ow + x] = uint8_t((sum + n / 2) / n);
-    }
-  return out;
-}
-
-double Psnr(const uint8_t* a, int aStride, const uint8_t* b, int w, int h, int* maxDiff = nullptr) {
-  double se = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int d = int(a[size_t(y) * aStride + x]) - b[size_t(y) * w + x];
-      se += d * d;
-      if (maxDiff) *maxDiff = std::max(*maxDiff, std::abs(d));
-    }
-  return se ? 10 * std::log10(255.0 * 255.0 * w * h / se) : 100;
-}
-
 struct Case422 {
   const char* name;
   bool interlaced;
@@ -79,14 +51,14 @@ TEST_P(Chroma422, MatchesLibavDecodeTakenTo420) {
     const mpeg2dec::PictureBuffer* p = store.Get(int(i));
     const sdtest::Yuv& full = ref[size_t(frames[i].displayIndex)];
     const bool fields = k.interlaced;
-    std::vector<uint8_t> y = Box(full.data.data(), w, h, k.hs, k.vs, fields && k.vs);
-    const double ly = Psnr(p->planes.plane[0], p->planes.stride[0], y.data(), w >> k.hs, h >> k.vs, &lumaMax);
+    std::vector<uint8_t> y = sdtest::BoxPlane(full.data.data(), w, h, k.hs, k.vs, fields && k.vs);
+    const double ly = sdtest::PlanePsnr(p->planes.plane[0], p->planes.stride[0], y.data(), w >> k.hs, h >> k.vs, &lumaMax);
     lumaSum += ly;
     lumaWorst = std::min(lumaWorst, ly);
     for (int c = 1; c < 3; ++c) {
       const uint8_t* src = full.data.data() + full.LumaSize() + size_t(c - 1) * full.ChromaSize();
-      std::vector<uint8_t> box = Box(src, cw, h, k.hs, k.vs + 1, fields);
-      const double pc = Psnr(p->planes.plane[c], p->planes.stride[c], box.data(), cw >> k.hs, h >> (k.vs + 1));
+      std::vector<uint8_t> box = sdtest::BoxPlane(src, cw, h, k.hs, k.vs + 1, fields);
+      const double pc = sdtest::PlanePsnr(p->planes.plane[c], p->planes.stride[c], box.data(), cw >> k.hs, h >> (k.vs + 1));
       chromaSum += pc / 2;
       chromaWorst = std::min(chromaWorst, pc);
     }

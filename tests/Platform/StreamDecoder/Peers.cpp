@@ -250,6 +250,34 @@ std::vector<Yuv> DecodeWithOurs(const std::vector<uint8_t>& stream, bool shuffle
   return out;
 }
 
+// A w x h plane averaged over 2^hs x 2^vs boxes; with fields, output line y
+// averages lines of field y & 1 only.
+std::vector<uint8_t> BoxPlane(const uint8_t* src, int w, int h, int hs, int vs, bool fields) {
+  const int ow = w >> hs, oh = h >> vs;
+  std::vector<uint8_t> out(size_t(ow) * oh);
+  for (int y = 0; y < oh; ++y)
+    for (int x = 0; x < ow; ++x) {
+      int sum = 0, n = 0;
+      for (int j = 0; j < (1 << vs); ++j) {
+        const int sy = fields ? ((y >> 1) << (vs + 1)) + (y & 1) + 2 * j : (y << vs) + j;
+        for (int i = 0; i < (1 << hs); ++i, ++n) sum += src[size_t(std::min(sy, h - 1)) * w + (x << hs) + i];
+      }
+      out[size_t(y) * ow + x] = uint8_t((sum + n / 2) / n);
+    }
+  return out;
+}
+
+double PlanePsnr(const uint8_t* a, int aStride, const uint8_t* b, int w, int h, int* maxDiff) {
+  double se = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int d = int(a[size_t(y) * aStride + x]) - b[size_t(y) * w + x];
+      se += d * d;
+      if (maxDiff) *maxDiff = std::max(*maxDiff, std::abs(d));
+    }
+  return se ? 10 * std::log10(255.0 * 255.0 * w * h / se) : 100;
+}
+
 Comparison Compare(const std::vector<Yuv>& a, const std::vector<Yuv>& b) {
   Comparison c;
   c.frames = std::min(a.size(), b.size());

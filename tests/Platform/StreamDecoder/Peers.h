@@ -65,6 +65,14 @@ std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatI
 std::vector<Yuv> DecodeWithOurs(const std::vector<uint8_t>& stream, bool shuffled = false, unsigned seed = 1,
                                 int* failures = nullptr);
 
+// A w x h plane averaged over 2^hs x 2^vs boxes, rounded; with fields,
+// output line y averages lines of field y & 1 only.
+std::vector<uint8_t> BoxPlane(const uint8_t* src, int w, int h, int hs, int vs, bool fields);
+
+// PSNR of a plane (with its stride) against a packed w x h one; maxDiff,
+// when given, is raised to the largest sample difference.
+double PlanePsnr(const uint8_t* a, int aStride, const uint8_t* b, int w, int h, int* maxDiff = nullptr);
+
 struct Comparison {
   double averagePsnr = 0;
   double worstPsnr = 0;
