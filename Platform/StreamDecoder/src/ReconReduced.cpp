@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Decoder.h"
+#include "ReducedIdct.h"
 #include "ReducedMc.h"
 #include "VlcCodes.h"
 
@@ -15,76 +16,18 @@ namespace StreamDecoder {
 
 namespace {
 
-// Basis of the reduced transforms: out[n] = sum_k B[n][k] * X[k], with
-// B[n][k] the 8-point inverse DCT basis averaged over the samples that
-// output n covers.
-enum Basis { kFull8, kPairs4, kQuads2, kFieldPairs4, kFieldQuads2, kBasisCount };
+using Basis = ReducedBasis;
 
-struct BasisTables {
-  float b[kBasisCount][8][8];
-  BasisTables() {
-    const double kPi = 3.14159265358979323846;
-    auto basis = [&](int m, int k) { return (k ? 0.5 : std::sqrt(0.125)) * std::cos((2 * m + 1) * k * kPi / 16); };
-    std::memset(b, 0, sizeof b);
-    for (int k = 0; k < 8; ++k) {
-      for (int n = 0; n < 8; ++n) b[kFull8][n][k] = float(basis(n, k));
-      for (int n = 0; n < 4; ++n) b[kPairs4][n][k] = float((basis(2 * n, k) + basis(2 * n + 1, k)) / 2);
-      for (int n = 0; n < 2; ++n)
-        b[kQuads2][n][k] = float((basis(4 * n, k) + basis(4 * n + 1, k) + basis(4 * n + 2, k) + basis(4 * n + 3, k)) / 4);
-      // Lines 0,2 | 1,3 | 4,6 | 5,7: top and bottom field lines kept apart.
-      static const int first[4] = {0, 1, 4, 5};
-      for (int n = 0; n < 4; ++n) b[kFieldPairs4][n][k] = float((basis(first[n], k) + basis(first[n] + 2, k)) / 2);
-      // Lines 0,2,4,6 | 1,3,5,7.
-      for (int n = 0; n < 2; ++n)
-        b[kFieldQuads2][n][k] = float((basis(n, k) + basis(n + 2, k) + basis(n + 4, k) + basis(n + 6, k)) / 4);
-    }
-  }
-};
-
-const BasisTables& Tables() {
-  static const BasisTables t;
-  return t;
+Basis HorizontalBasis(int hShift) {
+  return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
 }
-
-inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-inline int Round(float v) { return static_cast<int>(v + (v < 0 ? -0.5f : 0.5f)); }
-
-// Reduced inverse DCT of block into an outW x outH area; clears block.
-void ReducedIdct(int16_t* block, Basis horizontal, int outW, Basis vertical, int outH, uint8_t* dst, int stride,
-                 bool add) {
-  const BasisTables& t = Tables();
-  float rows[8][8];
-  bool nonZero[8];
-  for (int v = 0; v < 8; ++v) {
-    const int16_t* x = block + 8 * v;
-    nonZero[v] = x[0] | x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7];
-    if (!nonZero[v]) continue;
-    for (int n = 0; n < outW; ++n) {
-      float s = 0;
-      for (int u = 0; u < 8; ++u) s += t.b[horizontal][n][u] * x[u];
-      rows[v][n] = s;
-    }
-  }
-  for (int m = 0; m < outH; ++m, dst += stride) {
-    for (int n = 0; n < outW; ++n) {
-      float s = 0;
-      for (int v = 0; v < 8; ++v)
-        if (nonZero[v]) s += t.b[vertical][m][v] * rows[v][n];
-      int r = Round(s);
-      dst[n] = Clip8(add ? dst[n] + r : r);
-    }
-  }
-  std::memset(block, 0, 64 * sizeof(int16_t));
-}
-
-Basis HorizontalBasis(int hShift) { return hShift == 0 ? kFull8 : (hShift == 1 ? kPairs4 : kQuads2); }
 
 // Rows of a block reduced by 2^shift; fieldsApart averages lines of one
 // field only (a frame-organised block of interlaced material).
 Basis VerticalBasis(int shift, bool fieldsApart) {
-  if (shift == 0) return kFull8;
-  if (shift == 1) return fieldsApart ? kFieldPairs4 : kPairs4;
-  return fieldsApart ? kFieldQuads2 : kQuads2;
+  if (shift == 0) return kBasisFull8;
+  if (shift == 1) return fieldsApart ? kBasisFieldPairs4 : kBasisPairs4;
+  return fieldsApart ? kBasisFieldQuads2 : kBasisQuads2;
 }
 
 inline void AverageInto(uint8_t* dst, const uint8_t* src, int n) {
@@ -263,23 +206,23 @@ class Reducer {
     const Basis hb = HorizontalBasis(mHs);
     const int bw = 8 >> mHs, bh = 8 >> mVs;
     // Frame-organised blocks of interlaced material keep their fields apart.
-    const Basis frameRows = mVs ? (mCtx.fieldMode && framePic ? kFieldPairs4 : kPairs4) : kFull8;
-    const Basis fieldRows = mVs ? kPairs4 : kFull8;
+    const Basis frameRows = VerticalBasis(mVs, mCtx.fieldMode && framePic);
+    const Basis fieldRows = VerticalBasis(mVs, false);
     for (int b = 0; b < 4; ++b) {
       if (!(cbp & (0x20 >> b))) continue;
       if (framePic && mb.fieldDct) {
-        ReducedIdct(mb.block[b], hb, bw, fieldRows, bh, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2,
-                    !intra);
+        ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, fieldRows, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2,
+                    !intra, *mCtx.dsp);
       } else {
-        ReducedIdct(mb.block[b], hb, bw, framePic ? frameRows : fieldRows, bh,
-                    dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], !intra);
+        ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, framePic ? frameRows : fieldRows,
+                    dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], !intra, *mCtx.dsp);
       }
     }
     if (!m422) {
       for (int c = 1; c < 3; ++c) {
         const int b = 3 + c;
         if (!(cbp & (0x20 >> b))) continue;
-        ReducedIdct(mb.block[b], hb, bw, framePic ? frameRows : fieldRows, bh, dst[c], stride[c], !intra);
+        ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, framePic ? frameRows : fieldRows, dst[c], stride[c], !intra, *mCtx.dsp);
       }
       return;
     }
@@ -292,11 +235,11 @@ class Reducer {
         const int b = 3 + c + 2 * half;
         if (!(half ? cbp2 & (2 >> (b - 6)) : cbp & (0x20 >> b))) continue;
         if (framePic && mb.fieldDct)
-          ReducedIdct(mb.block[b], hb, bw, VerticalBasis(mVsC, false), bhC, dst[c] + half * stride[c], stride[c] * 2,
-                      !intra);
+          ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, VerticalBasis(mVsC, false), dst[c] + half * stride[c], stride[c] * 2,
+                      !intra, *mCtx.dsp);
         else
-          ReducedIdct(mb.block[b], hb, bw, VerticalBasis(mVsC, mFields[c] && framePic), bhC,
-                      dst[c] + half * bhC * stride[c], stride[c], !intra);
+          ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, VerticalBasis(mVsC, mFields[c] && framePic),
+                      dst[c] + half * bhC * stride[c], stride[c], !intra, *mCtx.dsp);
       }
   }
 

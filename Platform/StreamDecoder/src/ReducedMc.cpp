@@ -50,7 +50,6 @@ const TapTable& Taps() {
 }
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 
@@ -70,23 +69,69 @@ inline bool Identity(const int16_t* t) {
   return true;
 }
 
-inline void Store(uint8_t* dst, const int* v, int w, int shift, bool average) {
+template <int W>
+inline void Store(uint8_t* dst, const int32_t* v, int shift, bool average) {
   const int round = 1 << (shift - 1);
-  for (int c = 0; c < w; ++c) {
-    const uint8_t p = Clip8((v[c] + round) >> shift);
-    dst[c] = average ? uint8_t((dst[c] + p + 1) >> 1) : p;
+  uint8_t p[W];
+  for (int c = 0; c < W; ++c) {
+    const int x = (v[c] + round) >> shift;
+    p[c] = uint8_t(x < 0 ? 0 : (x > 255 ? 255 : x));
   }
+  if (average)
+    for (int c = 0; c < W; ++c) dst[c] = uint8_t((dst[c] + p[c] + 1) >> 1);
+  else
+    for (int c = 0; c < W; ++c) dst[c] = p[c];
 }
 
-// One row of taps across a line: out[c] = sum_j t[j] * in[c + j * step].
-template <typename T>
-inline void Filter(int* out, const T* in, std::ptrdiff_t step, const int16_t* t, int w) {
-  for (int c = 0; c < w; ++c) out[c] = 0;
+// out[c] = sum_j t[j] * in[c + j * step], for W outputs; fixed widths let
+// the compiler keep each row in vector registers.
+template <int W, typename T>
+inline void Filter(int32_t* out, const T* in, std::ptrdiff_t step, const int16_t* t) {
+  int32_t acc[W] = {};
   for (int j = 0; j < kTaps; ++j) {
-    const int tj = t[j];
-    if (!tj) continue;
+    const int32_t tj = t[j];
     const T* p = in + j * step;
-    for (int c = 0; c < w; ++c) out[c] += tj * p[c];
+    for (int c = 0; c < W; ++c) acc[c] += tj * int32_t(p[c]);
+  }
+  for (int c = 0; c < W; ++c) out[c] = acc[c];
+}
+
+template <int W>
+void Predict(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t stride, const int16_t* tx,
+             const int16_t* ty, int h, bool average) {
+  const bool ix = Identity(tx), iy = Identity(ty);
+  int32_t acc[W];
+  if (ix && iy) {
+    const uint8_t* in = src + kTapsBefore * stride + kTapsBefore;
+    for (int r = 0; r < h; ++r, dst += dstStride, in += stride)
+      if (average)
+        for (int c = 0; c < W; ++c) dst[c] = uint8_t((dst[c] + in[c] + 1) >> 1);
+      else
+        for (int c = 0; c < W; ++c) dst[c] = in[c];
+  } else if (iy) {
+    const uint8_t* in = src + kTapsBefore * stride;
+    for (int r = 0; r < h; ++r, dst += dstStride, in += stride) {
+      Filter<W>(acc, in, 1, tx);
+      Store<W>(dst, acc, 6, average);
+    }
+  } else if (ix) {
+    const uint8_t* in = src + kTapsBefore;
+    for (int r = 0; r < h; ++r, dst += dstStride, in += stride) {
+      Filter<W>(acc, in, stride, ty);
+      Store<W>(dst, acc, 6, average);
+    }
+  } else {
+    // Across into 16-bit rows (at most 80 * 255 in magnitude), then down.
+    constexpr int kRows = 16 + kTaps - 1;
+    int16_t rows[kRows][W];
+    for (int r = 0; r < h + kTaps - 1; ++r) {
+      Filter<W>(acc, src + r * stride, 1, tx);
+      for (int c = 0; c < W; ++c) rows[r][c] = int16_t(acc[c]);
+    }
+    for (int r = 0; r < h; ++r, dst += dstStride) {
+      Filter<W>(acc, rows[r], W, ty);
+      Store<W>(dst, acc, 12, average);
+    }
   }
 }
 
@@ -117,34 +162,11 @@ void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis
     src = win;
     stride = kWin;
   }
-  const bool ix = Identity(tx), iy = Identity(ty);
-  int acc[16];
-  if (ix && iy) {
-    const uint8_t* in = src + kTapsBefore * stride + kTapsBefore;
-    for (int r = 0; r < h; ++r, dst += dstStride, in += stride)
-      for (int c = 0; c < w; ++c) dst[c] = average ? uint8_t((dst[c] + in[c] + 1) >> 1) : in[c];
-  } else if (iy) {
-    const uint8_t* in = src + kTapsBefore * stride;
-    for (int r = 0; r < h; ++r, dst += dstStride, in += stride) {
-      Filter(acc, in, 1, tx, w);
-      Store(dst, acc, w, 6, average);
-    }
-  } else if (ix) {
-    const uint8_t* in = src + kTapsBefore;
-    for (int r = 0; r < h; ++r, dst += dstStride, in += stride) {
-      Filter(acc, in, stride, ty, w);
-      Store(dst, acc, w, 6, average);
-    }
-  } else {
-    int16_t rows[kWin * 16];
-    for (int r = 0; r < wh; ++r) {
-      Filter(acc, src + r * stride, 1, tx, w);
-      for (int c = 0; c < w; ++c) rows[r * 16 + c] = int16_t(acc[c]);
-    }
-    for (int r = 0; r < h; ++r, dst += dstStride) {
-      Filter(acc, rows + r * 16, 16, ty, w);
-      Store(dst, acc, w, 12, average);
-    }
+  switch (w) {
+    case 16: Predict<16>(dst, dstStride, src, stride, tx, ty, h, average); break;
+    case 8: Predict<8>(dst, dstStride, src, stride, tx, ty, h, average); break;
+    case 4: Predict<4>(dst, dstStride, src, stride, tx, ty, h, average); break;
+    default: Predict<2>(dst, dstStride, src, stride, tx, ty, h, average); break;
   }
 }
 
