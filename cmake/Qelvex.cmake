@@ -71,3 +71,15 @@ function(qelvex_bench name)
   target_compile_definitions(${name} PRIVATE QELVEX_BUILD_DIR="${CMAKE_BINARY_DIR}")
   qelvex_target(${name})
 endfunction()
+
+# qelvex_fuzz(NAME SOURCES ... LIBS ...) builds build/fuzz/NAME, a libFuzzer
+# target. Sources listed here rather than linked carry the instrumentation.
+function(qelvex_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  qelvex_target(${name})
+endfunction()
