@@ -17,10 +17,16 @@
 
 namespace {
 
+// One folder per process, rewritten for every input and removed at exit.
 std::filesystem::path CardFolder() {
   static const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("qelvex-clip-fuzz-" + std::to_string(::getpid()));
   return dir;
+}
+
+void RemoveCardFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(CardFolder(), ignored);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
@@ -35,6 +41,8 @@ void WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   xercesc::XMLPlatformUtils::Initialize();
+  CardFolder();  // made before the handler is registered, so it outlives it
+  std::atexit(RemoveCardFolder);
   return 0;
 }
 
