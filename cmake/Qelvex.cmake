@@ -7,6 +7,18 @@ function(qelvex_add_dir_if_present dir)
   endif()
 endfunction()
 
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in
+# name order.
+function(qelvex_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
 function(qelvex_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(QELVEX_SANITIZE)
