@@ -6,36 +6,15 @@
 #include "AudioKernels/Variants.h"
 
 #define QX_TARGET __attribute__((target("avx")))
+#define QX_TARGET_256
 
 namespace Importer {
 namespace AudioKernels {
 namespace avx {
 namespace {
 
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128 v) {
-  if constexpr (S)
-    _mm_stream_ps(p, v);
-  else
-    _mm_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128i v) {
-  Put<S>(p, _mm_castsi128_ps(v));
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m256 v) {
-  if constexpr (S)
-    _mm256_stream_ps(p, v);
-  else
-    _mm256_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m256i v) {
-  Put<S>(p, _mm256_castsi256_ps(v));
-}
+#include "AudioKernels/VariantHelpers.h"
 
-QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m256i Join(__m128i lo, __m128i hi) {
   return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
@@ -49,15 +28,6 @@ QX_TARGET inline void Bytes16(float* dst, __m128i x) {
   const __m256 scale = _mm256_set1_ps(1.0f / 128.0f);
   Store8<S>(dst, _mm_cvtepi8_epi32(x), _mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), scale);
   Store8<S>(dst + 8, _mm_cvtepi8_epi32(_mm_srli_si128(x, 8)), _mm_cvtepi8_epi32(_mm_srli_si128(x, 12)), scale);
-}
-
-QX_TARGET inline __m128i Mask24(bool bigEndian, int shift) {
-  return bigEndian ? _mm_setr_epi8(-1, char(2 + shift), char(1 + shift), char(0 + shift), -1, char(5 + shift),
-                                   char(4 + shift), char(3 + shift), -1, char(8 + shift), char(7 + shift),
-                                   char(6 + shift), -1, char(11 + shift), char(10 + shift), char(9 + shift))
-                   : _mm_setr_epi8(-1, char(0 + shift), char(1 + shift), char(2 + shift), -1, char(3 + shift),
-                                   char(4 + shift), char(5 + shift), -1, char(6 + shift), char(7 + shift),
-                                   char(8 + shift), -1, char(9 + shift), char(10 + shift), char(11 + shift));
 }
 
 template <bool S>
@@ -116,7 +86,7 @@ QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32LE)
 
 template <bool S>
 QX_TARGET void ConvertS32BET(float* dst, const uint8_t* src, uint32_t samples) {
-  const __m128i m = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m128i m = Swap32Mask();
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 8)
     Store8<S>(dst + i, _mm_shuffle_epi8(Load(src + 4 * i), m), _mm_shuffle_epi8(Load(src + 4 * i + 16), m), scale);
@@ -150,10 +120,6 @@ QX_TARGET QX_PACKED_VARIANT(Packed1) {
 }
 
 namespace {
-
-QX_TARGET inline const float* Frame(const float* src, uint32_t i, uint32_t strideBytes) {
-  return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(src) + size_t(i) * strideBytes);
-}
 
 // Rows r0..r3 each hold one frame's four channels in the low lane and the
 // frame four later in the high lane; stores eight frames of each channel.
@@ -198,11 +164,6 @@ QX_TARGET inline void Split8(float* const* c, uint32_t at, const __m256 r[8]) {
   _mm256_storeu_ps(c[5] + at, _mm256_permute2f128_ps(s1, s5, 0x31));
   _mm256_storeu_ps(c[6] + at, _mm256_permute2f128_ps(s2, s6, 0x31));
   _mm256_storeu_ps(c[7] + at, _mm256_permute2f128_ps(s3, s7, 0x31));
-}
-
-QX_TARGET inline __m128 Pairs(const float* a, const float* b) {
-  return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
-                      reinterpret_cast<const __m64*>(b));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "AudioKernels/Variants.h"
 
 #define QX_TARGET __attribute__((target("avx2")))
+#define QX_TARGET_256
 #define QX_TARGET_FMA __attribute__((target("avx2,fma")))
 
 namespace Importer {
@@ -13,47 +14,23 @@ namespace AudioKernels {
 namespace avx2 {
 namespace {
 
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128 v) {
-  if constexpr (S)
-    _mm_stream_ps(p, v);
-  else
-    _mm_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128i v) {
-  Put<S>(p, _mm_castsi128_ps(v));
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m256 v) {
-  if constexpr (S)
-    _mm256_stream_ps(p, v);
-  else
-    _mm256_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m256i v) {
-  Put<S>(p, _mm256_castsi256_ps(v));
-}
+#include "AudioKernels/VariantHelpers.h"
 
-QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 QX_TARGET inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(Load(lo)), Load(hi), 1);
 }
 QX_TARGET inline __m256 ToFloat(__m256i v, __m256 scale) { return _mm256_mul_ps(_mm256_cvtepi32_ps(v), scale); }
 
-QX_TARGET inline __m256i Mask24(bool bigEndian, int shiftHigh) {
-  const __m128i lo = bigEndian ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
-                               : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-  const __m128i hi = _mm_add_epi8(lo, _mm_and_si128(_mm_set1_epi8(char(shiftHigh)), _mm_cmpgt_epi8(lo, _mm_set1_epi8(-1))));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+// The 3-byte selectors of both lanes, the high lane's loaded shiftHigh bytes early.
+QX_TARGET inline __m256i Mask24x2(bool bigEndian, int shiftHigh) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(Mask24(bigEndian, 0)), Mask24(bigEndian, shiftHigh), 1);
 }
 
 template <bool S>
 QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples, bool bigEndian) {
-  const __m256i m = Mask24(bigEndian, 0);
-  const __m256i mLast = Mask24(bigEndian, 4);  // high lane loaded 4 bytes early, to stay inside the run
+  const __m256i m = Mask24x2(bigEndian, 0);
+  const __m256i mLast = Mask24x2(bigEndian, 4);  // high lane loaded 4 bytes early, to stay inside the run
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 16) {
     const uint8_t* s = src + 3 * i;
@@ -121,7 +98,8 @@ QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 namespace {
-QX_TARGET inline __m256i Swap32Mask() {
+// Swap32Mask in both lanes.
+QX_TARGET inline __m256i Swap32Mask2x() {
   return _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8,
                           15, 14, 13, 12);
 }
@@ -130,7 +108,7 @@ QX_TARGET inline __m256i Load256(const uint8_t* p) { return _mm256_loadu_si256(r
 
 template <bool S>
 QX_TARGET void ConvertS32BET(float* dst, const uint8_t* src, uint32_t samples) {
-  const __m256i m = Swap32Mask();
+  const __m256i m = Swap32Mask2x();
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 8)
     Put<S>(dst + i, ToFloat(_mm256_shuffle_epi8(Load256(src + 4 * i), m), scale));
@@ -139,7 +117,7 @@ QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32BE)
 
 template <bool S>
 QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
-  const __m256i m = Swap32Mask();
+  const __m256i m = Swap32Mask2x();
   for (uint32_t i = 0; i < samples; i += 8)
     Put<S>(dst + i, _mm256_shuffle_epi8(Load256(src + 4 * i), m));
 }

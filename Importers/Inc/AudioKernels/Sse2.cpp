@@ -10,19 +10,7 @@ namespace AudioKernels {
 namespace sse2 {
 namespace {
 
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128 v) {
-  if constexpr (S)
-    _mm_stream_ps(p, v);
-  else
-    _mm_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128i v) {
-  Put<S>(p, _mm_castsi128_ps(v));
-}
-
-QX_TARGET inline __m128 ToFloat(__m128i v, __m128 scale) { return _mm_mul_ps(_mm_cvtepi32_ps(v), scale); }
+#include "AudioKernels/VariantHelpers.h"
 
 // Sixteen signed bytes to sixteen floats scaled by 2^-7.
 template <bool S>
@@ -72,8 +60,6 @@ QX_TARGET inline void Load24x16(const uint8_t* s, __m128i g[4]) {
   g[2] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 24));
   g[3] = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)), 4);
 }
-
-QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 }  // namespace
 
@@ -181,15 +167,6 @@ QX_TARGET QX_PACKED_VARIANT(Packed1) {
 }
 
 namespace {
-
-QX_TARGET inline const float* Frame(const float* src, uint32_t i, uint32_t strideBytes) {
-  return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(src) + size_t(i) * strideBytes);
-}
-
-QX_TARGET inline __m128 Pairs(const float* a, const float* b) {
-  return _mm_loadh_pi(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
-                      reinterpret_cast<const __m64*>(b));
-}
 
 // Four frames of two channels (each frame's pair at p[k]) to the two arrays.
 QX_TARGET inline void Split2(float* c0, float* c1, __m128 f01, __m128 f23) {

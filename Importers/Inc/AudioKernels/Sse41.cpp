@@ -11,20 +11,7 @@ namespace AudioKernels {
 namespace sse41 {
 namespace {
 
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128 v) {
-  if constexpr (S)
-    _mm_stream_ps(p, v);
-  else
-    _mm_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128i v) {
-  Put<S>(p, _mm_castsi128_ps(v));
-}
-
-QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-QX_TARGET inline __m128 ToFloat(__m128i v, __m128 scale) { return _mm_mul_ps(_mm_cvtepi32_ps(v), scale); }
+#include "AudioKernels/VariantHelpers.h"
 
 template <bool S>
 QX_TARGET inline void Bytes16(float* dst, __m128i x) {

@@ -5,36 +5,15 @@
 #include "AudioKernels/Variants.h"
 
 #define QX_TARGET __attribute__((target("xop")))
+#define QX_TARGET_256
 
 namespace Importer {
 namespace AudioKernels {
 namespace xop {
 namespace {
 
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128 v) {
-  if constexpr (S)
-    _mm_stream_ps(p, v);
-  else
-    _mm_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m128i v) {
-  Put<S>(p, _mm_castsi128_ps(v));
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m256 v) {
-  if constexpr (S)
-    _mm256_stream_ps(p, v);
-  else
-    _mm256_storeu_ps(p, v);
-}
-template <bool S>
-QX_TARGET inline void Put(float* p, __m256i v) {
-  Put<S>(p, _mm256_castsi256_ps(v));
-}
+#include "AudioKernels/VariantHelpers.h"
 
-QX_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Selector bytes 0-15 pick from the first source, 16-31 from the second,
 // 0x80 yields a zero byte. Group g (samples 4g..4g+3) starts at byte 12g of
