@@ -19,8 +19,6 @@ namespace {
 using namespace boxtest;
 using namespace metadatatest;
 
-const ::testing::Environment* const kXerces = ::testing::AddGlobalTestEnvironment(new XercesEnvironment);
-
 Bytes Bim(uint32_t frameOffset, std::initializer_list<uint8_t> timecode, size_t cutBy = 0) {
   Bytes b(Qelvex::BimTimecodeOffset(frameOffset) + 8 + 1024, 0xEE);
   size_t at = Qelvex::BimTimecodeOffset(frameOffset);

@@ -1,5 +1,5 @@
-// Fixtures shared by the metadata tests: a scratch folder, files written
-// into it, and Xerces-C set up once for the test program.
+// Fixtures shared by the metadata tests: a scratch folder and files written
+// into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "tessel/String.h"
 
@@ -58,11 +56,5 @@ inline std::string Numbered(const char* prefix, int n, const char* suffix) {
 }
 
 inline tessel::UTF16String U16(const fs::path& p) { return tessel::utility::UTF8to16(p.string()); }
-
-class XercesEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { xercesc::XMLPlatformUtils::Initialize(); }
-  void TearDown() override { xercesc::XMLPlatformUtils::Terminate(); }
-};
 
 }  // namespace metadatatest

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include <filesystem>
 #include <fstream>
 
@@ -14,13 +12,6 @@ using namespace Qelvex;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Xerces : public ::testing::Environment {
- public:
-  void SetUp() override { xercesc::XMLPlatformUtils::Initialize(); }
-  void TearDown() override { xercesc::XMLPlatformUtils::Terminate(); }
-};
-const auto* const kXerces = ::testing::AddGlobalTestEnvironment(new Xerces);
 
 struct Fields {
   std::string codec = "MPEG2HD35_1920_1080_MP@HL";
