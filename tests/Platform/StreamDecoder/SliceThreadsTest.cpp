@@ -1,6 +1,6 @@
 // Slices decoded on the pool give the pictures and results of a decode in
 // order: on clean streams, and on damaged ones whose slices repeat, overlap
-// or break off.
+// or break off; 4:2:0 and 4:2:2, at full and reduced size.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,7 +23,7 @@ struct Decoded {
 // Every frame in coded order, each with its references, frame i's bytes
 // replaced by altered[i] where given.
 Decoded DecodeAll(const std::vector<uint8_t>& stream, const std::vector<mpeg2dec::CodedFrame>& frames,
-                  const std::vector<std::vector<uint8_t>>& altered, int sliceThreads) {
+                  const std::vector<std::vector<uint8_t>>& altered, int sliceThreads, int hShift, int vShift) {
   Decoded d;
   StreamDecoder_Handle h = nullptr;
   uint8_t* buffer = nullptr;
@@ -37,12 +37,12 @@ Decoded DecodeAll(const std::vector<uint8_t>& stream, const std::vector<mpeg2dec
         altered[i].empty() ? std::vector<uint8_t>(stream.begin() + long(f.offset), stream.begin() + long(f.offset + f.size))
                            : altered[i];
     std::memcpy(buffer, bytes.data(), bytes.size());
-    d.pictures.push_back(std::make_unique<GuardedPicture>(info.codedWidth, info.codedHeight));
+    d.pictures.push_back(std::make_unique<GuardedPicture>(info.codedWidth >> hShift, info.codedHeight >> vShift));
     const GuardedPicture* past = f.past >= 0 ? d.pictures[size_t(f.past)].get() : nullptr;
     const GuardedPicture* future = f.future >= 0 ? d.pictures[size_t(f.future)].get() : nullptr;
     d.results.push_back(StreamDecoder_GetFrameFromBuffer(h, uint32_t(bytes.size()), f.type, &d.pictures.back()->planes,
                                                          past ? &past->planes : nullptr,
-                                                         future ? &future->planes : nullptr, 0, 0));
+                                                         future ? &future->planes : nullptr, hShift, vShift));
   }
   StreamDecoder_CloseFile(h);
   return d;
@@ -57,14 +57,25 @@ std::vector<size_t> SliceStarts(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-TEST(StreamDecoderSliceThreads, SameAsInOrderOnCleanAndDamagedStreams) {
+struct Layout {
+  const char* name;
+  bool chroma422;
+  int hShift, vShift;
+};
+
+class StreamDecoderSliceThreads : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(StreamDecoderSliceThreads, SameAsInOrderOnCleanAndDamagedStreams) {
+  const Layout layout = GetParam();
   sdtest::EncodeOptions o;
   o.width = 352;
   o.height = 288;
   o.frames = 9;
   o.gop = 9;
   o.interlaced = true;
+  o.chroma422 = layout.chroma422;
   const std::vector<uint8_t> stream = sdtest::EncodeWithLibav(o);
+  ASSERT_FALSE(stream.empty());
   const auto frames = mpeg2dec::SplitFrames(stream);
   ASSERT_GE(frames.size(), 6u);
 
@@ -98,9 +109,9 @@ TEST(StreamDecoderSliceThreads, SameAsInOrderOnCleanAndDamagedStreams) {
   }
 
   for (const Case& c : cases) {
-    const Decoded serial = DecodeAll(stream, frames, c.altered, 0);
+    const Decoded serial = DecodeAll(stream, frames, c.altered, 0, layout.hShift, layout.vShift);
     for (int threads : {2, 4}) {
-      const Decoded pooled = DecodeAll(stream, frames, c.altered, threads);
+      const Decoded pooled = DecodeAll(stream, frames, c.altered, threads, layout.hShift, layout.vShift);
       for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(pooled.results[i], serial.results[i]) << c.name << ", " << threads << " threads, frame " << i;
         for (int p = 0; p < 3; ++p)
@@ -114,5 +125,10 @@ TEST(StreamDecoderSliceThreads, SameAsInOrderOnCleanAndDamagedStreams) {
     else EXPECT_GT(failed, 0) << "the damage shows";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StreamDecoderSliceThreads,
+                         ::testing::Values(Layout{"full_420", false, 0, 0}, Layout{"half_420", false, 1, 1},
+                                           Layout{"full_422", true, 0, 0}, Layout{"quarter_422", true, 2, 1}),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace
