@@ -55,7 +55,6 @@ namespace sse41 {
 QX_CONVERSION_PAIR(ConvertS8);
 QX_CONVERSION_PAIR(ConvertU8);
 QX_CONVERSION_PAIR(ConvertS16LE);
-QX_CONVERSION_PAIR(ConvertS16BE);
 QX_STRIDED_VARIANT(Strided1);
 }  // namespace sse41
 
