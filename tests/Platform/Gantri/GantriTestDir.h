@@ -14,9 +14,9 @@
 class GantriTestDir : public testing::Test {
  protected:
   void SetUp() override {
-    mDir = std::filesystem::temp_directory_path() /
-           ("qelvex-gantri-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    mDir = std::filesystem::temp_directory_path() / ("qelvex-test-" + std::to_string(::getpid()) + "-" +
+                                                     test->test_suite_name() + "-" + test->name());
     std::filesystem::remove_all(mDir);
     std::filesystem::create_directories(mDir);
   }

@@ -7,41 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tessel/String.h"
+#include "GantriTestDir.h"
 #include "tessel/Trace.h"
 
-class ClipTestDir : public testing::Test {
+class ClipTestDir : public GantriTestDir {
  protected:
-  void SetUp() override {
-    mDir = std::filesystem::temp_directory_path() /
-           ("qelvex-clip-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(mDir);
-    std::filesystem::create_directories(mDir);
-  }
-  void TearDown() override { std::filesystem::remove_all(mDir); }
-
-  std::u16string Path(const std::string& relative) const {
-    return tessel::utility::UTF8to16((mDir / relative).string());
-  }
-  std::u16string Write(const std::string& relative, const std::string& text) const {
-    std::filesystem::create_directories((mDir / relative).parent_path());
-    std::ofstream(mDir / relative, std::ios::binary | std::ios::trunc) << text;
-    return Path(relative);
-  }
   // Sets the file's modification time (seconds and nanoseconds) exactly.
   void SetTime(const std::string& relative, long seconds, long nanoseconds) const {
     const struct timespec t[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (mDir / relative).c_str(), t, 0), 0);
   }
-
-  std::filesystem::path mDir;
 };
 
 // A clip entry of a card index.
