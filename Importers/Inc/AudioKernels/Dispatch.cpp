@@ -110,11 +110,15 @@ std::atomic<ConversionKernel> gConversion[11] = {
 // kernel is resolved.
 std::atomic<ConversionKernel> gConversionStream[11] = {};
 // Packed: 1, 2, 4, 6, 8 channels. Strided: 1, 2, 4, 8.
-std::atomic<DeinterleaveKernel> gPacked[5] = {ResolvePacked<kPacked1>, ResolvePacked<kPacked2>,
-                                              ResolvePacked<kPacked4>, ResolvePacked<kPacked6>,
-                                              ResolvePacked<kPacked8>};
-std::atomic<StridedDeinterleaveKernel> gStrided[4] = {ResolveStrided<kStrided1>, ResolveStrided<kStrided2>,
-                                                      ResolveStrided<kStrided4>, ResolveStrided<kStrided8>};
+constexpr DeinterleaveKernel kPackedResolvers[5] = {ResolvePacked<kPacked1>, ResolvePacked<kPacked2>,
+                                                    ResolvePacked<kPacked4>, ResolvePacked<kPacked6>,
+                                                    ResolvePacked<kPacked8>};
+constexpr StridedDeinterleaveKernel kStridedResolvers[4] = {ResolveStrided<kStrided1>, ResolveStrided<kStrided2>,
+                                                            ResolveStrided<kStrided4>, ResolveStrided<kStrided8>};
+std::atomic<DeinterleaveKernel> gPacked[5] = {kPackedResolvers[0], kPackedResolvers[1], kPackedResolvers[2],
+                                              kPackedResolvers[3], kPackedResolvers[4]};
+std::atomic<StridedDeinterleaveKernel> gStrided[4] = {kStridedResolvers[0], kStridedResolvers[1],
+                                                      kStridedResolvers[2], kStridedResolvers[3]};
 
 int PackedSlot(KernelId k) {
   switch (k) {
@@ -170,15 +174,14 @@ GenericKernel Current(KernelId k, bool& unresolved) {
     unresolved = fn == kConversionResolvers[k];
     return reinterpret_cast<GenericKernel>(fn);
   }
-  if (PackedSlot(k) >= 0) {
-    const DeinterleaveKernel fn = gPacked[PackedSlot(k)].load(std::memory_order_relaxed);
-    unresolved = fn == ResolvePacked<kPacked1> || fn == ResolvePacked<kPacked2> || fn == ResolvePacked<kPacked4> ||
-                 fn == ResolvePacked<kPacked6> || fn == ResolvePacked<kPacked8>;
+  if (const int slot = PackedSlot(k); slot >= 0) {
+    const DeinterleaveKernel fn = gPacked[slot].load(std::memory_order_relaxed);
+    unresolved = fn == kPackedResolvers[slot];
     return reinterpret_cast<GenericKernel>(fn);
   }
-  const StridedDeinterleaveKernel fn = gStrided[StridedSlot(k)].load(std::memory_order_relaxed);
-  unresolved = fn == ResolveStrided<kStrided1> || fn == ResolveStrided<kStrided2> ||
-               fn == ResolveStrided<kStrided4> || fn == ResolveStrided<kStrided8>;
+  const int slot = StridedSlot(k);
+  const StridedDeinterleaveKernel fn = gStrided[slot].load(std::memory_order_relaxed);
+  unresolved = fn == kStridedResolvers[slot];
   return reinterpret_cast<GenericKernel>(fn);
 }
 
@@ -187,15 +190,8 @@ void ResetEntries() {
     gConversion[k].store(kConversionResolvers[k], std::memory_order_relaxed);
     gConversionStream[k].store(nullptr, std::memory_order_relaxed);
   }
-  gPacked[0].store(ResolvePacked<kPacked1>, std::memory_order_relaxed);
-  gPacked[1].store(ResolvePacked<kPacked2>, std::memory_order_relaxed);
-  gPacked[2].store(ResolvePacked<kPacked4>, std::memory_order_relaxed);
-  gPacked[3].store(ResolvePacked<kPacked6>, std::memory_order_relaxed);
-  gPacked[4].store(ResolvePacked<kPacked8>, std::memory_order_relaxed);
-  gStrided[0].store(ResolveStrided<kStrided1>, std::memory_order_relaxed);
-  gStrided[1].store(ResolveStrided<kStrided2>, std::memory_order_relaxed);
-  gStrided[2].store(ResolveStrided<kStrided4>, std::memory_order_relaxed);
-  gStrided[3].store(ResolveStrided<kStrided8>, std::memory_order_relaxed);
+  for (uint32_t s = 0; s < 5; ++s) gPacked[s].store(kPackedResolvers[s], std::memory_order_relaxed);
+  for (uint32_t s = 0; s < 4; ++s) gStrided[s].store(kStridedResolvers[s], std::memory_order_relaxed);
 }
 
 int PackedSlotFor(uint32_t channelCount) {
