@@ -89,37 +89,20 @@ void JsonWriter::Key(std::string_view key) {
   }
 }
 
-void JsonWriter::BeginObject(std::string_view key) {
+void JsonWriter::Open(std::string_view key, char bracket) {
   Key(key);
-  mText += '{';
+  mText += bracket;
   mFirst.push_back(true);
 }
 
-void JsonWriter::EndObject() {
+void JsonWriter::Close(char bracket) {
   const bool empty = mFirst.back();
   mFirst.pop_back();
   if (!empty) {
     mText += '\n';
     Indent();
   }
-  mText += '}';
-  if (mFirst.empty()) mText += '\n';
-}
-
-void JsonWriter::BeginArray(std::string_view key) {
-  Key(key);
-  mText += '[';
-  mFirst.push_back(true);
-}
-
-void JsonWriter::EndArray() {
-  const bool empty = mFirst.back();
-  mFirst.pop_back();
-  if (!empty) {
-    mText += '\n';
-    Indent();
-  }
-  mText += ']';
+  mText += bracket;
   if (mFirst.empty()) mText += '\n';
 }
 

@@ -11,10 +11,10 @@ namespace QelvexCli {
 
 class JsonWriter {
  public:
-  void BeginObject(std::string_view key = {});
-  void EndObject();
-  void BeginArray(std::string_view key = {});
-  void EndArray();
+  void BeginObject(std::string_view key = {}) { Open(key, '{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray(std::string_view key = {}) { Open(key, '['); }
+  void EndArray() { Close(']'); }
   void String(std::string_view key, std::string_view value);
   void Number(std::string_view key, int64_t value);
   void Number(std::string_view key, double value);
@@ -31,6 +31,8 @@ class JsonWriter {
  private:
   void Key(std::string_view key);
   void Indent();
+  void Open(std::string_view key, char bracket);
+  void Close(char bracket);
 
   std::string mText;
   std::vector<bool> mFirst;  // per open container: nothing written in it yet
