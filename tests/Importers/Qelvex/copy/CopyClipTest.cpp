@@ -9,16 +9,15 @@
 #include <map>
 #include <string>
 
-#include "Host/PluginHost.h"
 #include "ImporterSDK.h"
+#include "LoadedPlugin.h"
 #include "cardgen/CardGenerator.h"
 #include "tessel/String.h"
 
 namespace fs = std::filesystem;
+using qelvex_test::P;
 
 namespace {
-
-const std::string kPlugin = std::string(QELVEX_BUILD_DIR) + "/plugins/Qelvex.so";
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -35,17 +34,8 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
   return files;
 }
 
-class CopyClip : public ::testing::Test {
+class CopyClip : public qelvex_test::LoadedPlugin {
  protected:
-  static void SetUpTestSuite() {
-    host = new Host::PluginHost;
-    ASSERT_TRUE(host->Load(kPlugin)) << host->LastError();
-    ASSERT_EQ(host->Initialize(), resultInitDone);
-  }
-  static void TearDownTestSuite() {
-    delete host;
-    host = nullptr;
-  }
   void SetUp() override {
     dir = fs::temp_directory_path() /
           ("qelvex-copy-" + std::to_string(::getpid()) + "-" +
@@ -74,11 +64,8 @@ class CopyClip : public ::testing::Test {
     return open.instance;
   }
   int64_t ClipFrames(void* instance) {
-    ImportFileInfoRec file{};
-    ImportClipInfoRec info{};
-    info.instance = instance;
-    EXPECT_EQ(host->Call(selGetClipInfo, reinterpret_cast<ImportParam>(&file), reinterpret_cast<ImportParam>(&info)),
-              resultSuccess);
+    ImportFileInfoRec file;
+    EXPECT_EQ(qelvex_test::ClipInfo(*host, instance, file), resultSuccess);
     return file.durationFrames;
   }
   struct CopyResult {
@@ -95,11 +82,10 @@ class CopyClip : public ::testing::Test {
     rec.progress = progress;
     rec.progressContext = context;
     rec.filesWritten = -1;
-    const int32_t result = host->Call(selCopyOrTrimClip, reinterpret_cast<ImportParam>(&rec), 0);
+    const int32_t result = host->Call(selCopyOrTrimClip, P(&rec), 0);
     return {result, rec.filesWritten};
   }
 
-  static inline Host::PluginHost* host = nullptr;
   fs::path dir;
   std::vector<void*> opened;
 };
@@ -202,7 +188,7 @@ TEST_F(CopyClip, CancelledOrRefusedCopiesLeaveNoFiles) {
 
   // An instance without a clip has nothing to copy.
   ImportClipInfoRec info{};
-  host->Call(selGetClipInfo, 0, reinterpret_cast<ImportParam>(&info));
+  host->Call(selGetClipInfo, 0, P(&info));
   void* empty = info.instance;  // a packed field: copied out before use
   opened.push_back(empty);
   EXPECT_EQ(CopyTo(empty, dir / "dest").result, resultNothingToCopy);

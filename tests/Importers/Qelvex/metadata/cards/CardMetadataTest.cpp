@@ -13,21 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "Host/PluginHost.h"
 #include "ImporterSDK.h"
+#include "LoadedPlugin.h"
 #include "cardgen/CardGenerator.h"
 #include "tessel/String.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kPlugin = std::string(QELVEX_BUILD_DIR) + "/plugins/Qelvex.so";
-
-template <class T>
-ImportParam P(T* p) {
-  return reinterpret_cast<ImportParam>(p);
-}
+using qelvex_test::P;
 
 class Scratch {
  public:
@@ -68,35 +62,14 @@ std::string SortedAttributes(const std::string& attrs) {
   return out;
 }
 
-class CardMetadata : public ::testing::Test {
+class CardMetadata : public qelvex_test::LoadedPlugin {
  protected:
-  static void SetUpTestSuite() {
-    host = new Host::PluginHost;
-    ASSERT_TRUE(host->Load(kPlugin)) << host->LastError();
-    ASSERT_EQ(host->Initialize(), resultInitDone);
-  }
-  static void TearDownTestSuite() {
-    host->Shutdown();
-    delete host;
-    host = nullptr;
-  }
-
-  // Opens the first clip of the card and asks for its properties, as a host
-  // does before it asks for metadata.
+  // Opens the clip with its properties read, as a host does before it asks
+  // for metadata.
   void* OpenClip(const std::string& outDir, const cardgen::ClipInfo& clip) {
-    auto open = host->OpenFile(tessel::utility::UTF8to16(outDir + "/" + clip.mp4));
-    EXPECT_EQ(open.result, resultSuccess);
-    if (!open.instance) return nullptr;
-    ImportFileInfoRec fileInfo{};
-    ImportClipInfoRec clipInfo{};
-    clipInfo.instance = open.instance;
-    EXPECT_EQ(host->Call(selGetClipInfo, P(&fileInfo), P(&clipInfo)), resultSuccess);
-    return open.instance;
+    return qelvex_test::OpenWithProperties(*host, tessel::utility::UTF8to16(outDir + "/" + clip.mp4));
   }
-
-  static Host::PluginHost* host;
 };
-Host::PluginHost* CardMetadata::host = nullptr;
 
 TEST_F(CardMetadata, StartTimecodeOfGeneratedCards) {
   struct Case {
