@@ -1,10 +1,8 @@
 // Start timecode, analysis details and creation date of generated cards,
 // asked of the loaded plug-in through the reference host.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../MetadataTestSupport.h"
 #include "ImporterSDK.h"
 #include "LoadedPlugin.h"
 #include "cardgen/CardGenerator.h"
@@ -21,26 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using metadatatest::ScratchDir;
 using qelvex_test::P;
-
-class Scratch {
- public:
-  Scratch() {
-    static std::atomic<int> n{0};
-    std::string name = "qelvex-metadata-cards-";
-    name.append(std::to_string(::getpid())).append("-").append(std::to_string(n++));
-    mPath = fs::temp_directory_path() / name;
-    fs::remove_all(mPath);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(mPath, ec);
-  }
-  std::string Path() const { return mPath.string(); }
-
- private:
-  fs::path mPath;
-};
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -66,8 +47,8 @@ class CardMetadata : public qelvex_test::LoadedPlugin {
  protected:
   // Opens the clip with its properties read, as a host does before it asks
   // for metadata.
-  void* OpenClip(const std::string& outDir, const cardgen::ClipInfo& clip) {
-    return qelvex_test::OpenWithProperties(*host, tessel::utility::UTF8to16(outDir + "/" + clip.mp4));
+  void* OpenClip(const fs::path& outDir, const cardgen::ClipInfo& clip) {
+    return qelvex_test::OpenWithProperties(*host, tessel::utility::UTF8to16((outDir / clip.mp4).string()));
   }
 };
 
@@ -92,9 +73,9 @@ TEST_F(CardMetadata, StartTimecodeOfGeneratedCards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.format << " " << c.start << (c.halfStep ? " half-step" : ""));
-    Scratch dir;
+    ScratchDir dir;
     cardgen::CardOptions o;
-    o.outDir = dir.Path();
+    o.outDir = dir.Path().string();
     o.format = c.format;
     o.frames = 3;
     o.startTimecode = c.start;
@@ -122,9 +103,9 @@ TEST_F(CardMetadata, StartTimecodeOfGeneratedCards) {
 }
 
 TEST_F(CardMetadata, CardWithoutBimAnswersNoTimecode) {
-  Scratch dir;
+  ScratchDir dir;
   cardgen::CardOptions o;
-  o.outDir = dir.Path();
+  o.outDir = dir.Path().string();
   o.frames = 3;
   o.faults.push_back({"no-bim", -1, 1});
   cardgen::Manifest m = cardgen::MakeCards(o);
@@ -142,14 +123,14 @@ TEST_F(CardMetadata, CardWithoutBimAnswersNoTimecode) {
 // The text is checked against the clip's XML file read here with plain text
 // matching, independently of the plug-in's XML reading.
 TEST_F(CardMetadata, AnalysisDetailsAndCreationDateMatchTheClipsXml) {
-  Scratch dir;
+  ScratchDir dir;
   cardgen::CardOptions o;
-  o.outDir = dir.Path();
+  o.outDir = dir.Path().string();
   o.frames = 3;
   o.audio = "stereo16";
   cardgen::Manifest m = cardgen::MakeCards(o);
   const cardgen::ClipInfo& clip = m.clips[0];
-  const std::string xml = ReadText(dir.Path() + "/" + clip.xml);
+  const std::string xml = ReadText(dir.Path() / clip.xml);
   void* instance = OpenClip(dir.Path(), clip);
   ASSERT_NE(instance, nullptr);
 
@@ -202,15 +183,15 @@ TEST_F(CardMetadata, AnalysisDetailsAndCreationDateMatchTheClipsXml) {
 }
 
 TEST_F(CardMetadata, CardWithoutXmlAnswersNoMetadata) {
-  Scratch dir;
+  ScratchDir dir;
   cardgen::CardOptions o;
-  o.outDir = dir.Path();
+  o.outDir = dir.Path().string();
   o.frames = 3;
   cardgen::Manifest m = cardgen::MakeCards(o);
   void* instance = OpenClip(dir.Path(), m.clips[0]);
   ASSERT_NE(instance, nullptr);
   // The XML goes away after the clip was opened and read.
-  fs::remove(dir.Path() + "/" + m.clips[0].xml);
+  fs::remove(dir.Path() / m.clips[0].xml);
   char buffer[64] = "untouched";
   ImportAnalysisDetailsRec details{instance, {buffer, sizeof buffer, 0, 0}};
   EXPECT_EQ(host->Call(selGetAnalysisDetails, 0, P(&details)), resultNoMetadata);
