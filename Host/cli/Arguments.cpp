@@ -10,12 +10,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
-      if (!optionsEnded && word.size() > 1 && word[0] == '-' && word != "-h")
-        throw UsageError("unknown option " + word);
-      if (word == "-h") {
-        mFlags.insert("help");
-        continue;
-      }
+      if (!optionsEnded && word.size() > 1 && word[0] == '-') throw UsageError("unknown option " + word);
       mPositional.push_back(word);
       continue;
     }
@@ -29,7 +24,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    if (flags.count(name)) {
+    if (flags.count(name) || name == "help") {
       if (value) throw UsageError("--" + name + " takes no value");
       mFlags.insert(name);
     } else if (valued.count(name)) {

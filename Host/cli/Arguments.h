@@ -1,6 +1,8 @@
 // Command-line words of one command: its options (--name, --name VALUE or
 // --name=VALUE) and its positional arguments, checked against what the
-// command accepts.
+// command accepts. The program answers --help and -h before a command runs;
+// here --help is only known, so that --help=VALUE is reported as a misuse of
+// it, and words after "--" are positional whatever they look like.
 #pragma once
 
 #include <map>

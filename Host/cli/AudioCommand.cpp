@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "Arguments.h"
 #include "ClipExport.h"
 #include "CommandError.h"
@@ -19,11 +17,7 @@ std::string AudioUsage() {
 }
 
 int RunAudio(const Words& words) {
-  const Arguments args(words, {"help"}, {"out"});
-  if (args.Has("help")) {
-    std::fputs(AudioUsage().c_str(), stdout);
-    return kExitSuccess;
-  }
+  const Arguments args(words, {}, {"out"});
   if (args.Positional().size() != 1) throw UsageError("audio takes one clip file");
   const auto out = args.Value("out");
   if (!out || out->empty()) throw UsageError("audio needs --out FILE.wav");

@@ -25,11 +25,7 @@ std::string DemoUsage() {
 }
 
 int RunDemo(const Words& words) {
-  const Arguments args(words, {"help"}, {});
-  if (args.Has("help")) {
-    std::fputs(DemoUsage().c_str(), stdout);
-    return kExitSuccess;
-  }
+  const Arguments args(words, {}, {});
   if (args.Positional().size() > 1) throw UsageError("demo takes at most one folder");
   const std::filesystem::path root(args.Positional().empty() ? "qelvex-demo" : args.Positional()[0]);
 #ifndef QELVEX_HAVE_CARDGEN

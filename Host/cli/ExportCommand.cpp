@@ -75,11 +75,7 @@ std::string ExportUsage() {
 }
 
 int RunExport(const Words& words) {
-  const Arguments args(words, {"help"}, {"out"});
-  if (args.Has("help")) {
-    std::fputs(ExportUsage().c_str(), stdout);
-    return kExitSuccess;
-  }
+  const Arguments args(words, {}, {"out"});
   if (args.Positional().size() != 1) throw UsageError("export takes one clip file");
   const auto out = args.Value("out");
   if (!out || out->empty()) throw UsageError("export needs --out DIR");

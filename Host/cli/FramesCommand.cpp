@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <filesystem>
 
 #include "Arguments.h"
@@ -25,11 +24,7 @@ std::string FramesUsage() {
 }
 
 int RunFrames(const Words& words) {
-  const Arguments args(words, {"help"}, {"out", "range", "format", "size"});
-  if (args.Has("help")) {
-    std::fputs(FramesUsage().c_str(), stdout);
-    return kExitSuccess;
-  }
+  const Arguments args(words, {}, {"out", "range", "format", "size"});
   if (args.Positional().size() != 1) throw UsageError("frames takes one clip file");
   const auto out = args.Value("out");
   if (!out || out->empty()) throw UsageError("frames needs --out DIR");

@@ -20,11 +20,7 @@ std::string InfoUsage() {
 }
 
 int RunInfo(const Words& words) {
-  const Arguments args(words, {"help", "json"}, {});
-  if (args.Has("help")) {
-    std::fputs(InfoUsage().c_str(), stdout);
-    return kExitSuccess;
-  }
+  const Arguments args(words, {"json"}, {});
   if (args.Positional().size() != 1) throw UsageError("info takes one clip file");
   const std::string& file = args.Positional()[0];
   Session session;

@@ -155,6 +155,7 @@ TEST(Usage, ErrorsNameTheMistake) {
       {{"info", "a.MP4", "--jsn"}, "qelvex: unknown option --jsn (see qelvex info --help)\n"},
       {{"info", "a.MP4", "-j"}, "qelvex: unknown option -j (see qelvex info --help)\n"},
       {{"info", "a.MP4", "--json=yes"}, "qelvex: --json takes no value (see qelvex info --help)\n"},
+      {{"info", "a.MP4", "--help=yes"}, "qelvex: --help takes no value (see qelvex info --help)\n"},
       {{"frames", "a.MP4"}, "qelvex: frames needs --out DIR (see qelvex frames --help)\n"},
       {{"frames", "a.MP4", "--out"}, "qelvex: --out needs a value (see qelvex frames --help)\n"},
       {{"frames", "a.MP4", "--out", "d", "--format", "jpg"},
@@ -219,6 +220,17 @@ TEST(Usage, HelpOnEveryCommand) {
   EXPECT_EQ(bare.status, 1);
   EXPECT_EQ(bare.out, "");
   EXPECT_EQ(bare.err.compare(0, 21, "usage: qelvex COMMAND"), 0) << bare.err;
+}
+
+TEST(Usage, WordsAfterTheEndOfOptionsAreFiles) {
+  // After "--" even -h and --help name a clip file, which is then opened.
+  for (const char* word : {"-h", "--help"}) {
+    SCOPED_TRACE(word);
+    const RunResult run = RunQelvex({"info", "--", word});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("qelvex: ") + word + ": no such file\n");
+  }
 }
 
 }  // namespace
