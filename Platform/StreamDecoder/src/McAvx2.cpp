@@ -1,7 +1,9 @@
-// AVX2 prediction kernels: the portable rounding, two rows per register
-// (sixteen-wide rows in the two halves of a 256-bit register, eight-wide
-// rows in the two halves of a 128-bit one). The four-sample average keeps
-// each row's horizontal sums for the next row.
+// AVX2 prediction kernels: the portable rounding. The four-sample average
+// works two rows per register (sixteen-wide rows in the two halves of a
+// 256-bit register, eight-wide rows in the two halves of a 128-bit one) and
+// keeps each row's horizontal sums for the next row; the copies and two-sample
+// averages take one row per 128-bit register, which is as fast and needs no
+// lane crossing.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -42,8 +44,24 @@ AVX2_FN __m128i Sum8(const uint8_t* p) {
   return _mm_add_epi16(_mm_cvtepu8_epi16(L8(p)), _mm_cvtepu8_epi16(L8(p + 1)));
 }
 
+// One row at a time: the copies and two-sample averages.
+template <int HX, int HY, bool AVG>
+AVX2_FN void ByRow16(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
+  for (int r = 0; r < h; ++r, dst += ds, src += ss) {
+    __m128i p = L16(src);
+    if constexpr (HX) p = _mm_avg_epu8(p, L16(src + 1));
+    if constexpr (HY) p = _mm_avg_epu8(p, L16(src + ss));
+    if constexpr (AVG) p = _mm_avg_epu8(L16(dst), p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), p);
+  }
+}
+
 template <int HX, int HY, bool AVG>
 AVX2_ENTRY void Kernel16(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
+  if constexpr (!(HX && HY)) {
+    ByRow16<HX, HY, AVG>(dst, ds, src, ss, h);
+    return;
+  }
   const __m256i two = _mm256_set1_epi16(2);
   __m256i sum = HX && HY ? Sum16(src) : _mm256_setzero_si256();
   int r = 0;
@@ -83,7 +101,22 @@ AVX2_ENTRY void Kernel16(uint8_t* dst, int ds, const uint8_t* src, int ss, int h
 }
 
 template <int HX, int HY, bool AVG>
+AVX2_FN void ByRow8(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
+  for (int r = 0; r < h; ++r, dst += ds, src += ss) {
+    __m128i p = L8(src);
+    if constexpr (HX) p = _mm_avg_epu8(p, L8(src + 1));
+    if constexpr (HY) p = _mm_avg_epu8(p, L8(src + ss));
+    if constexpr (AVG) p = _mm_avg_epu8(L8(dst), p);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p);
+  }
+}
+
+template <int HX, int HY, bool AVG>
 AVX2_ENTRY void Kernel8(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
+  if constexpr (!(HX && HY)) {
+    ByRow8<HX, HY, AVG>(dst, ds, src, ss, h);
+    return;
+  }
   const __m128i two = _mm_set1_epi16(2);
   __m128i sum = HX && HY ? Sum8(src) : _mm_setzero_si128();
   int r = 0;
@@ -138,6 +171,16 @@ AVX2_FN void StorePair(uint8_t* a, uint8_t* b, __m128i v) {
 
 template <int HX, int HY, bool AVG>
 AVX2_ENTRY void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const uint8_t* scr, int ss, int h) {
+  if constexpr (!(HX && HY)) {
+    for (int r = 0; r < h; ++r, dcb += ds, dcr += ds, scb += ss, scr += ss) {
+      __m128i p = Pair(scb, scr);
+      if constexpr (HX) p = _mm_avg_epu8(p, Pair(scb + 1, scr + 1));
+      if constexpr (HY) p = _mm_avg_epu8(p, Pair(scb + ss, scr + ss));
+      if constexpr (AVG) p = _mm_avg_epu8(Pair(dcb, dcr), p);
+      StorePair(dcb, dcr, p);
+    }
+    return;
+  }
   const __m256i two = _mm256_set1_epi16(2);
   __m256i sum = HX && HY ? PairSum(scb, scr) : _mm256_setzero_si256();
   int r = 0;

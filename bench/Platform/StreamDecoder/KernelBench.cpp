@@ -1,0 +1,104 @@
+// The decoder's kernels one by one, every variant this processor runs
+// (portable, SSE2, AVX2), on inputs of the shapes decoding produces: inverse
+// DCT put and add of sparse and dense blocks, flat-block add, luma and chroma
+// prediction at every half-sample position, alone and averaged.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Dsp.h"
+
+namespace {
+
+using namespace StreamDecoder;
+
+// 256 blocks: half with a few low coefficients, half dense, each with the
+// mismatch coefficient set as decoding leaves it about half the time.
+const std::vector<int16_t>& Blocks() {
+  static const std::vector<int16_t> blocks = [] {
+    std::mt19937 rng(3);
+    std::vector<int16_t> b(256 * 64, 0);
+    for (int i = 0; i < 256; ++i) {
+      int16_t* x = &b[size_t(i) * 64];
+      const int n = i & 1 ? 40 : 4;
+      for (int k = 0; k < n; ++k) x[(i & 1 ? rng() % 64 : (rng() % 3) * 8 + rng() % 3)] = int16_t(int(rng() % 400) - 200);
+      if (rng() & 1) x[63] ^= 1;
+    }
+    return b;
+  }();
+  return blocks;
+}
+
+void SkipIfMissing(benchmark::State& state, const Dsp* d) {
+  if (!d) state.SkipWithError("variant not runnable on this processor");
+  else state.SetLabel(d->name);
+}
+
+// Args: level, add.
+void BM_Idct(benchmark::State& state) {
+  const Dsp* d = DspVariant(int(state.range(0)));
+  SkipIfMissing(state, d);
+  if (!d) return;
+  const IdctKernel k = state.range(1) ? d->idctAdd : d->idctPut;
+  const std::vector<int16_t>& blocks = Blocks();
+  alignas(32) int16_t work[64];
+  std::vector<uint8_t> picture(64 * 64, 128);
+  size_t i = 0;
+  for (auto _ : state) {
+    std::memcpy(work, &blocks[(i & 255) * 64], sizeof work);
+    k(work, picture.data() + (i & 7) * 8 + ((i >> 3) & 7) * 8 * 64, 64);
+    ++i;
+  }
+  benchmark::DoNotOptimize(picture.data());
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Idct)->ArgsProduct({{kDspPortable, kDspSse2, kDspAvx2}, {0, 1}})->ArgNames({"level", "add"});
+
+void BM_IdctAddDc(benchmark::State& state) {
+  const Dsp* d = DspVariant(int(state.range(0)));
+  SkipIfMissing(state, d);
+  if (!d) return;
+  alignas(32) int16_t work[64] = {};
+  std::vector<uint8_t> picture(64 * 64, 128);
+  size_t i = 0;
+  for (auto _ : state) {
+    work[0] = int16_t(int(i & 63) - 32);
+    d->idctAddDc(work, picture.data() + (i & 7) * 8 + ((i >> 3) & 7) * 8 * 64, 64);
+    ++i;
+  }
+  benchmark::DoNotOptimize(picture.data());
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_IdctAddDc)->Arg(kDspPortable)->Arg(kDspSse2)->Arg(kDspAvx2)->ArgName("level");
+
+// Args: level, width (16 luma, 8 chroma pair), half-sample position, average.
+void BM_Predict(benchmark::State& state) {
+  const Dsp* d = DspVariant(int(state.range(0)));
+  SkipIfMissing(state, d);
+  if (!d) return;
+  const bool luma = state.range(1) == 16;
+  const int k = int(state.range(2)), avg = int(state.range(3));
+  std::mt19937 rng(4);
+  std::vector<uint8_t> ref(256 * 64), ref2(256 * 64), dst(64 * 32), dst2(64 * 32);
+  for (auto& v : ref) v = uint8_t(rng());
+  for (auto& v : ref2) v = uint8_t(rng());
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t off = (i & 31) * 3 + ((i >> 5) & 15) * 256 * 2;
+    if (luma) d->mc[avg][0][k](dst.data(), 64, ref.data() + off, 256, 16);
+    else d->mcPair[avg][k](dst.data(), dst2.data(), 64, ref.data() + off, ref2.data() + off, 256, 8);
+    ++i;
+  }
+  benchmark::DoNotOptimize(dst.data());
+  benchmark::DoNotOptimize(dst2.data());
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Predict)
+    ->ArgsProduct({{kDspPortable, kDspSse2, kDspAvx2}, {16, 8}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"level", "w", "hxhy", "avg"});
+
+}  // namespace
+
+BENCHMARK_MAIN();
