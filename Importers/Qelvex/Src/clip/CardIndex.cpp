@@ -165,15 +165,14 @@ void ReadCardIndex(const UTF16String& indexPath, CardMaterialList& materials) {
   if (Gantri::File::GetLastModificationTime(indexPath, time) != Gantri::kSuccess) time = 0;
 
   CardIndexCache& cache = CardIndexCache::Get();
-  if (const SharedList cached = cache.Find(indexPath, time)) {
-    AppendNew(*cached, materials);
-    return;
+  SharedList list = cache.Find(indexPath, time);
+  if (!list) {
+    auto parsed = boost::make_shared<CardMaterialList>();
+    ParseCardIndex(indexPath, *parsed);
+    list = parsed;
+    cache.Store(indexPath, time, list);
   }
-
-  auto parsed = boost::make_shared<CardMaterialList>();
-  ParseCardIndex(indexPath, *parsed);
-  materials.insert(materials.end(), parsed->begin(), parsed->end());
-  cache.Store(indexPath, time, std::move(parsed));
+  AppendNew(*list, materials);
 }
 
 }  // namespace Qelvex

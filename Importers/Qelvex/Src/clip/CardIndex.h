@@ -15,10 +15,9 @@ namespace Qelvex {
 // index that is missing or cannot be parsed contributes nothing (and is
 // remembered so until its modification time changes).
 //
-// When the index comes from the cache, a material equal to one that
-// materials already held before the call is not added again, so that
-// gathering the indexes of several cards into one list does not duplicate a
-// card read twice.
+// A material equal to one that materials already held before the call is
+// not added again, so that gathering the indexes of several cards into one
+// list does not duplicate a card read twice.
 //
 // A material whose uris would leave its card folder is not listed.
 //
