@@ -110,6 +110,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
     ctx.intraDcMult = 8 >> pic.intraDcPrecision;
     ctx.dsp = mDsp;
     ctx.fieldMode = vShift && !seq.progressiveSequence;
+    ctx.chroma422 = seq.chromaFormat == 2;
     ctx.secondField = fieldsDone == 1;
     mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
     ctx.mbDone = &mMbDone;

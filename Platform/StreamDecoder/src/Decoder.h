@@ -50,6 +50,7 @@ struct PictureContext {
   const Dsp* dsp = nullptr;
   int hShift = 0, vShift = 0;  // output reduced by these powers of two
   bool fieldMode = false;      // half height of interlaced material: fields kept apart
+  bool chroma422 = false;      // 4:2:2 chroma, taken down to the 4:2:0 layout
 };
 
 class Decoder {
@@ -100,6 +101,10 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
 // The same at reduced resolution (ctx.hShift or ctx.vShift non-zero), and
 // for 4:2:2 sequences, whose chroma is reduced to the 4:2:0 layout.
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb);
+
+// The chroma alone of a 4:2:2 macroblock at full size (the luma takes the
+// full-size path).
+void ReconstructReducedChroma(const PictureContext& ctx, Macroblock& mb);
 
 // Fills damaged macroblocks from the past reference (grey without one).
 void ConcealMacroblock(const PictureContext& ctx, int mbx, int mby);

@@ -34,6 +34,7 @@ void PredictArea(const PictureContext& ctx, const Area& a, const RefPlane ref[3]
   int vx = v[0], vy = v[1];
   PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
                average, ctx.dsp);
+  if (ctx.chroma422) return;  // predicted with the chroma's own reduction
   int cx = vx / 2, cy = vy / 2;
   PredictChroma(a.dst[1], a.dst[2], a.dstStride[1], a.dstStride[2], ref[1], ref[2], a.lx / 2 + (cx >> 1),
                 a.ly / 2 + (cy >> 1), cx & 1, cy & 1, a.lh / 2, average, ctx.dsp);
@@ -140,10 +141,11 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
 }  // namespace
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
-  if (ctx.hShift || ctx.vShift || ctx.seq->chromaFormat == 2) {
+  if (ctx.hShift || ctx.vShift) {
     ReconstructReduced(ctx, mb);
     return;
   }
+  if (ctx.chroma422) ReconstructReducedChroma(ctx, mb);
   const bool framePic = ctx.pic->structure == kFramePicture;
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
   // The macroblock's top-left sample in each plane, and the line step of the picture.
@@ -169,7 +171,7 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
       if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], d, ds);
       else ctx.dsp->idctPut(mb.block[b], d, ds);
     }
-    for (int c = 1; c < 3; ++c) {
+    for (int c = 1; c < 3 && !ctx.chroma422; ++c) {
       int b = 3 + c;
       if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], dst[c], stride[c]);
       else ctx.dsp->idctPut(mb.block[b], dst[c], stride[c]);
@@ -189,7 +191,7 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], d, ds);
     else ctx.dsp->idctAdd(mb.block[b], d, ds);
   }
-  for (int c = 1; c < 3; ++c) {
+  for (int c = 1; c < 3 && !ctx.chroma422; ++c) {
     int b = 3 + c;
     if (!(mb.cbp & (0x20 >> b))) continue;
     if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], dst[c], stride[c]);

@@ -43,7 +43,9 @@ struct MbPrediction {
 
 class Reducer {
  public:
-  Reducer(const PictureContext& ctx, const Macroblock& mb) : mCtx(ctx), mMb(mb) {
+  // chromaOnly: the luma is left to the full-size path.
+  Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly) : mCtx(ctx), mMb(mb) {
+    mFirst = chromaOnly ? 1 : 0;
     mHs = ctx.hShift;
     mVs = ctx.vShift;
     m422 = ctx.seq->chromaFormat == 2;
@@ -70,7 +72,7 @@ class Reducer {
   // (vx, vy) in full-resolution half samples of that plane.
   void PredictPlane(MbPrediction& out, int c, int r0, int rowStep, int n, const Frame& f, int field, int line, int vx,
                     int vy, bool average) const {
-    if (n <= 0) return;
+    if (n <= 0 || c < mFirst) return;
     const int w = mW[c];
     const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
     const int vs = c ? mVsC : mVs;
@@ -193,13 +195,13 @@ class Reducer {
         MbPrediction& p = have ? second : pred;
         Direction(p, s);
         if (have) {
-          AverageInto(pred.y, second.y, mW[0] * mH[0]);
+          if (!mFirst) AverageInto(pred.y, second.y, mW[0] * mH[0]);
           AverageInto(pred.cb, second.cb, mW[1] * mH[1]);
           AverageInto(pred.cr, second.cr, mW[2] * mH[2]);
         }
         have = true;
       }
-      for (int c = 0; c < 3; ++c)
+      for (int c = mFirst; c < 3; ++c)
         for (int r = 0; r < mH[c]; ++r) std::memcpy(dst[c] + r * stride[c], pred.Plane(c) + r * mW[c], size_t(mW[c]));
     }
     const int cbp = intra ? 0x3F : mb.cbp;
@@ -208,7 +210,7 @@ class Reducer {
     // Frame-organised blocks of interlaced material keep their fields apart.
     const Basis frameRows = VerticalBasis(mVs, mCtx.fieldMode && framePic);
     const Basis fieldRows = VerticalBasis(mVs, false);
-    for (int b = 0; b < 4; ++b) {
+    for (int b = 0; b < 4 && !mFirst; ++b) {
       if (!(cbp & (0x20 >> b))) continue;
       if (framePic && mb.fieldDct) {
         ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, fieldRows, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2,
@@ -247,6 +249,7 @@ class Reducer {
   const PictureContext& mCtx;
   const Macroblock& mMb;
   int mHs = 0, mVs = 0;
+  int mFirst = 0;       // first plane reconstructed here
   int mVsC = 0;         // chroma lines reduced by 2^mVsC (one more for 4:2:2)
   bool m422 = false;
   bool mFields[3] = {};  // per plane: reduced lines average within one field
@@ -256,7 +259,12 @@ class Reducer {
 }  // namespace
 
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb) {
-  Reducer r(ctx, mb);
+  Reducer r(ctx, mb, false);
+  r.Run(mb);
+}
+
+void ReconstructReducedChroma(const PictureContext& ctx, Macroblock& mb) {
+  Reducer r(ctx, mb, true);
   r.Run(mb);
 }
 

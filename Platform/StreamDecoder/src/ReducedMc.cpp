@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace StreamDecoder {
 
@@ -121,7 +122,7 @@ void Predict(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t str
       Store<W>(dst, acc, 6, average);
     }
   } else {
-    // Across into 16-bit rows (at most 80 * 255 in magnitude), then down.
+    // Across into 16-bit rows (taps of at most 99 in magnitude sum), then down.
     constexpr int kRows = 16 + kTaps - 1;
     int16_t rows[kRows][W];
     for (int r = 0; r < h + kTaps - 1; ++r) {
@@ -137,37 +138,53 @@ void Predict(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t str
 
 }  // namespace
 
-void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
-                    bool average) {
-  int kx, ky;
-  int16_t tx[kTaps], ty[kTaps];
-  ReducedTaps(x, kx, tx);
-  ReducedTaps(y, ky, ty);
-  // The window of samples the taps read; gathered with the edges repeated
-  // when it reaches outside the plane.
-  constexpr int kWin = 16 + kTaps - 1;
-  uint8_t win[kWin * kWin];
-  const int x0 = kx - kTapsBefore, y0 = ky - kTapsBefore;
-  const int ww = w + kTaps - 1, wh = h + kTaps - 1;
-  const uint8_t* src;
-  std::ptrdiff_t stride;
-  if (x0 >= 0 && y0 >= 0 && x0 + ww <= ref.width && y0 + wh <= ref.height) {
-    src = ref.base + std::ptrdiff_t(y0) * ref.stride + x0;
-    stride = ref.stride;
-  } else {
-    for (int r = 0; r < wh; ++r) {
-      const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y0 + r, 0, ref.height - 1)) * ref.stride;
-      for (int c = 0; c < ww; ++c) win[r * kWin + c] = line[Clamp(x0 + c, 0, ref.width - 1)];
-    }
-    src = win;
-    stride = kWin;
-  }
+void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t stride, const int16_t* tx,
+                const int16_t* ty, int w, int h, bool average) {
   switch (w) {
     case 16: Predict<16>(dst, dstStride, src, stride, tx, ty, h, average); break;
     case 8: Predict<8>(dst, dstStride, src, stride, tx, ty, h, average); break;
     case 4: Predict<4>(dst, dstStride, src, stride, tx, ty, h, average); break;
     default: Predict<2>(dst, dstStride, src, stride, tx, ty, h, average); break;
   }
+}
+
+void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
+                    bool average) {
+  int kx, ky;
+  int16_t tx[kTaps], ty[kTaps];
+  ReducedTaps(x, kx, tx);
+  ReducedTaps(y, ky, ty);
+  // The window of samples the taps read. Narrow blocks and windows that
+  // reach outside the plane (its edges repeated) are gathered, so that the
+  // kernel may read a whole 8-sample group past each row's start.
+  constexpr int kWin = 32;
+  alignas(16) uint8_t win[(16 + kTaps - 1) * kWin];
+  const int x0 = kx - kTapsBefore, y0 = ky - kTapsBefore;
+  const int ww = w + kTaps - 1, wh = h + kTaps - 1;
+  const uint8_t* src;
+  std::ptrdiff_t stride;
+  if (w >= 8 && x0 >= 0 && y0 >= 0 && x0 + ww <= ref.width && y0 + wh <= ref.height) {
+    src = ref.base + std::ptrdiff_t(y0) * ref.stride + x0;
+    stride = ref.stride;
+  } else {
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 + ww <= ref.width && y0 + wh <= ref.height;
+    for (int r = 0; r < wh; ++r) {
+      uint8_t* out = win + r * kWin;
+      if (inside) {
+        std::memcpy(out, ref.base + std::ptrdiff_t(y0 + r) * ref.stride + x0, size_t(ww));
+      } else {
+        const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y0 + r, 0, ref.height - 1)) * ref.stride;
+        for (int c = 0; c < ww; ++c) out[c] = line[Clamp(x0 + c, 0, ref.width - 1)];
+      }
+    }
+    src = win;
+    stride = kWin;
+  }
+#if defined(__SSE2__)
+  ReducedMcSse2(dst, dstStride, src, stride, tx, ty, w, h, average);
+#else
+  ReducedMcC(dst, dstStride, src, stride, tx, ty, w, h, average);
+#endif
 }
 
 }  // namespace StreamDecoder

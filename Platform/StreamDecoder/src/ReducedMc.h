@@ -8,6 +8,7 @@
 // to the exact half-sample rounding of the video syntax.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace StreamDecoder {
@@ -36,5 +37,15 @@ void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis
 // summing to 64, where k is the reduced sample at or before the position.
 constexpr int kTaps = 6, kTapsBefore = 2;
 void ReducedTaps(McAxis axis, int& k, int16_t taps[kTaps]);
+
+// The filtering of one w x h block (w 16, 8, 4 or 2) from its window: src
+// is the sample kTapsBefore left of and above the block's first tap
+// position, rows stride apart, each with w + kTaps - 1 samples, and at
+// least 13 when w < 8. The portable form is the reference; the SSE2 form
+// equals it bit for bit.
+void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t stride, const int16_t* tx,
+                const int16_t* ty, int w, int h, bool average);
+void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t stride, const int16_t* tx,
+                   const int16_t* ty, int w, int h, bool average);
 
 }  // namespace StreamDecoder
