@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "metadata/ClipMetadata.h"
 #include "tesselmedia/PixelAspectRatio.h"
 #include "xml/XMLElements.h"
-#include "xml/XMLParse.h"
 
 namespace Qelvex {
 namespace {
@@ -76,12 +76,9 @@ const FrameRateText* FindFrameRate(tessel::UTF16StringView text) {
 }
 
 ClipFormatStatus ReadClipFormat(const tessel::UTF16String& path, ClipFormat& format) {
-  XMLParserPtr parser = MakeXMLParser();
-  xercesc::DOMDocument* document = nullptr;
-  if (!parser || path.empty() || !ParseXMLFile(*parser, path.c_str(), document) || !document)
-    return ClipFormatStatus::kNoDocument;
-  const xercesc::DOMElement* root = document->getDocumentElement();
-  if (!root || tessel::UTF16StringView(root->getTagName()) != u"NonRealTimeMeta") return ClipFormatStatus::kNoDocument;
+  ClipMetadataDocument document;
+  if (!LoadClipMetadata(path, document)) return ClipFormatStatus::kNoDocument;
+  const xercesc::DOMElement* root = document.root;
 
   const xercesc::DOMElement* video = FindChildElement(root, u"VideoFormat");
   const xercesc::DOMElement* frame = FindChildElement(video, u"VideoFrame");
