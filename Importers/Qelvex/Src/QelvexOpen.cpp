@@ -28,6 +28,13 @@ void CloseFiles(std::vector<boost::shared_ptr<Gantri::File>>& files) {
   }
 }
 
+void CloseDecoder(Qelvex& module) {
+  if (module.mDecoderHandle) StreamDecoder_CloseFile(module.mDecoderHandle);
+  module.mDecoderHandle = nullptr;
+  module.mDecoderBuffer = nullptr;
+  module.mDecoderPrimed = false;
+}
+
 // A failed open closes what it opened: the media files and the decoder
 // buffer instance. The list and its indexes stay for the next attempt.
 void FailOpen(Qelvex& module) {
@@ -36,10 +43,7 @@ void FailOpen(Qelvex& module) {
     descriptor.file.reset();
   }
   CloseFiles(module.mOpenFiles);
-  if (module.mDecoderHandle) StreamDecoder_CloseFile(module.mDecoderHandle);
-  module.mDecoderHandle = nullptr;
-  module.mDecoderBuffer = nullptr;
-  module.mDecoderPrimed = false;
+  CloseDecoder(module);
 }
 
 }  // namespace
@@ -55,6 +59,9 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
 
   mImporterID = record->importerID;
 
+  // Opened before (and not closed since): the files and decoder are ready.
+  if (mDecoderHandle || mDecoderBuffer) return resultSuccess;
+
   static SuiteSlot sFpix(kFpixSuite);
   static SuiteSlot sFpixCreator(kFpixCreator2Suite);
   static SuiteSlot sFpixCache(kFpixCacheSuite);
@@ -67,9 +74,6 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
   services.timeSuite = sTime.Get();
   services.mediaAcceleratorSuite = sAccelerator.Get();
   services.importerID = mImporterID;
-
-  // Opened before (and not closed since): the files and decoder are ready.
-  if (mDecoderHandle || mDecoderBuffer) return resultSuccess;
 
   StreamDecoder_Handle handle = nullptr;
   std::uint8_t* buffer = nullptr;
@@ -126,10 +130,7 @@ int32_t Qelvex::Close(ImportParam) {
       if (descriptor.file && descriptor.file->IsOpen()) descriptor.file->Close();
     }
   }
-  if (mDecoderHandle) StreamDecoder_CloseFile(mDecoderHandle);
-  mDecoderHandle = nullptr;
-  mDecoderBuffer = nullptr;
-  mDecoderPrimed = false;
+  CloseDecoder(*this);
   return resultSuccess;
 }
 
