@@ -134,21 +134,23 @@ bool SelectTakes(SourceIndex& index, const std::set<UTF16String>& umids, CopyPla
 bool BuildIndex(std::vector<SourceIndex>& sources, const UTF16String& destinationIndex, XMLParserPtr& parser,
                 xercesc::DOMDocument*& document) {
   xercesc::DOMElement* contents = nullptr;
-  std::vector<xercesc::DOMNode*> additions;
   std::set<UTF16String> listed;
-  if (Gantri::File::Exists(destinationIndex)) {
+  const bool merging = Gantri::File::Exists(destinationIndex);
+  if (merging) {
     parser = MakeXMLParser();
-    if (!ParseXMLFile(*parser, destinationIndex.c_str(), document)) return false;
+    if (!parser || !ParseXMLFile(*parser, destinationIndex.c_str(), document)) return false;
     contents = FindChildElement(document->getDocumentElement(), kContents);
     if (!contents) return false;
     ForEachChild(contents, kMaterial, [&](xercesc::DOMElement* m) { listed.insert(Attribute(m, kUri)); });
-    for (SourceIndex& source : sources)
-      for (xercesc::DOMElement* m : source.kept) additions.push_back(document->importNode(m, true));
   } else {
     document = sources.front().document;
     contents = sources.front().contents;
-    for (SourceIndex& source : sources)
-      for (xercesc::DOMElement* m : source.kept) additions.push_back(document->importNode(m, true));
+  }
+  // Copies, made before a reused source index loses its own materials.
+  std::vector<xercesc::DOMNode*> additions;
+  for (SourceIndex& source : sources)
+    for (xercesc::DOMElement* m : source.kept) additions.push_back(document->importNode(m, true));
+  if (!merging) {
     std::vector<xercesc::DOMElement*> all;
     ForEachChild(contents, kMaterial, [&](xercesc::DOMElement* m) { all.push_back(m); });
     for (xercesc::DOMElement* m : all) contents->removeChild(m)->release();
@@ -229,7 +231,8 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
   std::set<UTF16String> umids;
   for (SourceIndex& index : sources) {
     index.parser = MakeXMLParser();
-    if (!ParseXMLFile(*index.parser, CardIndexPath(index.root).c_str(), index.document)) return resultCopyFailed;
+    if (!index.parser || !ParseXMLFile(*index.parser, CardIndexPath(index.root).c_str(), index.document))
+      return resultCopyFailed;
     index.contents = FindChildElement(index.document->getDocumentElement(), kContents);
     if (!index.contents) return resultCopyFailed;
     SelectClips(index, essences, umids);
