@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "Gantri/File.h"
+#include "clip/CardIndexNames.h"
 #include "tessel/Threads.h"
 #include "xml/XMLElements.h"
 #include "xml/XMLParse.h"
@@ -18,19 +19,7 @@ using tessel::UTF16String;
 
 namespace {
 
-// The element and attribute names of the card index.
-const UTF16String kContents = u"Contents";
-const UTF16String kMaterial = u"Material";
-const UTF16String kComponent = u"Component";
-const UTF16String kRelevantInfo = u"RelevantInfo";
-const UTF16String kUri = u"uri";
-const UTF16String kUmid = u"umid";
-const UTF16String kDur = u"dur";
-const UTF16String kType = u"type";
-const UTF16String kOffset = u"offset";
-const UTF16String kTypeBiM = u"BiM";
-const UTF16String kTypePPN = u"PPN";
-const UTF16String kTypeXML = u"XML";
+using namespace CardIndexNames;
 
 using SharedList = boost::shared_ptr<const CardMaterialList>;
 

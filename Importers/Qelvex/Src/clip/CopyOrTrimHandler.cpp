@@ -16,6 +16,7 @@
 #include "Gantri/File.h"
 #include "Gantri/PathUtils.h"
 #include "Qelvex.h"
+#include "clip/CardIndexNames.h"
 #include "clip/CardLayout.h"
 #include "xml/XMLElements.h"
 #include "xml/XMLParse.h"
@@ -27,11 +28,7 @@ using tessel::UTF16String;
 using tessel::UTF16StringView;
 namespace PathUtils = Gantri::PathUtils;
 
-const UTF16String kContents = u"Contents";
-const UTF16String kMaterial = u"Material";
-const UTF16String kComponent = u"Component";
-const UTF16String kUri = u"uri";
-const UTF16String kUmid = u"umid";
+using namespace CardIndexNames;
 
 bool StartsWith(UTF16StringView text, UTF16StringView prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
