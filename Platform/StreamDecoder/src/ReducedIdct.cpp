@@ -87,20 +87,28 @@ void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis horizontal, Reduc
   if (!add) {
     (dcOnly ? dsp.idctPutDc : dsp.idctPut)(block, t, 8);
   } else {
-    // The residual on a mid-grey block; a 0 or 255 in the result may have
-    // been clipped, so that block is done without the kernels.
+    // The residual on a mid-grey block. No sample of an 8x8 inverse DCT
+    // exceeds a quarter of the coefficients' magnitudes in sum, so most
+    // blocks cannot reach the clipping; for the others a 0 or 255 in the
+    // result may have been clipped, and that block is done without the
+    // kernels.
+    int sum = 0;
+    for (int i = 0; i < 64; ++i) sum += block[i] < 0 ? -block[i] : block[i];
+    const bool mayClip = sum >= 4 * 127;
     alignas(32) int16_t copy[64];
-    std::memcpy(copy, block, sizeof copy);
+    if (mayClip) std::memcpy(copy, block, sizeof copy);
     std::memset(t, 128, sizeof t);
     (dcOnly ? dsp.idctAddDc : dsp.idctAdd)(block, t, 8);
-    uint8_t lo = 255, hi = 0;
-    for (int i = 0; i < 64; ++i) {
-      lo = t[i] < lo ? t[i] : lo;
-      hi = t[i] > hi ? t[i] : hi;
-    }
-    if (lo == 0 || hi == 255) {
-      ReducedIdct(copy, horizontal, vertical, dst, stride, true);
-      return;
+    if (mayClip) {
+      uint8_t lo = 255, hi = 0;
+      for (int i = 0; i < 64; ++i) {
+        lo = t[i] < lo ? t[i] : lo;
+        hi = t[i] > hi ? t[i] : hi;
+      }
+      if (lo == 0 || hi == 255) {
+        ReducedIdct(copy, horizontal, vertical, dst, stride, true);
+        return;
+      }
     }
     bias = 128;
   }

@@ -21,7 +21,7 @@ class Instance {
   ~Instance() { StreamDecoder_CloseFile(mHandle); }
   int32_t Decode(const uint8_t* data, size_t n, int type, const GuardedPicture& target, const GuardedPicture* past,
                  const GuardedPicture* future) {
-    std::memcpy(mBuffer, data, n);
+    if (n) std::memcpy(mBuffer, data, n);  // data may be null for an empty input
     return StreamDecoder_GetFrameFromBuffer(mHandle, uint32_t(n), type, &target.planes, past ? &past->planes : nullptr,
                                             future ? &future->planes : nullptr, 0, 0);
   }
