@@ -28,6 +28,22 @@ std::string SmpteClock(int frames, const VideoFormat& f)
     return s.str();
 }
 
+// A playlist document around its ref lines.
+std::string Playlist(const std::string& refs)
+{
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<smil xmlns=\"" << kNamespaceBase << "edl:ver.1.00\">\n"
+      << "\t<head/>\n"
+      << "\t<body>\n"
+      << "\t\t<par>\n"
+      << refs
+      << "\t\t</par>\n"
+      << "\t</body>\n"
+      << "</smil>\n";
+    return x.str();
+}
+
 }  // namespace
 
 std::string MediaProfileXml(const std::string& cardName, const VideoFormat& f, const AudioLayout& a,
@@ -132,27 +148,14 @@ std::string TakeMetadataXml(const TakeXmlInfo& t, const VideoFormat& f, const Au
 std::string ClipPlaylistXml(const ClipXmlInfo& c, const VideoFormat& f)
 {
     std::ostringstream x;
-    x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<smil xmlns=\"" << kNamespaceBase << "edl:ver.1.00\">\n"
-      << "\t<head/>\n"
-      << "\t<body>\n"
-      << "\t\t<par>\n"
-      << "\t\t\t<ref src=\"./" << c.name << ".MP4\" type=\"video/mp4\" clipBegin=\"" << SmpteClock(0, f)
-      << "\" clipEnd=\"" << SmpteClock(c.frames, f) << "\"/>\n"
-      << "\t\t</par>\n"
-      << "\t</body>\n"
-      << "</smil>\n";
-    return x.str();
+    x << "\t\t\t<ref src=\"./" << c.name << ".MP4\" type=\"video/mp4\" clipBegin=\"" << SmpteClock(0, f)
+      << "\" clipEnd=\"" << SmpteClock(c.frames, f) << "\"/>\n";
+    return Playlist(x.str());
 }
 
 std::string TakePlaylistXml(const TakeXmlInfo& t, const VideoFormat& f)
 {
     std::ostringstream x;
-    x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<smil xmlns=\"" << kNamespaceBase << "edl:ver.1.00\">\n"
-      << "\t<head/>\n"
-      << "\t<body>\n"
-      << "\t\t<par>\n";
     for (size_t i = 0; i < t.refUmids.size(); ++i)
         x << "\t\t\t<ref src=\"urn:smpte:umid:" << t.refUmids[i] << "\" type=\"clip\" clipBegin=\""
           << SmpteClock(0, f) << "\" clipEnd=\"" << SmpteClock(t.refFrames[i], f) << "\"/>\n";
@@ -160,10 +163,7 @@ std::string TakePlaylistXml(const TakeXmlInfo& t, const VideoFormat& f)
     if (!t.continuationUmid.empty())
         x << "\t\t\t<ref src=\"urn:smpte:umid:" << t.continuationUmid << "\" type=\"take\" clipBegin=\""
           << SmpteClock(0, f) << "\"/>\n";
-    x << "\t\t</par>\n"
-      << "\t</body>\n"
-      << "</smil>\n";
-    return x.str();
+    return Playlist(x.str());
 }
 
 }  // namespace cardgen
