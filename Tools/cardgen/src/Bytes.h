@@ -20,8 +20,12 @@ struct Bytes {
     void Zeros(size_t n) { data.insert(data.end(), n, 0); }
     void Raw(const void* p, size_t n)
     {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
+        // Grown, then copied into: with the copy an inlined vector insert
+        // makes, GCC 12 may warn falsely of a read out of bounds.
+        const size_t at = data.size();
+        data.resize(at + n);
+        if (n)
+            std::memcpy(data.data() + at, p, n);
     }
     void Text(const std::string& s) { Raw(s.data(), s.size()); }
     void FourCC(const char* t) { Raw(t, 4); }

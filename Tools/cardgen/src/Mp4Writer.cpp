@@ -70,6 +70,51 @@ void MediaHeader(Bytes& b, uint32_t timescale, uint64_t duration)
     b.End(at);
 }
 
+// The boxes a track's media keeps open around its sample table.
+struct MediaBoxes {
+    size_t mdia, minf, stbl;
+};
+
+// mdia with its header and handler, and in it minf with the media header
+// (smhd for sound, vmhd for video) and data information, up to an open stbl.
+MediaBoxes BeginMedia(Bytes& b, bool audio, uint32_t timescale, uint64_t duration)
+{
+    MediaBoxes boxes;
+    boxes.mdia = b.Begin("mdia");
+    MediaHeader(b, timescale, duration);
+    Handler(b, audio ? "soun" : "vide", audio ? "Sound Media Handler" : "Video Media Handler");
+    boxes.minf = b.Begin("minf");
+    if (audio) {
+        const size_t smhd = b.BeginFull("smhd", 0, 0);
+        b.U32(0);
+        b.End(smhd);
+    } else {
+        const size_t vmhd = b.BeginFull("vmhd", 0, 1);
+        b.Zeros(8);
+        b.End(vmhd);
+    }
+    DataInfo(b);
+    boxes.stbl = b.Begin("stbl");
+    return boxes;
+}
+
+void EndMedia(Bytes& b, const MediaBoxes& boxes)
+{
+    b.End(boxes.stbl);
+    b.End(boxes.minf);
+    b.End(boxes.mdia);
+}
+
+// Every sample of the track lasts the same time.
+void TimeToSample(Bytes& b, uint64_t samples, uint32_t delta)
+{
+    const size_t stts = b.BeginFull("stts", 0, 0);
+    b.U32(1);
+    b.U32(uint32_t(samples));
+    b.U32(delta);
+    b.End(stts);
+}
+
 void ChunkOffsets(Bytes& b, const std::vector<uint64_t>& offsets)
 {
     const bool large = !offsets.empty() && *std::max_element(offsets.begin(), offsets.end()) > 0xFFFFFFFFull;
@@ -163,26 +208,14 @@ void VideoTrack(Bytes& b, const Mp4Movie& m, uint32_t id)
         b.End(elst);
         b.End(edts);
     }
-    const size_t mdia = b.Begin("mdia");
-    MediaHeader(b, uint32_t(m.rateNum), duration);
-    Handler(b, "vide", "Video Media Handler");
-    const size_t minf = b.Begin("minf");
-    const size_t vmhd = b.BeginFull("vmhd", 0, 1);
-    b.Zeros(8);
-    b.End(vmhd);
-    DataInfo(b);
-    const size_t stbl = b.Begin("stbl");
+    const MediaBoxes media = BeginMedia(b, false, uint32_t(m.rateNum), duration);
 
     const size_t stsd = b.BeginFull("stsd", 0, 0);
     b.U32(1);
     VideoSampleEntry(b, m);
     b.End(stsd);
 
-    const size_t stts = b.BeginFull("stts", 0, 0);
-    b.U32(1);
-    b.U32(uint32_t(n));
-    b.U32(delta);
-    b.End(stts);
+    TimeToSample(b, n, delta);
 
     // Composition offsets, run-length coded.
     std::vector<std::pair<uint32_t, uint32_t>> runs;
@@ -231,9 +264,7 @@ void VideoTrack(Bytes& b, const Mp4Movie& m, uint32_t id)
         offsets.push_back(s.offset);
     ChunkOffsets(b, offsets);
 
-    b.End(stbl);
-    b.End(minf);
-    b.End(mdia);
+    EndMedia(b, media);
     b.End(trak);
 }
 
@@ -251,15 +282,7 @@ void AudioTrack(Bytes& b, const Mp4Movie& m, const Mp4AudioTrack& t, uint32_t id
     const uint64_t movieDuration = samples * uint64_t(m.rateNum) / kAudioRate;
     const size_t trak = b.Begin("trak");
     TrackHeader(b, id, movieDuration, true, 0, 0);
-    const size_t mdia = b.Begin("mdia");
-    MediaHeader(b, kAudioRate, samples);
-    Handler(b, "soun", "Sound Media Handler");
-    const size_t minf = b.Begin("minf");
-    const size_t smhd = b.BeginFull("smhd", 0, 0);
-    b.U32(0);
-    b.End(smhd);
-    DataInfo(b);
-    const size_t stbl = b.Begin("stbl");
+    const MediaBoxes media = BeginMedia(b, true, kAudioRate, samples);
 
     const size_t stsd = b.BeginFull("stsd", 0, 0);
     b.U32(1);
@@ -277,11 +300,7 @@ void AudioTrack(Bytes& b, const Mp4Movie& m, const Mp4AudioTrack& t, uint32_t id
     b.End(entry);
     b.End(stsd);
 
-    const size_t stts = b.BeginFull("stts", 0, 0);
-    b.U32(1);
-    b.U32(uint32_t(samples));
-    b.U32(1);
-    b.End(stts);
+    TimeToSample(b, samples, 1);
 
     std::vector<std::pair<uint32_t, uint32_t>> runs;  // first chunk (1-based), samples per chunk
     for (size_t i = 0; i < t.chunkSamples.size(); ++i)
@@ -303,9 +322,7 @@ void AudioTrack(Bytes& b, const Mp4Movie& m, const Mp4AudioTrack& t, uint32_t id
 
     ChunkOffsets(b, t.chunkOffsets);
 
-    b.End(stbl);
-    b.End(minf);
-    b.End(mdia);
+    EndMedia(b, media);
     b.End(trak);
 }
 
