@@ -47,16 +47,20 @@ bool QuantScale(const Picture& pic, int code, int& out) {
   return true;
 }
 
-// One motion vector component (7.6.3.1 of the video syntax).
+// One motion vector component (7.6.3.1 of the video syntax), from bits the
+// caller has in the cache (at most 11 + 1 + 8).
 bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction, int& vector) {
   int magnitude;
-  if (!st.vlc->motion.Decode(br, magnitude)) return false;
+  if (!st.vlc->motion.DecodeCached(br, magnitude)) return false;
   if (fCode < 1 || fCode > 9) return false;
   int rSize = fCode - 1;
   int delta = 0;
   if (magnitude != 0) {
-    bool negative = br.Get1();
-    int residual = rSize ? static_cast<int>(br.Get(rSize)) : 0;
+    // The sign bit, then rSize bits of residual.
+    const uint32_t bits = br.PeekCached(1 + rSize);
+    br.SkipCached(1 + rSize);
+    const bool negative = bits >> rSize;
+    const int residual = static_cast<int>(bits & ((1u << rSize) - 1));
     delta = ((magnitude - 1) << rSize) + residual + 1;
     if (negative) delta = -delta;
   }
@@ -72,6 +76,8 @@ bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction, i
 bool MotionVector(BitReader& br, SliceState& st, Macroblock& mb, int r, int s, bool fieldFormat, bool dualPrime) {
   const Picture& pic = *st.ctx->pic;
   bool halveVertical = fieldFormat && pic.structure == kFramePicture;
+  // Both components and their dual-prime differentials: at most 44 bits.
+  br.Ensure(48);
   for (int t = 0; t < 2; ++t) {
     int pred = st.pmv[r][s][t];
     if (t == 1 && halveVertical) pred >>= 1;
@@ -81,7 +87,7 @@ bool MotionVector(BitReader& br, SliceState& st, Macroblock& mb, int r, int s, b
     st.pmv[r][s][t] = (t == 1 && halveVertical) ? v * 2 : v;
     if (dualPrime) {
       int d;
-      if (!st.vlc->dmv.Decode(br, d)) return false;
+      if (!st.vlc->dmv.DecodeCached(br, d)) return false;
       mb.dmv[t] = d;
     }
   }
