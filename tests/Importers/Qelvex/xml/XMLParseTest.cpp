@@ -19,6 +19,7 @@
 #include <thread>
 #include <atomic>
 
+#include "GantriTestDir.h"
 #include "tessel/String.h"
 
 namespace {
@@ -27,22 +28,8 @@ namespace fs = std::filesystem;
 using Qelvex::MakeXMLParser;
 using Qelvex::ParseXMLFile;
 
-class XMLParseTest : public testing::Test {
+class XMLParseTest : public GantriTestDir {
  protected:
-  void SetUp() override {
-    mDir = fs::temp_directory_path() /
-           ("qelvex-xml-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(mDir);
-    fs::create_directories(mDir);
-  }
-  void TearDown() override { fs::remove_all(mDir); }
-
-  std::u16string Write(const std::string& name, const std::string& text) {
-    std::ofstream(mDir / name, std::ios::binary) << text;
-    return tessel::utility::UTF8to16((mDir / name).string());
-  }
-
   // The document's whole text content as UTF-8.
   static std::string Text(xercesc::DOMDocument* doc) {
     const XMLCh* text = doc->getDocumentElement()->getTextContent();
@@ -55,8 +42,6 @@ class XMLParseTest : public testing::Test {
     }
     return false;
   }
-
-  fs::path mDir;
 };
 
 TEST_F(XMLParseTest, FailuresAnswerFalseAndLeaveTheDocumentAlone) {
