@@ -27,15 +27,11 @@ const std::vector<std::string> kBusyArguments = {
 
 cardgen::CardOptions Parse(const std::string& out, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> args = {"qelvex-cardgen", "--out", out};
+    std::vector<std::string> args = {"--out", out};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-        argv.push_back(a.c_str());
     cardgen::CardOptions o;
-    bool help = false;
     std::string error;
-    EXPECT_TRUE(cardgen::ParseArguments(int(argv.size()), argv.data(), o, help, error)) << error;
+    EXPECT_TRUE(ParseCommandLine(args, o, error)) << error;
     return o;
 }
 
@@ -124,24 +120,18 @@ TEST(CardCommandLine, RefusesBadArguments)
         {"--fault", "no-ppn@0"}, {"--seed", "-1"},         {"--frames"},           {"--surprise"},
     };
     for (const auto& extra : bad) {
-        std::vector<std::string> args = {"qelvex-cardgen", "--out", "x"};
+        std::vector<std::string> args = {"--out", "x"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<const char*> argv;
-        for (const auto& a : args)
-            argv.push_back(a.c_str());
         cardgen::CardOptions o;
-        bool help = false;
         std::string error;
-        EXPECT_FALSE(cardgen::ParseArguments(int(argv.size()), argv.data(), o, help, error)) << extra[0];
+        EXPECT_FALSE(ParseCommandLine(args, o, error)) << extra[0];
         EXPECT_FALSE(error.empty());
     }
-    const char* noOut[] = {"qelvex-cardgen", "--frames", "3"};
     cardgen::CardOptions o;
     bool help = false;
     std::string error;
-    EXPECT_FALSE(cardgen::ParseArguments(3, noOut, o, help, error));
-    const char* helpOnly[] = {"qelvex-cardgen", "--help"};
-    EXPECT_TRUE(cardgen::ParseArguments(2, helpOnly, o, help, error));
+    EXPECT_FALSE(ParseCommandLine({"--frames", "3"}, o, error));
+    EXPECT_TRUE(ParseCommandLine({"--help"}, o, error, &help));
     EXPECT_TRUE(help);
 }
 

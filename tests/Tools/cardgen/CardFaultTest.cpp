@@ -20,19 +20,14 @@ struct Made {
 
 Made Make(const fs::path& out, const std::vector<std::string>& faults)
 {
-    std::vector<std::string> args = {"qelvex-cardgen", "--out", out.string(), "--format", "720p25", "--frames", "10",
-                                     "--clips", "2"};
+    std::vector<std::string> args = {"--out", out.string(), "--format", "720p25", "--frames", "10", "--clips", "2"};
     for (const auto& f : faults) {
         args.push_back("--fault");
         args.push_back(f);
     }
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-        argv.push_back(a.c_str());
     cardgen::CardOptions o;
-    bool help = false;
     std::string error;
-    EXPECT_TRUE(cardgen::ParseArguments(int(argv.size()), argv.data(), o, help, error)) << error;
+    EXPECT_TRUE(ParseCommandLine(args, o, error)) << error;
     return Made{out, cardgen::MakeCards(o)};
 }
 

@@ -338,4 +338,17 @@ cardgen::CardOptions Options(const std::string& out, const std::string& format, 
     return o;
 }
 
+bool ParseCommandLine(const std::vector<std::string>& words, cardgen::CardOptions& options, std::string& error,
+                      bool* help)
+{
+    std::vector<const char*> argv = {"qelvex-cardgen"};
+    for (const auto& w : words)
+        argv.push_back(w.c_str());
+    bool asked = false;
+    const bool ok = cardgen::ParseArguments(int(argv.size()), argv.data(), options, asked, error);
+    if (help)
+        *help = asked;
+    return ok;
+}
+
 }  // namespace cardtest

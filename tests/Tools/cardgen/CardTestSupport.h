@@ -109,4 +109,10 @@ std::vector<uint8_t> MovieMetaContents(const std::vector<uint8_t>& mp4);
 cardgen::CardOptions Options(const std::string& out, const std::string& format = "1080i59.94",
                              const std::string& audio = "stereo16", int frames = 17);
 
+// The program's command line (the words after its name) through
+// cardgen::ParseArguments: whether it was accepted, with the options, the
+// error and whether --help was asked for as it leaves them.
+bool ParseCommandLine(const std::vector<std::string>& words, cardgen::CardOptions& options, std::string& error,
+                      bool* help = nullptr);
+
 }  // namespace cardtest
