@@ -42,6 +42,7 @@ struct ShiftCase {
   int hs, vs;
   bool interlaced;
   double textureScale = 0.2;  // fine texture that half and quarter sizes still hold
+  bool hd = false;            // 1920x1080 instead of 352x288
 };
 
 struct Psnr {
@@ -77,8 +78,8 @@ class ReducedDecode : public ::testing::TestWithParam<ShiftCase> {};
 TEST_P(ReducedDecode, LumaMatchesBoxFilteredFullDecode) {
   const ShiftCase& sc = GetParam();
   sdtest::EncodeOptions o;
-  o.width = 352;
-  o.height = 288;
+  o.width = sc.hd ? 1920 : 352;
+  o.height = sc.hd ? 1080 : 288;
   o.frames = 15;
   o.gop = 15;
   o.interlaced = sc.interlaced;
@@ -97,8 +98,8 @@ TEST_P(ReducedDecode, LumaMatchesBoxFilteredFullDecode) {
     return p->planes.plane[0] + size_t(y) * p->planes.stride[0];
   });
   EXPECT_EQ(store.Failures(), 0);
-  std::printf("  shift %d,%d %s: average %.2f dB, worst %.2f dB\n", sc.hs, sc.vs,
-              sc.interlaced ? "interlaced" : "progressive", ours.average, ours.worst);
+  std::printf("  shift %d,%d %s%s: average %.2f dB, worst %.2f dB\n", sc.hs, sc.vs,
+              sc.interlaced ? "interlaced" : "progressive", sc.hd ? " 1080" : "", ours.average, ours.worst);
   if (sc.textureScale < 1) {
     EXPECT_GE(ours.average, 40.0);
     EXPECT_GE(ours.worst, 36.0);
@@ -121,6 +122,9 @@ std::vector<ShiftCase> AllShifts() {
   // Texture finer than the half-size picture can hold: nothing meets the
   // marks there, but we must do no worse than libavcodec's half-size decode.
   for (bool interlaced : {true, false}) cases.push_back(ShiftCase{1, 1, interlaced, 1.0});
+  // The size the plug-in meets most: 1080 interlaced at half and quarter size.
+  cases.push_back(ShiftCase{1, 1, true, 0.2, true});
+  cases.push_back(ShiftCase{2, 1, true, 0.2, true});
   return cases;
 }
 
@@ -128,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Shifts, ReducedDecode, ::testing::ValuesIn(AllShifts())
                          [](const auto& info) {
                            return std::string(info.param.interlaced ? "interlaced" : "progressive") + "_h" +
                                   std::to_string(info.param.hs) + "_v" + std::to_string(info.param.vs) +
-                                  (info.param.textureScale < 1 ? "" : "_finest_texture");
+                                  (info.param.textureScale < 1 ? "" : "_finest_texture") + (info.param.hd ? "_1080" : "");
                          });
 
 }  // namespace
