@@ -157,42 +157,77 @@ char PictureCodingType(const uint8_t* d, size_t size)
 
 char PictureCodingType(const std::vector<uint8_t>& picture) { return PictureCodingType(picture.data(), picture.size()); }
 
-std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors)
-{
-    std::vector<int> numbers;
-    int errors = 0;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, mp4.c_str(), nullptr, nullptr) < 0)
+namespace {
+
+// An MPEG-2 decoder that reads the frame number stamped into each picture it
+// puts out (INT32_MIN where there is none).
+class FrameNumberDecoder {
+public:
+    explicit FrameNumberDecoder(const AVCodecParameters* parameters = nullptr)
+    {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+        ctx = avcodec_alloc_context3(codec);
+        if (parameters)
+            avcodec_parameters_to_context(ctx, parameters);
+        ctx->thread_count = 1;
+        avcodec_open2(ctx, codec, nullptr);
+        frame = av_frame_alloc();
+    }
+    ~FrameNumberDecoder()
+    {
+        av_frame_free(&frame);
+        avcodec_free_context(&ctx);
+    }
+    FrameNumberDecoder(const FrameNumberDecoder&) = delete;
+    FrameNumberDecoder& operator=(const FrameNumberDecoder&) = delete;
+
+    // False when the decoder refuses the packet.
+    bool Send(const AVPacket* pkt)
+    {
+        const bool accepted = avcodec_send_packet(ctx, pkt) >= 0;
+        Receive();
+        return accepted;
+    }
+    std::vector<int> Finish()
+    {
+        Send(nullptr);
         return numbers;
-    avformat_find_stream_info(fmt, nullptr);
-    const int vs = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(ctx, fmt->streams[vs]->codecpar);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto receive = [&] {
+    }
+
+private:
+    void Receive()
+    {
         while (avcodec_receive_frame(ctx, frame) == 0) {
             const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1], frame->width, frame->height);
             numbers.push_back(n ? *n : INT32_MIN);
             av_frame_unref(frame);
         }
-    };
+    }
+
+    AVCodecContext* ctx = nullptr;
+    AVFrame* frame = nullptr;
+    std::vector<int> numbers;
+};
+
+}  // namespace
+
+std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors)
+{
+    int errors = 0;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, mp4.c_str(), nullptr, nullptr) < 0)
+        return {};
+    avformat_find_stream_info(fmt, nullptr);
+    const int vs = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    FrameNumberDecoder decoder(fmt->streams[vs]->codecpar);
+    AVPacket* pkt = av_packet_alloc();
     while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == vs) {
-            if (avcodec_send_packet(ctx, pkt) < 0)
-                ++errors;
-            receive();
-        }
+        if (pkt->stream_index == vs && !decoder.Send(pkt))
+            ++errors;
         av_packet_unref(pkt);
     }
-    avcodec_send_packet(ctx, nullptr);
-    receive();
-    av_frame_free(&frame);
+    std::vector<int> numbers = decoder.Finish();
     av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
     avformat_close_input(&fmt);
     if (decodeErrors)
         *decodeErrors = errors;
@@ -201,34 +236,17 @@ std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors)
 
 std::vector<int> DecodeFrameNumbers(const std::vector<const Packet*>& video)
 {
-    std::vector<int> numbers;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
+    FrameNumberDecoder decoder;
     AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto receive = [&] {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1], frame->width, frame->height);
-            numbers.push_back(n ? *n : INT32_MIN);
-            av_frame_unref(frame);
-        }
-    };
     for (const Packet* p : video) {
         if (av_new_packet(pkt, int(p->data.size())) < 0)
             break;
         std::memcpy(pkt->data, p->data.data(), p->data.size());
-        avcodec_send_packet(ctx, pkt);
+        decoder.Send(pkt);
         av_packet_unref(pkt);
-        receive();
     }
-    avcodec_send_packet(ctx, nullptr);
-    receive();
-    av_frame_free(&frame);
     av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return numbers;
+    return decoder.Finish();
 }
 
 namespace {
