@@ -23,11 +23,12 @@ using sdtest::kWidth;
 
 // Three frames: an I/P frame (its P field predicting from its I field),
 // then two P/P frames.
-std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false) {
+std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false) {
   std::mt19937 rng(topFirst ? 7 : 8);
   BitWriter w;
   FieldWriter f{w, rng};
   f.smooth = smooth;
+  f.chroma422 = chroma422;
   f.Sequence();
   const int first = topFirst ? 1 : 2, second = 3 - first;
   f.IntraField(first, 0);
@@ -92,6 +93,43 @@ TEST(FieldPictures, ReducedSizes) {
       EXPECT_GE(sum / 3, 40.0);
       EXPECT_GE(worst, 36.0);
     }
+}
+
+// 4:2:2 field pictures: luma as for 4:2:0, chroma against libavcodec's
+// 4:2:2 chroma with line pairs of each field averaged, at full and half size.
+TEST(FieldPictures, Chroma422TakenTo420) {
+  for (bool topFirst : {true, false}) {
+    std::vector<uint8_t> stream = FieldStream(topFirst, true, true);
+    std::vector<sdtest::Yuv> ref = sdtest::DecodeWithLibav(stream);
+    std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+    ASSERT_EQ(frames.size(), ref.size());
+    ASSERT_TRUE(ref[0].chroma422);
+    for (int s = 0; s <= 1; ++s) {
+      mpeg2dec::FrameStore store(stream, frames, s, s);
+      ASSERT_TRUE(store.Ok());
+      double luma = 100, chroma = 100;
+      int maxDiff = 0;
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+        const sdtest::Yuv& full = ref[size_t(frames[i].displayIndex)];
+        std::vector<uint8_t> y = sdtest::BoxPlane(full.data.data(), kWidth, kHeight, s, s, true);
+        luma = std::min(luma, sdtest::PlanePsnr(p->planes.plane[0], p->planes.stride[0], y.data(), kWidth >> s,
+                                                kHeight >> s, s ? nullptr : &maxDiff));
+        for (int c = 1; c < 3; ++c) {
+          const uint8_t* src = full.data.data() + full.LumaSize() + size_t(c - 1) * full.ChromaSize();
+          std::vector<uint8_t> box = sdtest::BoxPlane(src, kWidth / 2, kHeight, s, s + 1, true);
+          chroma = std::min(chroma, sdtest::PlanePsnr(p->planes.plane[c], p->planes.stride[c], box.data(),
+                                                      (kWidth / 2) >> s, kHeight >> (s + 1)));
+        }
+      }
+      std::printf("  4:2:2 field pictures, %s first, shift %d: luma worst %.2f dB, chroma worst %.2f dB\n",
+                  topFirst ? "top" : "bottom", s, luma, chroma);
+      EXPECT_EQ(store.Failures(), 0);
+      EXPECT_GE(luma, s ? 36.0 : 55.0);
+      EXPECT_LE(maxDiff, 4);  // measured at full size only
+      EXPECT_GE(chroma, 38.0);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // field pictures built from chosen macroblocks (intra blocks with escape-coded
 // coefficients; predicted macroblocks with field, 16x8 and dual-prime
 // vectors, with or without a residual). Only what the field-picture tests
-// need: 4:2:0, f_code 1, default matrices, linear quantiser scale.
+// need: 4:2:0 or 4:2:2, f_code 1, default matrices, linear quantiser scale.
 #pragma once
 
 #include <algorithm>
@@ -62,7 +62,8 @@ constexpr int kWidth = 96, kHeight = 128;  // 6 x 4 macroblocks per field
 struct FieldWriter {
   BitWriter& w;
   std::mt19937& rng;
-  bool smooth = false;  // neighbouring blocks close in level, small coefficients
+  bool smooth = false;     // neighbouring blocks close in level, small coefficients
+  bool chroma422 = false;  // 4:2:2: two blocks of each chroma plane per macroblock
   int lastDc = 128;
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -78,9 +79,9 @@ struct FieldWriter {
     w.Put(0, 3);       // not constrained, default matrices
     w.StartCode(0xB5);
     w.Put(1, 4);
-    w.Put(0x44, 8);    // Main profile, High level
+    w.Put(chroma422 ? 0x82 : 0x44, 8);  // 4:2:2 profile or Main profile, High level
     w.Put(0, 1);       // interlaced sequence
-    w.Put(1, 2);       // 4:2:0
+    w.Put(chroma422 ? 2 : 1, 2);  // chroma format
     w.Put(0, 2 + 2 + 12);
     w.Put(1, 1);
     w.Put(0, 8 + 1 + 2 + 5);
@@ -120,8 +121,8 @@ struct FieldWriter {
   }
 
   void IntraBlocks(int dcPred[3]) {
-    for (int b = 0; b < 6; ++b) {
-      const int cc = b < 4 ? 0 : b - 3;
+    for (int b = 0; b < (chroma422 ? 8 : 6); ++b) {
+      const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);
       const int dc = smooth ? (lastDc = std::clamp(lastDc + Rand(-6, 6), 60, 200)) : Rand(40, 215);
       const int diff = dc - dcPred[cc];
       dcPred[cc] = dc;
@@ -209,7 +210,11 @@ struct FieldWriter {
           // All four luma blocks, or the first only.
           const bool all = Rand(0, 1);
           w.Code(all ? "111" : "1010");
+          const int lower = chroma422 ? Rand(0, 3) : 0;  // the second Cb and Cr blocks
+          if (chroma422) w.Put(uint32_t(lower), 2);
           for (int b = 0; b < (all ? 4 : 1); ++b) Coefficients(1);
+          for (int b = 6; b < 8; ++b)
+            if (lower & (2 >> (b - 6))) Coefficients(1);
         }
       }
     }
