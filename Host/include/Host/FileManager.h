@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace Host {
@@ -17,6 +19,11 @@ class FileManager {
   // How many reports arrived, for all references.
   uint32_t ReportCount() const;
   void Reset();
+
+ private:
+  mutable std::mutex mMutex;
+  std::map<uint64_t, uint32_t> mCounts;
+  uint32_t mReports = 0;
 };
 
 }  // namespace Host
