@@ -14,7 +14,7 @@ void LoadedPlugin::SetUpTestSuite() {
 }
 
 void LoadedPlugin::TearDownTestSuite() {
-  if (host && host->IsLoaded()) host->Shutdown();
+  if (host) host->Shutdown();  // answers "unsupported" when nothing is loaded
   delete host;
   host = nullptr;
 }
