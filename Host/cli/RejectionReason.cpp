@@ -111,12 +111,10 @@ std::string RejectionReason(const fs::path& file) {
   if (!IsPlainFile(index)) return lead + "the card has no card index (" + (card / "MEDIAPRO.XML").string() + ")";
   std::error_code error;
   const std::uintmax_t size = fs::file_size(index, error);
-  std::string text;
-  if (!error && size <= kLargestIndex) {
-    std::ifstream in(index, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  // Without Xerces running in this process the index goes unread.
   if (!error && size <= kLargestIndex && xercesc::XMLPlatformUtils::fgMemoryManager) {
+    std::ifstream in(index, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string xmlError = XmlError(text);
     if (!xmlError.empty()) return lead + "the card index " + index.string() + " is damaged (" + xmlError + ")";
     // The index names each clip by its folder; a clip it never mentions is
