@@ -46,6 +46,7 @@ class Reducer {
   // chromaOnly: the luma is left to the full-size path.
   Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly) : mCtx(ctx), mMb(mb) {
     mFirst = chromaOnly ? 1 : 0;
+    mPortable = ctx.dsp == DspVariant(kDspPortable);
     mHs = ctx.hShift;
     mVs = ctx.vShift;
     m422 = ctx.seq->chromaFormat == 2;
@@ -77,7 +78,7 @@ class Reducer {
     const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
     const int vs = c ? mVsC : mVs;
     const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{vs, (line << vs) * 2 + vy};
-    PredictReduced(out.Plane(c) + r0 * w, rowStep * w, PlaneOf(f, c, field), ax, ay, w, n, average);
+    PredictReduced(out.Plane(c) + r0 * w, rowStep * w, PlaneOf(f, c, field), ax, ay, w, n, average, mPortable);
   }
 
   // The chroma vector of a luma vector: halved across, and down too unless
@@ -250,6 +251,7 @@ class Reducer {
   const Macroblock& mMb;
   int mHs = 0, mVs = 0;
   int mFirst = 0;       // first plane reconstructed here
+  bool mPortable = false;  // the instance is held to the portable kernels
   int mVsC = 0;         // chroma lines reduced by 2^mVsC (one more for 4:2:2)
   bool m422 = false;
   bool mFields[3] = {};  // per plane: reduced lines average within one field

@@ -149,7 +149,7 @@ void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t 
 }
 
 void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
-                    bool average) {
+                    bool average, bool portable) {
   int kx, ky;
   int16_t tx[kTaps], ty[kTaps];
   ReducedTaps(x, kx, tx);
@@ -181,10 +181,12 @@ void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis
     stride = kWin;
   }
 #if defined(__SSE2__)
-  ReducedMcSse2(dst, dstStride, src, stride, tx, ty, w, h, average);
-#else
-  ReducedMcC(dst, dstStride, src, stride, tx, ty, w, h, average);
+  if (!portable) {
+    ReducedMcSse2(dst, dstStride, src, stride, tx, ty, w, h, average);
+    return;
+  }
 #endif
+  ReducedMcC(dst, dstStride, src, stride, tx, ty, w, h, average);
 }
 
 }  // namespace StreamDecoder

@@ -29,9 +29,9 @@ struct McAxis {
 
 // Predicts a w x h block (w, h <= 16) into dst, or averages into it
 // (bidirectional and dual-prime second predictions). Samples outside the
-// plane repeat its edge.
+// plane repeat its edge. portable holds it to the portable kernel.
 void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
-                    bool average);
+                    bool average, bool portable = false);
 
 // The filter for an axis: kTaps taps on samples k - kTapsBefore onwards,
 // summing to 64, where k is the reduced sample at or before the position.

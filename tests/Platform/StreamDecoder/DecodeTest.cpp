@@ -115,26 +115,35 @@ TEST(StreamDecoderOrder, ShuffledOrderGivesIdenticalPictures) {
   }
 }
 
-// The portable kernels and the fastest ones decode to the same bytes.
+// The portable kernels and the fastest ones decode to the same bytes, at
+// full and reduced sizes, 4:2:0 and 4:2:2.
 TEST(StreamDecoderKernelChoice, PortableKernelsGiveTheSamePictures) {
-  EncodeOptions o;
-  o.interlaced = true;
-  o.height = 160;
-  o.frames = 8;
-  std::vector<uint8_t> stream = sdtest::EncodeWithLibav(o);
-  std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
-  std::vector<uint8_t> out[2];
-  for (int portable = 0; portable < 2; ++portable) {
-    mpeg2dec::FrameStore store(stream, frames, 0, 0);
-    ASSERT_TRUE(store.Ok());
-    store.SetOption(StreamDecoder_OptionKernels, portable);
-    for (size_t i = 0; i < frames.size(); ++i) {
-      const mpeg2dec::PictureBuffer* p = store.Get(int(i));
-      for (int c = 0; c < 3; ++c) out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+  struct Case {
+    bool chroma422;
+    int hs, vs;
+  };
+  for (const Case& k : {Case{false, 0, 0}, Case{false, 1, 1}, Case{false, 2, 0}, Case{false, 0, 1},
+                        Case{true, 0, 0}, Case{true, 1, 1}}) {
+    EncodeOptions o;
+    o.interlaced = true;
+    o.height = 160;
+    o.frames = 8;
+    o.chroma422 = k.chroma422;
+    std::vector<uint8_t> stream = sdtest::EncodeWithLibav(o);
+    std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+    std::vector<uint8_t> out[2];
+    for (int portable = 0; portable < 2; ++portable) {
+      mpeg2dec::FrameStore store(stream, frames, k.hs, k.vs);
+      ASSERT_TRUE(store.Ok());
+      store.SetOption(StreamDecoder_OptionKernels, portable);
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+        for (int c = 0; c < 3; ++c) out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+      }
+      EXPECT_EQ(store.Failures(), 0);
     }
-    EXPECT_EQ(store.Failures(), 0);
+    EXPECT_TRUE(out[0] == out[1]) << (k.chroma422 ? "4:2:2" : "4:2:0") << " shifts " << k.hs << "," << k.vs;
   }
-  EXPECT_EQ(out[0], out[1]);
 }
 
 // The camera format: 1920x1080 interlaced (coded as 1088 lines) at a camera's rate.
