@@ -248,10 +248,12 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
 
   // Nothing is written while any target exists: the copy never overwrites.
   uint64_t total = 0;
+  std::vector<uint64_t> sizes;
   for (const auto& [source, target] : plan.files) {
     uint64_t size = 0;
     if (Gantri::File::SizeOnDisk(source, size) != Gantri::kSuccess) return resultCopyFailed;
     if (Gantri::File::Exists(target) || Gantri::Directory::IsDirectory(target)) return resultCopyFailed;
+    sizes.push_back(size);
     total += size;
   }
   for (const UTF16String& folder : plan.folders) {
@@ -264,9 +266,9 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
     return result;
   };
   uint64_t done = 0;
-  for (const auto& [source, target] : plan.files) {
-    uint64_t size = 0;
-    Gantri::File::SizeOnDisk(source, size);
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const auto& [source, target] = plan.files[i];
+    const uint64_t size = sizes[i];
     Gantri::Result r;
     if (essences.count(source)) {
       r = Gantri::File::CopyWithProgress(source, target, false, [&](uint64_t d, uint64_t) {
