@@ -13,27 +13,24 @@ using tessel::debug::CodeProfiler;
 using tessel::debug::CodeProfilerManager;
 using tessel::debug::ProfileDataLog;
 
-// The scope's log: created once, and handed out only while conditional
-// profiling runs at the default volume or above.
-ProfileDataLog* ScopeLog(const char* name, std::once_flag& once, ProfileDataLog*& log) {
-  CodeProfilerManager& manager = CodeProfilerManager::Get();
-  if (!manager.IsConditionalProfiling() || manager.GetProfilingVolume() < CodeProfilerManager::kDefaultVolume)
-    return nullptr;
-  std::call_once(once, [&] { log = manager.CreateNewProfileDataLog(name, CodeProfilerManager::kDefaultVolume); });
-  return log;
-}
+// A profiled scope's log: created once, and handed out only while
+// conditional profiling runs at the default volume or above.
+struct ScopeLog {
+  const char* name;
+  std::once_flag once{};
+  ProfileDataLog* log = nullptr;
 
-ProfileDataLog* TransferFromLog() {
-  static std::once_flag once;
-  static ProfileDataLog* log = nullptr;
-  return ScopeLog("AudioHandler::TransferFromAudioBuffer", once, log);
-}
+  ProfileDataLog* Get() {
+    CodeProfilerManager& manager = CodeProfilerManager::Get();
+    if (!manager.IsConditionalProfiling() || manager.GetProfilingVolume() < CodeProfilerManager::kDefaultVolume)
+      return nullptr;
+    std::call_once(once, [&] { log = manager.CreateNewProfileDataLog(name, CodeProfilerManager::kDefaultVolume); });
+    return log;
+  }
+};
 
-ProfileDataLog* TransferToLog() {
-  static std::once_flag once;
-  static ProfileDataLog* log = nullptr;
-  return ScopeLog("AudioHandler::TransferToAudioBuffer", once, log);
-}
+ScopeLog gTransferFromLog{"AudioHandler::TransferFromAudioBuffer"};
+ScopeLog gTransferToLog{"AudioHandler::TransferToAudioBuffer"};
 
 // Largest kernel group that fits the channels left.
 uint32_t GroupSize(uint32_t left) { return left >= 8 ? 8 : left >= 4 ? 4 : left >= 2 ? 2 : 1; }
@@ -110,7 +107,7 @@ uint32_t AudioHandler::HeldFrames() const {
 
 void AudioHandler::TransferFromAudioBuffer(float* const* channels, int64_t& position, uint32_t& remaining,
                                            uint32_t& written) {
-  CodeProfiler scope(TransferFromLog());
+  CodeProfiler scope(gTransferFromLog.Get());
   const int64_t end = mBufferStart + HeldFrames();
   if (position < mBufferStart || position >= end) return;
 
@@ -149,7 +146,7 @@ void AudioHandler::TransferFromAudioBuffer(float* const* channels, int64_t& posi
 }
 
 int32_t AudioHandler::TransferToAudioBuffer(int64_t position, void* context) {
-  CodeProfiler scope(TransferToLog());
+  CodeProfiler scope(gTransferToLog.Get());
   mBufferStart = position;
   const uint32_t capacityFrames = mSourceChannels ? mCapacity / mSourceChannels : 0;
   const size_t frameBytes = size_t(mBytesPerSample) * mSourceChannels;
