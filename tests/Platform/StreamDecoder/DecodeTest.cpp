@@ -115,9 +115,9 @@ TEST(StreamDecoderOrder, ShuffledOrderGivesIdenticalPictures) {
   }
 }
 
-// The portable kernels and the fastest ones decode to the same bytes, at
-// full and reduced sizes, 4:2:0 and 4:2:2.
-TEST(StreamDecoderKernelChoice, PortableKernelsGiveTheSamePictures) {
+// The portable kernels, the fastest ones and the slice pool decode to the
+// same bytes, at full and reduced sizes, 4:2:0 and 4:2:2.
+TEST(StreamDecoderKernelChoice, KernelsAndSlicePoolGiveTheSamePictures) {
   struct Case {
     bool chroma422;
     int hs, vs;
@@ -131,18 +131,23 @@ TEST(StreamDecoderKernelChoice, PortableKernelsGiveTheSamePictures) {
     o.chroma422 = k.chroma422;
     std::vector<uint8_t> stream = sdtest::EncodeWithLibav(o);
     std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
-    std::vector<uint8_t> out[2];
-    for (int portable = 0; portable < 2; ++portable) {
+    // Fastest kernels; portable ones; fastest on a slice pool of 3 threads.
+    std::vector<uint8_t> out[3];
+    for (int run = 0; run < 3; ++run) {
+      const int portable = run == 1;
       mpeg2dec::FrameStore store(stream, frames, k.hs, k.vs);
       ASSERT_TRUE(store.Ok());
       store.SetOption(StreamDecoder_OptionKernels, portable);
+      if (run == 2) store.SetOption(StreamDecoder_OptionSliceThreads, 3);
       for (size_t i = 0; i < frames.size(); ++i) {
         const mpeg2dec::PictureBuffer* p = store.Get(int(i));
-        for (int c = 0; c < 3; ++c) out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+        for (int c = 0; c < 3; ++c) out[run].insert(out[run].end(), p->data[c].begin(), p->data[c].end());
       }
       EXPECT_EQ(store.Failures(), 0);
     }
     EXPECT_TRUE(out[0] == out[1]) << (k.chroma422 ? "4:2:2" : "4:2:0") << " shifts " << k.hs << "," << k.vs;
+    EXPECT_TRUE(out[0] == out[2]) << "slice pool, " << (k.chroma422 ? "4:2:2" : "4:2:0") << " shifts " << k.hs << ","
+                                  << k.vs;
   }
 }
 
