@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ImporterFileSuites.h"
+#include "ImporterSuites.h"
 #include "SuiteCache.h"
 
 namespace Qelvex {
@@ -24,13 +26,13 @@ struct SuiteId {
   int32_t version;
 };
 
-inline constexpr SuiteId kFileManagerSuite{"Importer File Manager Suite", 4};
-inline constexpr SuiteId kFpixSuite{"Vistrel Fpix Suite", 1};
-inline constexpr SuiteId kFpixCacheSuite{"Vistrel Fpix Cache Suite", 7};
-inline constexpr SuiteId kFpixCreator2Suite{"Vistrel Fpix Creator 2 Suite", 3};
-inline constexpr SuiteId kTimeSuite{"Vistrel Time Suite", 1};
-inline constexpr SuiteId kMediaAcceleratorSuite{"Vistrel Media Accelerator Suite", 4};
-inline constexpr SuiteId kErrorSuite{"Vistrel Error Suite", 3};
+inline constexpr SuiteId kFileManagerSuite{kImporterFileManagerSuiteName, kImporterFileManagerSuiteVersion};
+inline constexpr SuiteId kFpixSuite{kFpixSuiteName, kFpixSuiteVersion};
+inline constexpr SuiteId kFpixCacheSuite{kFpixCacheSuiteName, kFpixCacheSuiteVersion};
+inline constexpr SuiteId kFpixCreator2Suite{kFpixCreatorSuiteName, kFpixCreatorSuiteVersion};
+inline constexpr SuiteId kTimeSuite{kVistrelTimeSuiteName, kVistrelTimeSuiteVersion};
+inline constexpr SuiteId kMediaAcceleratorSuite{kMediaAcceleratorSuiteName, kMediaAcceleratorSuiteVersion};
+inline constexpr SuiteId kErrorSuite{kErrorSuiteName, kErrorSuiteVersion};
 inline constexpr SuiteId kLegacySuite{"Vistrel Legacy Suite", 1};
 inline constexpr SuiteId kThreadedWorkSuite{"Vistrel Threaded Work Suite", 2};
 
