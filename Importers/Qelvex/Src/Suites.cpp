@@ -7,11 +7,8 @@ const void* SuiteSlot::Get() {
   const void* suite = nullptr;
   SuiteCache& cache = mCache ? *mCache : SuiteCache::Get();
   if (cache.AcquireSuite(mId.name, mId.version, &suite) != 0) suite = nullptr;
-  // The last writer wins; every writer stores what the cache holds.
-  const void* expected = mSuite.load(std::memory_order_relaxed);
-  while (!mSuite.compare_exchange_weak(expected, suite, std::memory_order_release,
-                                       std::memory_order_relaxed)) {
-  }
+  // Racing first uses store the same pointer: the one the cache holds.
+  mSuite.store(suite, std::memory_order_release);
   return suite;
 }
 
