@@ -32,13 +32,6 @@ struct ScopeLog {
 ScopeLog gTransferFromLog{"AudioHandler::TransferFromAudioBuffer"};
 ScopeLog gTransferToLog{"AudioHandler::TransferToAudioBuffer"};
 
-// Largest kernel group that fits the channels left.
-uint32_t GroupSize(uint32_t left) { return left >= 8 ? 8 : left >= 4 ? 4 : left >= 2 ? 2 : 1; }
-
-bool HasPackedKernel(uint32_t channels) {
-  return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 8;
-}
-
 }  // namespace
 
 uint32_t SampleTypeToFormat(uint32_t sampleType, uint32_t bytesPerSample) {
@@ -117,13 +110,13 @@ void AudioHandler::TransferFromAudioBuffer(float* const* channels, int64_t& posi
   const float* from = mNormalisedBuffer.data() + size_t(position - mBufferStart) * stride;
 
   if (mOutputChannels == stride) {
-    const uint32_t block = count & ~(stride <= 2 ? 31u : 7u);
+    const uint32_t block = count & ~(AudioKernels::DeinterleaveBlock(stride) - 1);  // a power of two
     if (block) {
-      if (HasPackedKernel(stride)) {
+      if (AudioKernels::HasPackedKernel(stride)) {
         AudioKernels::DeinterleavePacked(stride, channels, from, block, written);
       } else {
         for (uint32_t first = 0; first < stride;) {
-          const uint32_t group = GroupSize(stride - first);
+          const uint32_t group = AudioKernels::StridedGroup(stride - first);
           AudioKernels::DeinterleaveStrided(group, channels + first, from + first, block, stride * 4, written);
           first += group;
         }

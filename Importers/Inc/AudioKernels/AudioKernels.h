@@ -55,6 +55,18 @@ constexpr KernelId ConversionKernelId(uint32_t format) { return KernelId(kConver
 // Samples per conversion block: 16 for 64-bit floats, 32 otherwise.
 constexpr uint32_t ConversionBlock(uint32_t format) { return format == 7 ? 16 : 32; }
 
+// Whether frames of `channelCount` channels have a packed kernel.
+constexpr bool HasPackedKernel(uint32_t channelCount) {
+  return channelCount == 1 || channelCount == 2 || channelCount == 4 || channelCount == 6 || channelCount == 8;
+}
+// The widest strided kernel group (1, 2, 4 or 8 channels) within `channels`.
+constexpr uint32_t StridedGroup(uint32_t channels) {
+  return channels >= 8 ? 8 : channels >= 4 ? 4 : channels >= 2 ? 2 : 1;
+}
+// Frames per de-interleave block of frames that wide, packed or strided: 32
+// for 1 or 2 channels, 8 otherwise.
+constexpr uint32_t DeinterleaveBlock(uint32_t channelCount) { return channelCount <= 2 ? 32 : 8; }
+
 // Entries. The format must be 1 to 11; the channel counts those that have a
 // kernel (packed 1, 2, 4, 6, 8; strided 1, 2, 4, 8). Convert writes runs of
 // 65536 samples or more with non-temporal stores (past the caches), any
