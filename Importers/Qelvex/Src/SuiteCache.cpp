@@ -10,7 +10,7 @@ SuiteCache& SuiteCache::Get() {
 void SuiteCache::RegisterBasicSuite(const BasicSuite* basicSuite) {
   tessel::threads::RecursiveMutexLock lock(mMutex);
   ++mRegistrations;
-  if (mRegistrations == 1 || !mBasicSuite) mBasicSuite = basicSuite;
+  if (!mBasicSuite) mBasicSuite = basicSuite;
 }
 
 int32_t SuiteCache::AcquireSuite(const char* name, int32_t version, const void** suite) {
