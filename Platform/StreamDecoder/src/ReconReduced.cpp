@@ -1,10 +1,10 @@
 // Reconstruction at reduced resolution (width halved or quartered, height
-// halved): each block's inverse DCT evaluates the box averages of its
-// samples directly, and prediction interpolates the reduced references at
-// the scaled vector. When the height is halved in interlaced material the
-// two fields stay apart: every reduced line averages two lines of one field,
-// and frame prediction is carried out field by field.
-#include <cmath>
+// halved): each block's inverse DCT yields the box averages of its samples,
+// and prediction interpolates the reduced references at the scaled vector.
+// When the height is halved in interlaced material the two fields stay
+// apart: every reduced line averages two lines of one field, and frame
+// prediction is carried out field by field. 4:2:2 chroma is one more
+// vertical halving of the same kind, down to the 4:2:0 layout.
 #include <cstring>
 
 #include "Decoder.h"
