@@ -4,7 +4,7 @@
 
 namespace Qelvex {
 
-void CopyToField(std::string_view text, char* field, size_t capacity) {
+size_t CopyToField(std::string_view text, char* field, size_t capacity) {
   size_t n = text.size();
   if (n > capacity - 1) {
     n = capacity - 1;
@@ -13,6 +13,7 @@ void CopyToField(std::string_view text, char* field, size_t capacity) {
   }
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
+  return n;
 }
 
 void CopyToField(tessel::UTF16StringView text, char16_t* field, size_t capacity) {

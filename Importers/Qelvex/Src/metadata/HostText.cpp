@@ -1,8 +1,9 @@
 #include "metadata/HostText.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "LocalizedText.h"
 
 namespace Qelvex {
 
@@ -14,19 +15,9 @@ int32_t CopyTextToHost(std::string_view utf8, ImportTextRec& record) {
   record.textSize = 0;
   if (!record.buffer || record.bufferSize == 0) return utf8.empty() ? resultSuccess : resultTextTruncated;
 
-  std::size_t n = utf8.size();
-  const std::size_t room = std::size_t(record.bufferSize) - 1;
-  const bool cut = n > room;
-  if (cut) {
-    n = room;
-    // Step back over continuation bytes to the start of the character that
-    // did not fit whole.
-    while (n > 0 && (uint8_t(utf8[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(record.buffer, utf8.data(), n);
-  record.buffer[n] = '\0';
+  const std::size_t n = CopyToField(utf8, record.buffer, record.bufferSize);
   record.textSize = uint32_t(n);
-  return cut ? resultTextTruncated : resultSuccess;
+  return n < utf8.size() ? resultTextTruncated : resultSuccess;
 }
 
 }  // namespace Qelvex
