@@ -2,9 +2,9 @@
 // file's non-real-time XML and its audio from the picture index, into the
 // host's file-information record, the instance and its audio handler.
 #include <algorithm>
-#include <cstring>
 
 #include "ImporterFileSuites.h"
+#include "LocalizedText.h"
 #include "Qelvex.h"
 #include "Suites.h"
 #include "clip/ClipProperties.h"
@@ -97,8 +97,7 @@ int32_t Qelvex::GetClipInfo(ImportParam param1, ImportParam param2) {
   out.pixelFormat = NativePixelFormat();
   out.durationFrames = clipFrames;
   out.videoBitrate = files.back().bitrate;
-  const std::string codec = tessel::utility::UTF16to8(format.codecName);
-  std::memcpy(out.codecName, codec.data(), std::min(codec.size(), sizeof out.codecName - 1));
+  CopyToField(tessel::utility::UTF16to8(format.codecName), out.codecName, sizeof out.codecName);
   out.hasAudio = hasAudio ? 1 : 0;
   out.audioSampleRate = hasAudio ? kAudioSampleRate : 0;
   out.audioChannels = hasAudio ? std::int32_t(channels) : 0;
