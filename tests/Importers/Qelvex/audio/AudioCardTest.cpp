@@ -4,25 +4,24 @@
 // last sample frame included.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Host/PluginHost.h"
+#include "CardFixture.h"
 #include "ImporterSDK.h"
-#include "cardgen/CardGenerator.h"
-#include "tessel/String.h"
+#include "LoadedPlugin.h"
+
+using qelvex_test::CardFixture;
+using qelvex_test::P;
 
 namespace {
 
-const std::string kPlugin = std::string(QELVEX_BUILD_DIR) + "/plugins/Qelvex.so";
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new qelvex_test::CardCleanup);
 
 // One audio stream as libavcodec decodes it, interleaved, normalised the
 // host's way (16-bit s / 2^15; 24-bit samples arrive as s << 8 and are
@@ -104,41 +103,19 @@ std::vector<std::vector<float>> ExpectedChannels(const std::string& path) {
   return out;
 }
 
-class AudioOnCards : public ::testing::Test {
+class AudioOnCards : public qelvex_test::LoadedPlugin {
  protected:
-  static void SetUpTestSuite() {
-    root = std::filesystem::temp_directory_path() / ("qelvex-audio-" + std::to_string(::getpid()));
-    host = new Host::PluginHost;
-    ASSERT_TRUE(host->Load(kPlugin)) << host->LastError();
-    ASSERT_EQ(host->Initialize(), resultInitDone);
-  }
-  static void TearDownTestSuite() {
-    delete host;
-    host = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-
-  static cardgen::Manifest Make(const std::string& name, cardgen::CardOptions options) {
-    options.outDir = (root / name).string();
-    return cardgen::MakeCards(options);
-  }
-
-  // Opens `mp4`, reads the properties and checks the audio they announce
-  // against the expected channels; answers the instance.
-  static void* Open(const std::string& mp4, const std::vector<std::vector<float>>& expected, ImportFileInfoRec& file) {
-    const auto open = host->OpenFile(tessel::utility::UTF8to16(mp4));
-    EXPECT_EQ(open.result, resultSuccess) << mp4;
-    if (!open.instance) return nullptr;
-    ImportClipInfoRec info{};
-    info.instance = open.instance;
-    file = ImportFileInfoRec{};
-    EXPECT_EQ(host->Call(selGetClipInfo, reinterpret_cast<ImportParam>(&file), reinterpret_cast<ImportParam>(&info)),
-              resultSuccess);
+  // Opens `mp4` of card `card`, reads the properties and checks the audio
+  // they announce against the expected channels; answers the instance.
+  static void* Open(const std::string& card, const std::string& mp4, const std::vector<std::vector<float>>& expected,
+                    ImportFileInfoRec& file) {
+    SCOPED_TRACE(mp4);
+    void* instance = qelvex_test::OpenWithProperties(*host, CardFixture::Path16(card, mp4), file);
+    if (!instance) return nullptr;
     EXPECT_EQ(file.hasAudio, 1);
     EXPECT_EQ(file.audioChannels, int32_t(expected.size()));
     EXPECT_EQ(file.audioSampleFrames, int64_t(expected.empty() ? 0 : expected[0].size()));
-    return open.instance;
+    return instance;
   }
 
   static int32_t Request(void* instance, int64_t position, uint32_t frames, std::vector<std::vector<float>>& out) {
@@ -152,7 +129,7 @@ class AudioOnCards : public ::testing::Test {
     rec.frameCount = frames;
     rec.buffers = ptrs.data();
     rec.instance = instance;
-    return host->Call(selImportAudio, 0, reinterpret_cast<ImportParam>(&rec));
+    return host->Call(selImportAudio, 0, P(&rec));
   }
 
   // The whole clip in host-sized pieces, each continuing the last, the final
@@ -177,9 +154,6 @@ class AudioOnCards : public ::testing::Test {
     for (size_t c = 0; c < expected.size(); ++c) EXPECT_EQ(got[c][0], expected[c].back()) << what << " last frame";
     EXPECT_EQ(Request(instance, total + 1, 1, got), 1) << what;
   }
-
-  static inline std::filesystem::path root;
-  static inline Host::PluginHost* host = nullptr;
 };
 
 TEST_F(AudioOnCards, EveryLayoutOfASingleClip) {
@@ -189,13 +163,13 @@ TEST_F(AudioOnCards, EveryLayoutOfASingleClip) {
     options.audio = layout;
     options.frames = 24;  // 48048 sample frames: several refills of every size
     options.format = "720p23.98";
-    const cardgen::Manifest m = Make(std::string("clip-") + layout, options);
-    const std::string mp4 = (root / (std::string("clip-") + layout) / m.clips[0].mp4).string();
-    const auto expected = ExpectedChannels(mp4);
+    const std::string card = std::string("clip-") + layout;
+    const cardgen::Manifest& m = CardFixture::Make(card, options);
+    const auto expected = ExpectedChannels(CardFixture::Path(card, m.clips[0].mp4).string());
     ASSERT_FALSE(expected.empty()) << layout;
     ASSERT_EQ(int64_t(expected[0].size()), m.clips[0].audioSamples) << layout;
     ImportFileInfoRec file{};
-    void* instance = Open(mp4, expected, file);
+    void* instance = Open(card, m.clips[0].mp4, expected, file);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(file.audioBitsPerSample, std::string(layout).find("24") != std::string::npos ? 24 : 16);
     ExpectWholeAudio(instance, expected, layout);
@@ -217,18 +191,18 @@ TEST_F(AudioOnCards, ATakeAcrossFilesAndCards) {
     options.spanCards = t.span;
     options.format = "720p23.98";
     const std::string name = std::string("take-") + t.audio + "-" + std::to_string(t.span);
-    const cardgen::Manifest m = Make(name, options);
+    const cardgen::Manifest& m = CardFixture::Make(name, options);
     ASSERT_GE(m.takes.size(), 1u);
     ASSERT_EQ(m.takes[0].mp4s.size(), 3u);
     std::vector<std::vector<float>> expected;
     for (const std::string& mp4 : m.takes[0].mp4s) {
-      const auto part = ExpectedChannels((root / name / mp4).string());
+      const auto part = ExpectedChannels(CardFixture::Path(name, mp4).string());
       ASSERT_FALSE(part.empty());
       expected.resize(part.size());
       for (size_t c = 0; c < part.size(); ++c) expected[c].insert(expected[c].end(), part[c].begin(), part[c].end());
     }
     ImportFileInfoRec file{};
-    void* instance = Open((root / name / m.takes[0].mp4s[0]).string(), expected, file);
+    void* instance = Open(name, m.takes[0].mp4s[0], expected, file);
     ASSERT_NE(instance, nullptr);
     ExpectWholeAudio(instance, expected, name);
     host->DisposeFile(instance);
