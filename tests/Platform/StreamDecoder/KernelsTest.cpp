@@ -14,7 +14,7 @@ namespace {
 
 using namespace StreamDecoder;
 
-constexpr int kBlockKinds = 7;
+constexpr int kBlockKinds = 8;
 
 // Sparse low-frequency blocks, blocks confined to the left or top half (the
 // shapes the vector transforms take short cuts for), dense ones, and
@@ -24,6 +24,10 @@ void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
   switch (kind) {
     case 0:  // a few low coefficients
       for (int k = 0; k < 4; ++k) b[(rng() % 3) * 8 + rng() % 3] = int16_t(int(rng() % 512) - 256);
+      break;
+    case 7:  // a DC term and the mismatch bit, as flat blocks end up
+      b[0] = int16_t(int(rng() % 4096) - 2048);
+      b[63] = 1;
       break;
     case 4:  // top four rows, any column
     case 5:  // left four columns, any row
