@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "Idct.h"
+
 #define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 #define AVX2_ENTRY __attribute__((target("avx2")))
 
@@ -85,25 +87,6 @@ AVX2_FN __m256i Round(__m256 v) {
   return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_or_ps(sign, _mm256_set1_ps(0.5f))));
 }
 
-// A block of a DC term and the mismatch bit (coefficient 63 = 1), the form
-// most flat blocks take: every term of the full transform but two is an
-// exact zero, so its result is Round(A + M[r][c]) with A the DC term's flat
-// value and M[r][c] = the product the column pass forms from the row pass's
-// row 7, signs included: the same values the full computation gives.
-struct MismatchTable {
-  alignas(32) float m[8][8];
-  MismatchTable() {
-    const float k[8] = {kC7, kC5, kC3, kC1, kC1, kC3, kC5, kC7};
-    for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c) {
-        const float t = (c & 1) ? -k[c] : k[c];  // the row pass of row 7
-        const float p = k[r] * t;
-        m[r][c] = (r & 1) ? -p : p;
-      }
-  }
-};
-const MismatchTable kMismatch;
-
 // The transform of block as four registers of two 16-bit output rows each
 // (rows 2i and 2i + 1); clears block.
 AVX2_FN void Transform(int16_t* block, __m256i* pairs) {
@@ -112,6 +95,7 @@ AVX2_FN void Transform(int16_t* block, __m256i* pairs) {
   for (int r = 0; r < 8; ++r) in[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
   const __m256i zero = _mm256_setzero_si256();
   for (int r = 0; r < 8; r += 2) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * r), zero);
+  // A DC term and the mismatch bit alone: see kIdctMismatch.
   {
     __m128i rest = _mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4]));
     rest = _mm_or_si128(rest, _mm_or_si128(in[5], in[6]));
@@ -120,8 +104,8 @@ AVX2_FN void Transform(int16_t* block, __m256i* pairs) {
     if (_mm_testz_si128(rest, rest)) {
       const __m256 a = _mm256_set1_ps(kC4 * (kC4 * static_cast<float>(static_cast<int16_t>(_mm_cvtsi128_si32(in[0])))));
       for (int i = 0; i < 4; ++i) {
-        const __m256 y0 = _mm256_add_ps(a, _mm256_load_ps(kMismatch.m[2 * i]));
-        const __m256 y1 = _mm256_add_ps(a, _mm256_load_ps(kMismatch.m[2 * i + 1]));
+        const __m256 y0 = _mm256_add_ps(a, _mm256_load_ps(kIdctMismatch.m[2 * i]));
+        const __m256 y1 = _mm256_add_ps(a, _mm256_load_ps(kIdctMismatch.m[2 * i + 1]));
         pairs[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(Round(y0), Round(y1)), 0xD8);
       }
       return;
