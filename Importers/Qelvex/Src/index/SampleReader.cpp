@@ -83,18 +83,13 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
 
   const auto& chunks = descriptor.audioChunkList;
   const auto& starts = descriptor.audioTrackStart;
-  const bool haveStarts = starts.size() == chunks.size();
+  // The frame tables build both lists together, one start per chunk.
+  if (starts.size() != chunks.size()) return kAudioDataEnded;
   const ChunkRange clip = ClipChunks(descriptor);
-  // Track bytes of the file before the clip's first chunk: the start sample
-  // counts from there.
-  std::int64_t clipBase = 0;
-  if (haveStarts && clip.first < starts.size()) {
-    clipBase = std::int64_t(starts[clip.first]);
-  } else {
-    for (std::size_t c = 0; c < clip.first && c < chunks.size(); ++c) clipBase += chunks[c].first >> shift;
-  }
+  if (clip.first >= clip.end) return kAudioDataEnded;
 
-  std::int64_t startByte = clipBase + std::int64_t(sampleSize) * startSample;
+  // The start sample counts from the clip's first chunk.
+  std::int64_t startByte = std::int64_t(starts[clip.first]) + std::int64_t(sampleSize) * startSample;
   std::uint64_t wanted = std::uint64_t(sampleSize) * sampleCount;
   std::uint64_t written = 0;
 
@@ -103,17 +98,12 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
   if (!file) return kAudioDataEnded;
   // Start at the last chunk that begins at or before the start byte; the
   // chunks before it all end before it.
+  const auto after = std::upper_bound(starts.begin() + std::ptrdiff_t(clip.first),
+                                      starts.begin() + std::ptrdiff_t(clip.end), std::uint64_t(startByte));
   std::size_t first = clip.first;
-  if (haveStarts && clip.first < clip.end) {
-    const auto after = std::upper_bound(starts.begin() + std::ptrdiff_t(clip.first),
-                                        starts.begin() + std::ptrdiff_t(clip.end), std::uint64_t(startByte));
-    if (after != starts.begin() + std::ptrdiff_t(clip.first)) first = std::size_t(after - starts.begin()) - 1;
-  }
+  if (after != starts.begin() + std::ptrdiff_t(clip.first)) first = std::size_t(after - starts.begin()) - 1;
   // Track bytes of the chunks before the current one.
-  std::int64_t trackBytesBefore = clipBase;
-  if (haveStarts && first < starts.size()) {
-    trackBytesBefore = std::int64_t(starts[first]);
-  }
+  std::int64_t trackBytesBefore = std::int64_t(starts[first]);
   IndexEntry entry;
   for (std::size_t c = first; c < clip.end; ++c) {
     const auto& [chunkSize, entryIndex] = chunks[c];
