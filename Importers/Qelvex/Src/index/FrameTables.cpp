@@ -41,7 +41,6 @@ void BuildFrameTablesFromData(MediaFileDescriptor& descriptor, std::vector<std::
   IndexHeader header;
   ReadIndexHeader(descriptor, header);
   const std::uint32_t shift = AudioTrackShift(header.audioLayoutCode);
-  descriptor.audioTrackStart.clear();
   descriptor.audioTrackStart.reserve(descriptor.audioChunkList.size());
   std::uint64_t trackBytes = 0;
   for (const auto& [chunkSize, entryIndex] : descriptor.audioChunkList) {
