@@ -1,9 +1,9 @@
 // One coded frame, as the plug-in hands it to the decoder, after the instance
 // has seen a small valid sequence. The first input byte picks the picture
 // type the caller claims, which references it passes, the resolution shifts
-// and the kernels (the processor's or the portable ones); the rest is the
-// frame's bytes. Pictures are guarded by a margin
-// that must stay untouched.
+// and the way of decoding (the processor's kernels in order, or the portable
+// ones with the slices on three threads); the rest is the frame's bytes.
+// Pictures are guarded by a margin that must stay untouched.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* buffer = nullptr;
   if (StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &h, &buffer) != 0) return 0;
   const int hShift = (mode >> 4) % 3, vShift = (mode >> 6) & 1;
-  if (mode & 0x80) StreamDecoder_SetOption(h, StreamDecoder_OptionKernels, 1);
+  if (mode & 0x80) {
+    StreamDecoder_SetOption(h, StreamDecoder_OptionKernels, 1);
+    StreamDecoder_SetOption(h, StreamDecoder_OptionSliceThreads, 3);
+  }
   {
     Picture target(kMaxWidth, kMaxHeight, 0), past(kMaxWidth, kMaxHeight, 60), future(kMaxWidth, kMaxHeight, 190);
     std::memcpy(buffer, kSequence, sizeof kSequence);
