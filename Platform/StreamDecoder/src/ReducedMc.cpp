@@ -154,16 +154,17 @@ void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis
   int16_t tx[kTaps], ty[kTaps];
   ReducedTaps(x, kx, tx);
   ReducedTaps(y, ky, ty);
-  // The window of samples the taps read. Narrow blocks and windows that
-  // reach outside the plane (its edges repeated) are gathered, so that the
-  // kernel may read a whole 8-sample group past each row's start.
+  // The window of samples the taps read, in place when the kernel's reads
+  // (a whole 8-sample group past each tap, 13 samples a row at least) stay
+  // inside the plane, else gathered with the plane's edges repeated.
   constexpr int kWin = 32;
   alignas(16) uint8_t win[(16 + kTaps - 1) * kWin];
   const int x0 = kx - kTapsBefore, y0 = ky - kTapsBefore;
   const int ww = w + kTaps - 1, wh = h + kTaps - 1;
   const uint8_t* src;
   std::ptrdiff_t stride;
-  if (w >= 8 && x0 >= 0 && y0 >= 0 && x0 + ww <= ref.width && y0 + wh <= ref.height) {
+  const int reads = ww < 13 ? 13 : ww;
+  if (x0 >= 0 && y0 >= 0 && x0 + reads <= ref.width && y0 + wh <= ref.height) {
     src = ref.base + std::ptrdiff_t(y0) * ref.stride + x0;
     stride = ref.stride;
   } else {
