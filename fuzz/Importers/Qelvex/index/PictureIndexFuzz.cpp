@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,14 +18,23 @@ namespace {
 
 constexpr std::uint64_t kMediaSize = 8192;
 
+const std::string& MediaName() {
+  static const std::string name =
+      (std::filesystem::temp_directory_path() / ("qelvex-index-fuzz-" + std::to_string(::getpid()) + ".MP4")).string();
+  return name;
+}
+
+void RemoveMediaFile() { std::remove(MediaName().c_str()); }
+
+// One media file per process, written on first use and removed at exit.
 const tessel::UTF16String& MediaPath() {
   static const tessel::UTF16String path = [] {
-    const std::string name = "/tmp/qelvex-index-fuzz-" + std::to_string(::getpid()) + ".MP4";
-    if (FILE* f = std::fopen(name.c_str(), "wb")) {
+    if (FILE* f = std::fopen(MediaName().c_str(), "wb")) {
       for (std::uint64_t i = 0; i < kMediaSize; ++i) std::fputc(int(i * 13 + 1) & 0xFF, f);
       std::fclose(f);
     }
-    return tessel::utility::UTF8to16(name);
+    std::atexit(RemoveMediaFile);
+    return tessel::utility::UTF8to16(MediaName());
   }();
   return path;
 }
