@@ -12,7 +12,7 @@ namespace {
 struct TapTable {
   int16_t t[3][4][2][kTaps];
   TapTable() {
-    auto cubic = [](double f, double w[kTaps]) {
+    auto lanczos = [](double f, double w[kTaps]) {
       // Lanczos (a = 3) on samples -2 .. 3 at fraction f in [0, 1].
       const double kPi = 3.14159265358979323846;
       auto sinc = [&](double x) { return x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x); };
@@ -29,9 +29,9 @@ struct TapTable {
         for (int half = 0; half < 2; ++half) {
           const double step = 1.0 / (1 << s);
           double w[kTaps], w2[kTaps];
-          cubic(phase * step, w);
+          lanczos(phase * step, w);
           if (half) {
-            cubic((phase + 1) * step, w2);
+            lanczos((phase + 1) * step, w2);
             for (int j = 0; j < kTaps; ++j) w[j] = (w[j] + w2[j]) / 2;
           }
           int sum = 0, largest = 0;
@@ -45,21 +45,17 @@ struct TapTable {
   }
 };
 
-const TapTable& Taps() {
-  static const TapTable table;
-  return table;
-}
+const TapTable kTapTable;  // built when the library loads
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
-void ReducedTaps(McAxis axis, int& k, int16_t taps[kTaps]) {
+const int16_t* ReducedTaps(McAxis axis, int& k) {
   const int whole = axis.halfSamples >> 1;  // full-resolution sample, rounded down
   const int half = axis.halfSamples & 1;
   k = whole >> axis.shift;
-  const int16_t* t = Taps().t[axis.shift][whole & ((1 << axis.shift) - 1)][half];
-  for (int j = 0; j < kTaps; ++j) taps[j] = t[j];
+  return kTapTable.t[axis.shift][whole & ((1 << axis.shift) - 1)][half];
 }
 
 namespace {
@@ -151,9 +147,8 @@ void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t 
 void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
                     bool average, bool portable) {
   int kx, ky;
-  int16_t tx[kTaps], ty[kTaps];
-  ReducedTaps(x, kx, tx);
-  ReducedTaps(y, ky, ty);
+  const int16_t* tx = ReducedTaps(x, kx);
+  const int16_t* ty = ReducedTaps(y, ky);
   // The window of samples the taps read, in place when the kernel's reads
   // (a whole 8-sample group past each tap, 13 samples a row at least) stay
   // inside the plane, else gathered with the plane's edges repeated.

@@ -1,8 +1,9 @@
 // Motion-compensated prediction on reduced pictures (width divided by 1, 2
-// or 4, height by 1 or 2). A reduced sample is the average of the 2^s full
-// samples it covers, so predicting it at a full-resolution vector means
-// interpolating the reduced plane at a fractional position: four-tap cubic
-// interpolation for whole-sample vectors, and the mean of the two
+// or 4, height by 1 or 2, or 4 for 4:2:2 chroma). A reduced sample is the
+// average of the 2^s full samples it covers, so predicting it at a
+// full-resolution vector means interpolating the reduced plane at a
+// fractional position: six-tap Lanczos interpolation (in 64ths) for
+// whole-sample vectors, and the mean of the two
 // neighbouring whole-sample predictions for half-sample ones, as the
 // full-size half-sample average does. Without reduction the taps fall back
 // to the exact half-sample rounding of the video syntax.
@@ -34,9 +35,10 @@ void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis
                     bool average, bool portable = false);
 
 // The filter for an axis: kTaps taps on samples k - kTapsBefore onwards,
-// summing to 64, where k is the reduced sample at or before the position.
+// summing to 64, where k (set here) is the reduced sample at or before the
+// position.
 constexpr int kTaps = 6, kTapsBefore = 2;
-void ReducedTaps(McAxis axis, int& k, int16_t taps[kTaps]);
+const int16_t* ReducedTaps(McAxis axis, int& k);
 
 // The filtering of one w x h block (w 16, 8, 4 or 2) from its window: src
 // is the sample kTapsBefore left of and above the block's first tap

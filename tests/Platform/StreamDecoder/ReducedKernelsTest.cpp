@@ -27,9 +27,8 @@ TEST(ReducedKernels, Sse2PredictionMatchesPortable) {
       for (int px = 0; px < (2 << sx); ++px)      // every phase and half sample across
         for (int py = 0; py < (2 << sy); ++py) {  // and down
           int k;
-          int16_t tx[kTaps], ty[kTaps];
-          ReducedTaps(McAxis{sx, px}, k, tx);
-          ReducedTaps(McAxis{sy, py}, k, ty);
+          const int16_t* tx = ReducedTaps(McAxis{sx, px}, k);
+          const int16_t* ty = ReducedTaps(McAxis{sy, py}, k);
           for (int w : {16, 8, 4, 2})
             for (int h : {16, 8, 4, 2, 1}) {
               for (uint8_t& v : window) v = uint8_t(rng() % 4 ? rng() : (rng() & 1) * 255);  // extremes too
@@ -54,8 +53,7 @@ TEST(ReducedKernels, UnreducedTapsAreHalfSampleAverages) {
   const uint8_t src[] = {10, 20, 255, 0, 7, 9, 11, 200, 3, 4, 5, 6, 90, 91, 92, 93, 50, 60, 70, 80, 1, 2, 3};
   for (int half = 0; half < 2; ++half) {
     int k;
-    int16_t t[kTaps];
-    ReducedTaps(McAxis{0, 2 * 4 + half}, k, t);
+    const int16_t* t = ReducedTaps(McAxis{0, 2 * 4 + half}, k);
     EXPECT_EQ(k, 4);
     uint8_t out[8];
     const int16_t identity[kTaps] = {0, 0, 64, 0, 0, 0};
