@@ -43,9 +43,8 @@ const KernelVariant kFormat4[] = {C("xop", kCpuXOP, xop, ConvertS24LE), C("avx2"
 const KernelVariant kFormat5[] = {C("avx", kCpuAVX, avx, ConvertS32LE), C("sse2", kCpuSSE2, sse2, ConvertS32LE)};
 const KernelVariant kFormat6[] = {C("avx", kCpuAVX, avx, ConvertF32LE), C("sse2", kCpuSSE2, sse2, ConvertF32LE)};
 const KernelVariant kFormat7[] = {C("avx", kCpuAVX, avx, ConvertF64LE), C("sse2", kCpuSSE2, sse2, ConvertF64LE)};
-// SSE4.1 adds nothing to the 16-bit big-endian shuffle: SSE4.1 processors run the SSSE3 variant.
-const KernelVariant kFormat8[] = {C("avx2", kCpuAVX2, avx2, ConvertS16BE), C("ssse3", kCpuSSSE3, ssse3, ConvertS16BE),
-                                  C("sse2", kCpuSSE2, sse2, ConvertS16BE)};
+const KernelVariant kFormat8[] = {C("avx2", kCpuAVX2, avx2, ConvertS16BE), C("sse4.1", kCpuSSE41, sse41, ConvertS16BE),
+                                  C("ssse3", kCpuSSSE3, ssse3, ConvertS16BE), C("sse2", kCpuSSE2, sse2, ConvertS16BE)};
 const KernelVariant kFormat9[] = {C("xop", kCpuXOP, xop, ConvertS24BE), C("avx2", kCpuAVX2, avx2, ConvertS24BE),
                                   C("avx", kCpuAVX, avx, ConvertS24BE), C("ssse3", kCpuSSSE3, ssse3, ConvertS24BE),
                                   C("sse2", kCpuSSE2, sse2, ConvertS24BE)};

@@ -50,6 +50,22 @@ QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
+// The byte shuffle (every SSE4.1 processor has SSSE3) puts each big-endian
+// pair straight into the top half of a word, s << 16, scaled by 2^-31: two
+// shuffles per 8 samples instead of a swap and two sign extensions.
+template <bool S>
+QX_TARGET void ConvertS16BET(float* dst, const uint8_t* src, uint32_t samples) {
+  const __m128i lo = _mm_setr_epi8(-1, -1, 1, 0, -1, -1, 3, 2, -1, -1, 5, 4, -1, -1, 7, 6);
+  const __m128i hi = _mm_setr_epi8(-1, -1, 9, 8, -1, -1, 11, 10, -1, -1, 13, 12, -1, -1, 15, 14);
+  const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
+  for (uint32_t i = 0; i < samples; i += 8) {
+    const __m128i x = Load(src + 2 * i);
+    Put<S>(dst + i, ToFloat(_mm_shuffle_epi8(x, lo), scale));
+    Put<S>(dst + i + 4, ToFloat(_mm_shuffle_epi8(x, hi), scale));
+  }
+}
+QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16BE)
+
 QX_TARGET QX_STRIDED_VARIANT(Strided1) {
   float* out = channels[0] + written;
   const uint8_t* s = reinterpret_cast<const uint8_t*>(src);

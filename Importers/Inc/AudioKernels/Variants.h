@@ -55,6 +55,7 @@ namespace sse41 {
 QX_CONVERSION_PAIR(ConvertS8);
 QX_CONVERSION_PAIR(ConvertU8);
 QX_CONVERSION_PAIR(ConvertS16LE);
+QX_CONVERSION_PAIR(ConvertS16BE);
 QX_STRIDED_VARIANT(Strided1);
 }  // namespace sse41
 
