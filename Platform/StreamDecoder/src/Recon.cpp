@@ -96,12 +96,17 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
   }
 }
 
-// Field picture: the reference for field select fs, in direction s.
-const Frame& FieldReference(const PictureContext& ctx, int s, int fs) {
+// Field picture: the reference for field select fs, in direction s. The
+// second field of a P frame may predict from the first field of its own
+// frame; without a past picture that field is its only reference, so a
+// select of its own parity (never valid, and a read of the lines being
+// decoded, by other slice threads too) takes the first field as well.
+const Frame& FieldReference(const PictureContext& ctx, int s, int& fs) {
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
-  // The second field of a P frame may predict from the first field of its own frame.
-  if (s == 0 && ctx.secondField && ctx.pic->codingType == kCodingP && (fs != parity || !ctx.hasPast))
+  if (s == 0 && ctx.secondField && ctx.pic->codingType == kCodingP && (fs != parity || !ctx.hasPast)) {
+    fs = 1 - parity;
     return ctx.target;
+  }
   return s ? ctx.future : ctx.past;
 }
 
@@ -114,8 +119,9 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       const int parts = mb.motionType == 2 ? 2 : 1;
       for (int p = 0; p < parts; ++p) {
         RefPlane planes[3];
-        const int fs = mb.fieldSelect[p][s];
-        RefPlanes(ctx, FieldReference(ctx, s, fs), fs, planes);
+        int fs = mb.fieldSelect[p][s];
+        const Frame& ref = FieldReference(ctx, s, fs);
+        RefPlanes(ctx, ref, fs, planes);
         const int lh = 16 / parts;
         Area a{{dst[0] + p * lh * stride[0], dst[1] + p * (lh / 2) * stride[1], dst[2] + p * (lh / 2) * stride[2]},
                {stride[0], stride[1], stride[2]},
@@ -127,8 +133,11 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
     } else {
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
       RefPlane same[3], other[3];
-      RefPlanes(ctx, FieldReference(ctx, 0, parity), parity, same);
-      RefPlanes(ctx, FieldReference(ctx, 0, 1 - parity), 1 - parity, other);
+      int fsSame = parity, fsOther = 1 - parity;
+      const Frame& refSame = FieldReference(ctx, 0, fsSame);
+      const Frame& refOther = FieldReference(ctx, 0, fsOther);
+      RefPlanes(ctx, refSame, fsSame, same);
+      RefPlanes(ctx, refOther, fsOther, other);
       int dv[2];
       DualPrimeVector(mb.mv[0][0], mb.dmv, 1, parity ? 1 : -1, dv);
       PredictArea(ctx, a, same, mb.mv[0][0], false);

@@ -150,24 +150,35 @@ class Reducer {
     // Field picture: the macroblock lies in the current field's plane.
     const int parity = pic.structure == kBottomField ? 1 : 0;
     const int mbLine = mMb.y * mh;
-    auto fieldRef = [&](int fs) -> const Frame& {
-      if (s == 0 && mCtx.secondField && pic.codingType == kCodingP && (fs != parity || !mCtx.hasPast)) return mCtx.target;
+    // As at full size: the second field of a P frame predicts from its own
+    // frame's first field, which, without a past picture, stands in for a
+    // select of its own parity too.
+    auto fieldRef = [&](int& fs) -> const Frame& {
+      if (s == 0 && mCtx.secondField && pic.codingType == kCodingP && (fs != parity || !mCtx.hasPast)) {
+        fs = 1 - parity;
+        return mCtx.target;
+      }
       return s ? mCtx.future : mCtx.past;
     };
     if (mMb.motionType == 1) {
-      const int fs = mMb.fieldSelect[0][s];
-      Predict(out, 0, 1, mh, fieldRef(fs), fs, mbLine, mMb.mv[0][s][0], mMb.mv[0][s][1], false);
+      int fs = mMb.fieldSelect[0][s];
+      const Frame& ref = fieldRef(fs);
+      Predict(out, 0, 1, mh, ref, fs, mbLine, mMb.mv[0][s][0], mMb.mv[0][s][1], false);
     } else if (mMb.motionType == 2) {
       for (int half = 0; half < 2; ++half) {
-        const int fs = mMb.fieldSelect[half][s];
-        Predict(out, half * mh / 2, 1, mh / 2, fieldRef(fs), fs, mbLine + half * mh / 2, mMb.mv[half][s][0],
+        int fs = mMb.fieldSelect[half][s];
+        const Frame& ref = fieldRef(fs);
+        Predict(out, half * mh / 2, 1, mh / 2, ref, fs, mbLine + half * mh / 2, mMb.mv[half][s][0],
                 mMb.mv[half][s][1], false);
       }
     } else {
       const int* v = mMb.mv[0][0];
       int dv[2] = {((v[0] + (v[0] > 0)) >> 1) + mMb.dmv[0], ((v[1] + (v[1] > 0)) >> 1) + (parity ? 1 : -1) + mMb.dmv[1]};
-      Predict(out, 0, 1, mh, fieldRef(parity), parity, mbLine, v[0], v[1], false);
-      Predict(out, 0, 1, mh, fieldRef(1 - parity), 1 - parity, mbLine, dv[0], dv[1], true);
+      int fsSame = parity, fsOther = 1 - parity;
+      const Frame& refSame = fieldRef(fsSame);
+      const Frame& refOther = fieldRef(fsOther);
+      Predict(out, 0, 1, mh, refSame, fsSame, mbLine, v[0], v[1], false);
+      Predict(out, 0, 1, mh, refOther, fsOther, mbLine, dv[0], dv[1], true);
     }
   }
 

@@ -23,12 +23,13 @@ using sdtest::kWidth;
 
 // Three frames: an I/P frame (its P field predicting from its I field),
 // then two P/P frames.
-std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false) {
+std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false, bool ownParity = false) {
   std::mt19937 rng(topFirst ? 7 : 8);
   BitWriter w;
   FieldWriter f{w, rng};
   f.smooth = smooth;
   f.chroma422 = chroma422;
+  f.ownParity = ownParity;
   f.Sequence();
   const int first = topFirst ? 1 : 2, second = 3 - first;
   f.IntraField(first, 0);
@@ -129,6 +130,31 @@ TEST(FieldPictures, Chroma422TakenTo420) {
       EXPECT_LE(maxDiff, 4);  // measured at full size only
       EXPECT_GE(chroma, 38.0);
     }
+  }
+}
+
+// The P field of an I/P frame selecting its own parity (which holds nothing
+// yet) is predicted from the I field, as if it had selected it, with or
+// without the slice pool, at full and half size.
+TEST(FieldPictures, OwnParityWithoutAPastTakesTheFirstField) {
+  for (bool topFirst : {true, false}) {
+    const std::vector<uint8_t> valid = FieldStream(topFirst), invalid = FieldStream(topFirst, false, false, true);
+    ASSERT_NE(valid, invalid);
+    for (int threads : {0, 3})
+      for (int shift : {0, 1}) {
+        std::vector<uint8_t> out[2];
+        for (int k = 0; k < 2; ++k) {
+          const std::vector<uint8_t>& stream = k ? invalid : valid;
+          std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+          mpeg2dec::FrameStore store(stream, frames, shift, shift);
+          store.SetOption(StreamDecoder_OptionSliceThreads, threads);
+          const mpeg2dec::PictureBuffer* p = store.Get(0);
+          ASSERT_NE(p, nullptr);
+          for (int c = 0; c < 3; ++c) out[k].insert(out[k].end(), p->data[c].begin(), p->data[c].end());
+        }
+        EXPECT_TRUE(out[0] == out[1]) << (topFirst ? "top" : "bottom") << " first, threads " << threads
+                                      << ", shift " << shift;
+      }
   }
 }
 

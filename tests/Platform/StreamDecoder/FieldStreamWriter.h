@@ -64,6 +64,7 @@ struct FieldWriter {
   std::mt19937& rng;
   bool smooth = false;     // neighbouring blocks close in level, small coefficients
   bool chroma422 = false;  // 4:2:2: two blocks of each chroma plane per macroblock
+  bool ownParity = false;  // the I/P frame's P field selects its own parity (invalid)
   int lastDc = 128;
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -191,13 +192,13 @@ struct FieldWriter {
           }
         };
         if (kind == 1) {
-          w.Put(onlyOwnFrame ? uint32_t(1 - parity) : uint32_t(Rand(0, 1)), 1);
+          w.Put(onlyOwnFrame ? uint32_t(ownParity ? parity : 1 - parity) : uint32_t(Rand(0, 1)), 1);
           vector(0, nullptr);
           pmv[1][0] = pmv[0][0];
           pmv[1][1] = pmv[0][1];
         } else if (kind == 2) {
           for (int r = 0; r < 2; ++r) {
-            w.Put(onlyOwnFrame ? uint32_t(1 - parity) : uint32_t(Rand(0, 1)), 1);
+            w.Put(onlyOwnFrame ? uint32_t(ownParity ? parity : 1 - parity) : uint32_t(Rand(0, 1)), 1);
             vector(r, nullptr);
           }
         } else {
