@@ -102,8 +102,9 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
 // for 4:2:2 sequences, whose chroma is reduced to the 4:2:0 layout.
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb);
 
-// The chroma alone of a 4:2:2 macroblock at full size (the luma takes the
-// full-size path).
+// The chroma residual of a 4:2:2 macroblock at full size, taken down to
+// 4:2:0 lines and added to the chroma the full-size path predicted (as
+// 4:2:0 chroma) or, for an intra macroblock, put.
 void ReconstructReducedChroma(const PictureContext& ctx, Macroblock& mb);
 
 // Fills damaged macroblocks from the past reference (grey without one).

@@ -34,7 +34,6 @@ void PredictArea(const PictureContext& ctx, const Area& a, const RefPlane ref[3]
   int vx = v[0], vy = v[1];
   PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
                average, ctx.dsp);
-  if (ctx.chroma422) return;  // predicted with the chroma's own reduction
   int cx = vx / 2, cy = vy / 2;
   PredictChroma(a.dst[1], a.dst[2], a.dstStride[1], a.dstStride[2], ref[1], ref[2], a.lx / 2 + (cx >> 1),
                 a.ly / 2 + (cy >> 1), cx & 1, cy & 1, a.lh / 2, average, ctx.dsp);
@@ -154,7 +153,6 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     ReconstructReduced(ctx, mb);
     return;
   }
-  if (ctx.chroma422) ReconstructReducedChroma(ctx, mb);
   const bool framePic = ctx.pic->structure == kFramePicture;
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
   // The macroblock's top-left sample in each plane, and the line step of the picture.
@@ -185,11 +183,15 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
       if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], dst[c], stride[c]);
       else ctx.dsp->idctPut(mb.block[b], dst[c], stride[c]);
     }
+    if (ctx.chroma422) ReconstructReducedChroma(ctx, mb);
     return;
   }
 
   if (framePic) PredictFramePicture(ctx, mb, dst, stride);
   else PredictFieldPicture(ctx, mb, dst, stride);
+  // 4:2:2: the chroma is predicted as 4:2:0 chroma (the vector halved down
+  // too) and its residual taken down to 4:2:0 lines.
+  if (ctx.chroma422) ReconstructReducedChroma(ctx, mb);
 
   if (!mb.cbp) return;
   for (int b = 0; b < 4; ++b) {

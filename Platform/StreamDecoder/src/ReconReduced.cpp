@@ -43,7 +43,8 @@ struct MbPrediction {
 
 class Reducer {
  public:
-  // chromaOnly: the luma is left to the full-size path.
+  // chromaOnly: the chroma residual alone; the full-size path does the luma
+  // and predicts the chroma as 4:2:0 chroma.
   Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly) : mCtx(ctx), mMb(mb) {
     mFirst = chromaOnly ? 1 : 0;
     mPortable = ctx.dsp == DspVariant(kDspPortable);
@@ -199,7 +200,7 @@ class Reducer {
       stride[c] = s;
     }
     const bool intra = mb.type & kMbIntra;
-    if (!intra) {
+    if (!intra && !mFirst) {
       MbPrediction pred, second;
       bool have = false;
       for (int s = 0; s < 2; ++s) {
