@@ -131,18 +131,6 @@ void IdctAddDc(int16_t* block, uint8_t* dst, int stride) {
     for (int c = 0; c < 8; ++c) dst[c] = Clip8(dst[c] + v);
 }
 
-IdctMismatchTable::IdctMismatchTable() {
-  const float k[8] = {kC7, kC5, kC3, kC1, kC1, kC3, kC5, kC7};
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) {
-      const float t = (c & 1) ? -k[c] : k[c];  // the row pass of row 7
-      const float p = k[r] * t;
-      m[r][c] = (r & 1) ? -p : p;
-    }
-}
-
-const IdctMismatchTable kIdctMismatch;
-
 void IdctReference(const int16_t* in, int16_t* out) {
   static const double kPi = 3.14159265358979323846;
   double cosTab[8][8];

@@ -15,18 +15,6 @@ void IdctAdd(int16_t* block, uint8_t* dst, int stride);
 void IdctPutDc(int16_t* block, uint8_t* dst, int stride);
 void IdctAddDc(int16_t* block, uint8_t* dst, int stride);
 
-// A block of a DC term and the mismatch bit (coefficient 63 = 1), the form
-// most flat blocks take: every term of the transform but two is an exact
-// zero, so its result is Round(A + kIdctMismatch[r][c]) with A the DC term's
-// flat value (as for a DC-only block) and the table holding the products the
-// column pass forms from the row pass's row 7, signs included: the same
-// values the full computation gives. The vector forms take this short cut.
-struct IdctMismatchTable {
-  alignas(32) float m[8][8];
-  IdctMismatchTable();
-};
-extern const IdctMismatchTable kIdctMismatch;
-
 // Reference transform in double precision, rounded; used by tests.
 void IdctReference(const int16_t* in, int16_t* out);
 // Integer transform into signed output without clipping; used by tests.

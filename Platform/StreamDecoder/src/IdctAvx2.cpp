@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "Idct.h"
-
 #define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 #define AVX2_ENTRY __attribute__((target("avx2")))
 
@@ -95,22 +93,6 @@ AVX2_FN void Transform(int16_t* block, __m256i* pairs) {
   for (int r = 0; r < 8; ++r) in[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
   const __m256i zero = _mm256_setzero_si256();
   for (int r = 0; r < 8; r += 2) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * r), zero);
-  // A DC term and the mismatch bit alone: see kIdctMismatch.
-  {
-    __m128i rest = _mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4]));
-    rest = _mm_or_si128(rest, _mm_or_si128(in[5], in[6]));
-    rest = _mm_or_si128(rest, _mm_andnot_si128(_mm_cvtsi32_si128(0xFFFF), in[0]));
-    rest = _mm_or_si128(rest, _mm_xor_si128(in[7], _mm_set_epi16(1, 0, 0, 0, 0, 0, 0, 0)));
-    if (_mm_testz_si128(rest, rest)) {
-      const __m256 a = _mm256_set1_ps(kC4 * (kC4 * static_cast<float>(static_cast<int16_t>(_mm_cvtsi128_si32(in[0])))));
-      for (int i = 0; i < 4; ++i) {
-        const __m256 y0 = _mm256_add_ps(a, _mm256_load_ps(kIdctMismatch.m[2 * i]));
-        const __m256 y1 = _mm256_add_ps(a, _mm256_load_ps(kIdctMismatch.m[2 * i + 1]));
-        pairs[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(Round(y0), Round(y1)), 0xD8);
-      }
-      return;
-    }
-  }
   // Which of rows 4-7 and columns 4-7 hold anything.
   for (int r = 4; r < 8; ++r) any = _mm_or_si128(any, in[r]);
   const bool lowerRows = !_mm_testz_si128(any, any);

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "Idct.h"
-
 namespace StreamDecoder {
 
 namespace {
@@ -80,28 +78,11 @@ inline __m128i Round(__m128 v) {
 inline void Transform(int16_t* block, __m128i* rows) {
   V8 m[8];
   const __m128i zero = _mm_setzero_si128();
-  __m128i in[8];
   for (int r = 0; r < 8; ++r) {
-    in[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+    __m128i sign = _mm_cmpgt_epi16(zero, v);
+    m[r] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, sign)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, sign))};
     _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * r), zero);
-  }
-  // A DC term and the mismatch bit alone: see kIdctMismatch.
-  {
-    __m128i rest = _mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4]));
-    rest = _mm_or_si128(rest, _mm_or_si128(in[5], in[6]));
-    rest = _mm_or_si128(rest, _mm_andnot_si128(_mm_cvtsi32_si128(0xFFFF), in[0]));
-    rest = _mm_or_si128(rest, _mm_xor_si128(in[7], _mm_set_epi16(1, 0, 0, 0, 0, 0, 0, 0)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(rest, zero)) == 0xFFFF) {
-      const __m128 a = _mm_set1_ps(kC4 * (kC4 * static_cast<float>(static_cast<int16_t>(_mm_cvtsi128_si32(in[0])))));
-      for (int i = 0; i < 8; ++i)
-        rows[i] = _mm_packs_epi32(Round(_mm_add_ps(a, _mm_load_ps(kIdctMismatch.m[i]))),
-                                  Round(_mm_add_ps(a, _mm_load_ps(kIdctMismatch.m[i] + 4))));
-      return;
-    }
-  }
-  for (int r = 0; r < 8; ++r) {
-    const __m128i sign = _mm_cmpgt_epi16(zero, in[r]);
-    m[r] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(in[r], sign)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(in[r], sign))};
   }
   // Rows: lanes must run over rows, so transpose first.
   Transpose(m);
