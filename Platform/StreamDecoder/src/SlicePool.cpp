@@ -2,6 +2,19 @@
 
 namespace StreamDecoder {
 
+namespace {
+
+// Rounds of waiting before a thread sleeps: some tens of microseconds.
+constexpr int kSpins = 4000;
+
+inline void Pause() {
+#if defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 SlicePool::SlicePool(int threads) {
   for (int i = 1; i < threads; ++i) mWorkers.emplace_back([this] { Work(); });
 }
@@ -9,7 +22,7 @@ SlicePool::SlicePool(int threads) {
 SlicePool::~SlicePool() {
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    mStop = true;
+    mStop.store(true);
   }
   mWake.notify_all();
   for (std::thread& t : mWorkers) t.join();
@@ -21,33 +34,42 @@ void SlicePool::Drain() {
 
 void SlicePool::Run(int count, const std::function<void(int)>& task) {
   if (count <= 0) return;
+  mTask = &task;
+  mCount = count;
+  mNext.store(0, std::memory_order_relaxed);
+  mBusy.store(int(mWorkers.size()), std::memory_order_relaxed);
   {
+    // Under the lock, so that a worker about to sleep sees the change.
     std::lock_guard<std::mutex> lock(mMutex);
-    mTask = &task;
-    mCount = count;
-    mNext.store(0, std::memory_order_relaxed);
-    mBusy = int(mWorkers.size());
-    ++mGeneration;
+    mGeneration.fetch_add(1, std::memory_order_release);
   }
   mWake.notify_all();
   Drain();
   // Every worker checks in for this generation, so none still holds the task.
-  std::unique_lock<std::mutex> lock(mMutex);
-  mIdle.wait(lock, [this] { return mBusy == 0; });
+  for (int spin = 0; spin < kSpins && mBusy.load(std::memory_order_acquire) != 0; ++spin) Pause();
+  if (mBusy.load(std::memory_order_acquire) != 0) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mIdle.wait(lock, [this] { return mBusy.load(std::memory_order_acquire) == 0; });
+  }
   mTask = nullptr;
 }
 
 void SlicePool::Work() {
   uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
-    mWake.wait(lock, [&] { return mStop || mGeneration != seen; });
-    if (mStop) return;
-    seen = mGeneration;
-    lock.unlock();
+    for (int spin = 0; spin < kSpins && mGeneration.load(std::memory_order_acquire) == seen && !mStop.load(); ++spin)
+      Pause();
+    if (mGeneration.load(std::memory_order_acquire) == seen && !mStop.load()) {
+      std::unique_lock<std::mutex> lock(mMutex);
+      mWake.wait(lock, [&] { return mStop.load() || mGeneration.load(std::memory_order_acquire) != seen; });
+    }
+    if (mStop.load()) return;
+    seen = mGeneration.load(std::memory_order_acquire);
     Drain();
-    lock.lock();
-    if (--mBusy == 0) mIdle.notify_one();
+    if (mBusy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mIdle.notify_one();
+    }
   }
 }
 

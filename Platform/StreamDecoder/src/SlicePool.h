@@ -32,11 +32,13 @@ class SlicePool {
   void Drain();
 
   std::vector<std::thread> mWorkers;
+  // Workers and the caller spin a little before they sleep, so that pictures
+  // decoded one after another do not wait for threads to wake.
   std::mutex mMutex;
   std::condition_variable mWake, mIdle;
-  uint64_t mGeneration = 0;
-  int mBusy = 0;  // workers that have not yet finished the current generation
-  bool mStop = false;
+  std::atomic<uint64_t> mGeneration{0};
+  std::atomic<int> mBusy{0};  // workers that have not yet finished the current generation
+  std::atomic<bool> mStop{false};
   const std::function<void(int)>* mTask = nullptr;
   int mCount = 0;
   std::atomic<int> mNext{0};
