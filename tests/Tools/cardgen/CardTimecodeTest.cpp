@@ -143,6 +143,9 @@ struct GopTimecodeCase {
     std::vector<std::string> gops;  // in decoding order
 };
 
+// Keeps test listings readable: the case's name instead of its bytes.
+void PrintTo(const GopTimecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class CardGopTimecode : public ::testing::TestWithParam<GopTimecodeCase> {};
 
 TEST_P(CardGopTimecode, GopHeadersCarryTheRunningTimecode)
