@@ -15,6 +15,13 @@ using McPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride, con
                               const uint8_t* srcCr, int srcStride, int h);
 // Inverse DCT of an 8x8 block into (put) or onto (add) dst; clears the block.
 using IdctKernel = void (*)(int16_t* block, uint8_t* dst, int stride);
+// Reduced inverse DCT of an 8x8 block (horizontal and vertical ReducedBasis)
+// put or added with clipping into the outputs' area of dst; clears the block.
+using ReducedIdctKernel = void (*)(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
+// Four-tap prediction of a w x h reduced block, taps tx across and ty down,
+// from w + 3 samples of h + 3 rows at src (see ReducedMc.h).
+using ReducedMcKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
+                                 const int16_t* ty, int w, int h, bool average);
 
 struct Dsp {
   const char* name;
@@ -26,6 +33,8 @@ struct Dsp {
   IdctKernel idctAddDc;
   const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
   const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
+  ReducedIdctKernel reducedIdct;
+  ReducedMcKernel reducedMc;
 };
 
 enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };

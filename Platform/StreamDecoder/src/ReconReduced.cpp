@@ -5,8 +5,6 @@
 // apart: every reduced line averages two lines of one field, and frame
 // prediction is carried out field by field. 4:2:2 chroma is one more
 // vertical halving of the same kind, down to the 4:2:0 layout.
-#include <cstring>
-
 #include "Decoder.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
@@ -34,11 +32,15 @@ inline void AverageInto(uint8_t* dst, const uint8_t* src, int n) {
   for (int i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>((dst[i] + src[i] + 1) >> 1);
 }
 
-// One direction's prediction of the macroblock, built in three packed
-// planes (luma mw x mh, chroma cw x ch).
+// Where one direction's prediction of the macroblock goes: the picture
+// itself for the first, packed planes for a second one to average in.
 struct MbPrediction {
+  uint8_t* plane[3];
+  int stride[3];
+};
+
+struct PackedPrediction {
   uint8_t y[16 * 16], cb[8 * 8], cr[8 * 8];
-  uint8_t* Plane(int c) { return c == 0 ? y : (c == 1 ? cb : cr); }
 };
 
 class Reducer {
@@ -47,7 +49,6 @@ class Reducer {
   // and predicts the chroma as 4:2:0 chroma.
   Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly) : mCtx(ctx), mMb(mb) {
     mFirst = chromaOnly ? 1 : 0;
-    mPortable = ctx.dsp == DspVariant(kDspPortable);
     mHs = ctx.hShift;
     mVs = ctx.vShift;
     m422 = ctx.seq->chromaFormat == 2;
@@ -79,7 +80,8 @@ class Reducer {
     const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
     const int vs = c ? mVsC : mVs;
     const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{vs, (line << vs) * 2 + vy};
-    PredictReduced(out.Plane(c) + r0 * w, rowStep * w, PlaneOf(f, c, field), ax, ay, w, n, average, mPortable);
+    PredictReduced(out.plane[c] + r0 * out.stride[c], rowStep * out.stride[c], PlaneOf(f, c, field), ax, ay, w, n,
+                   average, *mCtx.dsp);
   }
 
   // The chroma vector of a luma vector: halved across, and down too unless
@@ -201,21 +203,18 @@ class Reducer {
     }
     const bool intra = mb.type & kMbIntra;
     if (!intra && !mFirst) {
-      MbPrediction pred, second;
-      bool have = false;
-      for (int s = 0; s < 2; ++s) {
-        if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
-        MbPrediction& p = have ? second : pred;
-        Direction(p, s);
-        if (have) {
-          if (!mFirst) AverageInto(pred.y, second.y, mW[0] * mH[0]);
-          AverageInto(pred.cb, second.cb, mW[1] * mH[1]);
-          AverageInto(pred.cr, second.cr, mW[2] * mH[2]);
-        }
-        have = true;
+      // The first direction straight into the picture; a second one (whose
+      // parts may average among themselves) packed, then averaged in.
+      const bool forward = mb.type & kMbForward, backward = mb.type & kMbBackward;
+      MbPrediction first{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}};
+      if (forward || backward) Direction(first, forward ? 0 : 1);
+      if (forward && backward) {
+        PackedPrediction packed;
+        MbPrediction second{{packed.y, packed.cb, packed.cr}, {mW[0], mW[1], mW[2]}};
+        Direction(second, 1);
+        for (int c = 0; c < 3; ++c)
+          for (int r = 0; r < mH[c]; ++r) AverageInto(dst[c] + r * stride[c], second.plane[c] + r * mW[c], mW[c]);
       }
-      for (int c = mFirst; c < 3; ++c)
-        for (int r = 0; r < mH[c]; ++r) std::memcpy(dst[c] + r * stride[c], pred.Plane(c) + r * mW[c], size_t(mW[c]));
     }
     const int cbp = intra ? 0x3F : mb.cbp;
     const Basis hb = HorizontalBasis(mHs);
@@ -263,7 +262,6 @@ class Reducer {
   const Macroblock& mMb;
   int mHs = 0, mVs = 0;
   int mFirst = 0;       // first plane reconstructed here
-  bool mPortable = false;  // the instance is held to the portable kernels
   int mVsC = 0;         // chroma lines reduced by 2^mVsC (one more for 4:2:2)
   bool m422 = false;
   bool mFields[3] = {};  // per plane: reduced lines average within one field

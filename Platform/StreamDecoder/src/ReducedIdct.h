@@ -1,5 +1,6 @@
 // Inverse DCT at the reduced sizes: each block's transform evaluates the box
-// averages of its samples directly.
+// averages of its samples directly, as the product of the averaged bases
+// with the coefficients.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +22,38 @@ enum ReducedBasis {
 // Outputs of a basis.
 int ReducedBasisSize(ReducedBasis b);
 
+// The bases in fixed point, B * 2^14 (all within +-0.5), and the same
+// paired for multiply-add: (B[n][2j] & 0xFFFF) | B[n][2j + 1] << 16.
+struct ReducedIdctTables {
+  alignas(16) int16_t b[kBasisCount][8][8];
+  int32_t pairs[kBasisCount][8][4];
+  ReducedIdctTables();
+};
+extern const ReducedIdctTables kReducedIdctTables;
+
+// The fixed-point transform the kernels compute, columns first:
+//   Z[m][u] = sat16((sum_k Bv[m][k] X[k][u] + 2^(kDownShift-1)) >> kDownShift)
+//   Y[m][n] = (sum_u Bh[n][u] Z[m][u] + 2^(kAcrossShift-1)) >> kAcrossShift
+// Z keeps three fraction bits; no legal block (coefficients within
+// -2048..2047) comes near the saturation but the worst-case columns of
+// the unreduced basis, and the sums fit 32 bits for any block.
+constexpr int kDownShift = 14 - 3, kAcrossShift = 14 + 3;
+
+// Kernels (see ReducedIdctKernel in Dsp.h): Y put, or added, into the
+// outputs' area of dst with clipping; the block is cleared. The portable
+// form is the reference the others equal bit for bit.
+void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
+void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
+
 struct Dsp;
 
-// Reduced inverse DCT of block (horizontal basis h, vertical v) into the
-// area it covers, put or added with clipping; clears block. Floating point
-// from the averaged basis: the reference for the form below.
-void ReducedIdct(int16_t* block, ReducedBasis h, ReducedBasis v, uint8_t* dst, int stride, bool add);
-
-// The same through the instance's full-size kernels: the 8x8 inverse DCT
-// (dcOnly: of a block with only its DC term), then box averages. A residual
-// outside -127..126, which the kernels' 8-bit output cannot carry, takes
-// the floating-point form.
+// A block's reduced inverse DCT through the instance's kernel; a block of
+// only its DC term (dcOnly) is flat at DC / 8.
 void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis h, ReducedBasis v, uint8_t* dst, int stride, bool add,
                      const Dsp& dsp);
+
+// The exact transform in floating point, rounded, put or added with
+// clipping; clears block. The yardstick for the fixed-point form.
+void ReducedIdct(int16_t* block, ReducedBasis h, ReducedBasis v, uint8_t* dst, int stride, bool add);
 
 }  // namespace StreamDecoder

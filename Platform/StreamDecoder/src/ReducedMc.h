@@ -1,16 +1,16 @@
 // Motion-compensated prediction on reduced pictures (width divided by 1, 2
 // or 4, height by 1 or 2, or 4 for 4:2:2 chroma). A reduced sample is the
-// average of the 2^s full samples it covers, so predicting it at a
-// full-resolution vector means interpolating the reduced plane at a
-// fractional position: six-tap Lanczos interpolation (in 64ths) for
-// whole-sample vectors, and the mean of the two
-// neighbouring whole-sample predictions for half-sample ones, as the
-// full-size half-sample average does. Without reduction the taps fall back
-// to the exact half-sample rounding of the video syntax.
+// average of the 2^s full samples it covers, so a vector in full-resolution
+// half samples lands on the reduced plane at a fraction of a sample: a
+// half, quarter or eighth. A reduced axis interpolates at that fraction
+// with four-tap cubic convolution (in 64ths); an unreduced one takes the
+// video syntax's half-sample average exactly.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "Dsp.h"
 
 namespace StreamDecoder {
 
@@ -28,26 +28,26 @@ struct McAxis {
   int halfSamples;
 };
 
-// Predicts a w x h block (w, h <= 16) into dst, or averages into it
-// (bidirectional and dual-prime second predictions). Samples outside the
-// plane repeat its edge. portable holds it to the portable kernel.
+// Predicts a w x h block (w 16, 8, 4 or 2; h <= 16) into dst, or averages
+// into it (bidirectional and dual-prime second predictions), through the
+// instance's kernel. Samples outside the plane repeat its edge.
 void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
-                    bool average, bool portable = false);
+                    bool average, const Dsp& dsp);
 
-// The filter for an axis: kTaps taps on samples k - kTapsBefore onwards,
-// summing to 64, where k (set here) is the reduced sample at or before the
-// position.
-constexpr int kTaps = 6, kTapsBefore = 2;
+// The filter for an axis: taps on samples k - 1 .. k + 2, summing to 64,
+// where k (set here) is the reduced sample at or before the position.
+constexpr int kTaps = 4;
 const int16_t* ReducedTaps(McAxis axis, int& k);
 
-// The filtering of one w x h block (w 16, 8, 4 or 2) from its window: src
-// is the sample kTapsBefore left of and above the block's first tap
-// position, rows stride apart, each with w + kTaps - 1 samples, and at
-// least 13 when w < 8. The portable form is the reference; the SSE2 form
-// equals it bit for bit.
-void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t stride, const int16_t* tx,
-                const int16_t* ty, int w, int h, bool average);
-void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, std::ptrdiff_t stride, const int16_t* tx,
+// The kernels (see ReducedMcKernel in Dsp.h). src is the sample left of and
+// above the block's first position; rows of w + 3 samples, h + 3 of them.
+// A pass with the identity taps {0, 64, 0, 0} is skipped. Otherwise, across
+// in 16 bits unrounded, then down: (sum + 2048) >> 12, or a single pass:
+// (sum + 32) >> 6; clipped, then averaged into dst rounding up when asked.
+// The portable form is the reference the others equal bit for bit.
+void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx, const int16_t* ty,
+                int w, int h, bool average);
+void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
                    const int16_t* ty, int w, int h, bool average);
 
 }  // namespace StreamDecoder

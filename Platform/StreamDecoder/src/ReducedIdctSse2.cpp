@@ -1,0 +1,123 @@
+// SSE2 form of the reduced inverse DCT: the pass down works on whole
+// coefficient rows, pairs of rows at a time through multiply-add (skipping
+// the lower four rows when they are empty, as they mostly are); the pass
+// across forms each output as a multiply-add of a row with one basis row
+// and sums the lanes.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "ReducedIdct.h"
+
+namespace StreamDecoder {
+
+namespace {
+
+// Lane sums of four vectors of four 32-bit values: {sum p0, sum p1, sum p2, sum p3}.
+inline __m128i Sum4(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  const __m128i t0 = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
+  const __m128i t1 = _mm_add_epi32(_mm_unpacklo_epi32(p2, p3), _mm_unpackhi_epi32(p2, p3));
+  return _mm_add_epi32(_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1));
+}
+
+// The first N bytes of dst widened to 16 bits (N = 8, 4 or 2).
+template <int N>
+inline __m128i LoadDst(const uint8_t* dst) {
+  __m128i v;
+  if constexpr (N == 8) {
+    v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+  } else {
+    int x = 0;
+    std::memcpy(&x, dst, N);
+    v = _mm_cvtsi32_si128(x);
+  }
+  return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+template <int N>
+inline void StoreDst(uint8_t* dst, __m128i bytes) {
+  if constexpr (N == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), bytes);
+  } else {
+    const int x = _mm_cvtsi128_si32(bytes);
+    std::memcpy(dst, &x, N);
+  }
+}
+
+template <int outW, int outH>
+void Transform(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  const ReducedIdctTables& t = kReducedIdctTables;
+  __m128i* in = reinterpret_cast<__m128i*>(block);
+  __m128i x[8];
+  for (int k = 0; k < 8; ++k) x[k] = _mm_load_si128(in + k);
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = 0; k < 8; ++k) _mm_store_si128(in + k, zero);
+  const __m128i lower = _mm_or_si128(_mm_or_si128(x[4], x[5]), _mm_or_si128(x[6], x[7]));
+  const int pairs = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, zero)) == 0xFFFF ? 2 : 4;
+  __m128i lo[4], hi[4];
+  for (int j = 0; j < pairs; ++j) {
+    lo[j] = _mm_unpacklo_epi16(x[2 * j], x[2 * j + 1]);
+    hi[j] = _mm_unpackhi_epi16(x[2 * j], x[2 * j + 1]);
+  }
+  const __m128i roundDown = _mm_set1_epi32(1 << (kDownShift - 1));
+  const __m128i roundAcross = _mm_set1_epi32(1 << (kAcrossShift - 1));
+  const int16_t(*bh)[8] = t.b[horizontal];
+  const __m128i h0 = _mm_load_si128(reinterpret_cast<const __m128i*>(bh[0]));
+  const __m128i h1 = _mm_load_si128(reinterpret_cast<const __m128i*>(bh[1]));
+  for (int m = 0; m < outH; ++m, dst += stride) {
+    // Down: row m of Z, eight columns.
+    const int32_t* c = t.pairs[vertical][m];
+    __m128i c0 = _mm_set1_epi32(c[0]);
+    __m128i accLo = _mm_madd_epi16(lo[0], c0), accHi = _mm_madd_epi16(hi[0], c0);
+    for (int j = 1; j < pairs; ++j) {
+      const __m128i cj = _mm_set1_epi32(c[j]);
+      accLo = _mm_add_epi32(accLo, _mm_madd_epi16(lo[j], cj));
+      accHi = _mm_add_epi32(accHi, _mm_madd_epi16(hi[j], cj));
+    }
+    const __m128i z = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(accLo, roundDown), kDownShift),
+                                      _mm_srai_epi32(_mm_add_epi32(accHi, roundDown), kDownShift));
+    // Across: the row's outputs.
+    __m128i y;
+    if constexpr (outW == 2) {
+      const __m128i p0 = _mm_madd_epi16(z, h0), p1 = _mm_madd_epi16(z, h1);
+      const __m128i s = Sum4(p0, p1, zero, zero);
+      y = _mm_srai_epi32(_mm_add_epi32(s, roundAcross), kAcrossShift);
+      y = _mm_packs_epi32(y, y);
+    } else {
+      const __m128i h2 = _mm_load_si128(reinterpret_cast<const __m128i*>(bh[2]));
+      const __m128i h3 = _mm_load_si128(reinterpret_cast<const __m128i*>(bh[3]));
+      __m128i s = Sum4(_mm_madd_epi16(z, h0), _mm_madd_epi16(z, h1), _mm_madd_epi16(z, h2), _mm_madd_epi16(z, h3));
+      __m128i yLo = _mm_srai_epi32(_mm_add_epi32(s, roundAcross), kAcrossShift), yHi = yLo;
+      if constexpr (outW == 8) {
+        const __m128i* b4 = reinterpret_cast<const __m128i*>(bh[4]);
+        s = Sum4(_mm_madd_epi16(z, _mm_load_si128(b4)), _mm_madd_epi16(z, _mm_load_si128(b4 + 1)),
+                 _mm_madd_epi16(z, _mm_load_si128(b4 + 2)), _mm_madd_epi16(z, _mm_load_si128(b4 + 3)));
+        yHi = _mm_srai_epi32(_mm_add_epi32(s, roundAcross), kAcrossShift);
+      }
+      y = _mm_packs_epi32(yLo, yHi);
+    }
+    if (add) y = _mm_add_epi16(y, LoadDst<outW>(dst));
+    StoreDst<outW>(dst, _mm_packus_epi16(y, y));
+  }
+}
+
+template <int outW>
+void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  switch (ReducedBasisSize(ReducedBasis(vertical))) {
+    case 8: Transform<outW, 8>(block, horizontal, vertical, dst, stride, add); break;
+    case 4: Transform<outW, 4>(block, horizontal, vertical, dst, stride, add); break;
+    default: Transform<outW, 2>(block, horizontal, vertical, dst, stride, add); break;
+  }
+}
+
+}  // namespace
+
+void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  switch (ReducedBasisSize(ReducedBasis(horizontal))) {
+    case 8: Rows<8>(block, horizontal, vertical, dst, stride, add); break;
+    case 4: Rows<4>(block, horizontal, vertical, dst, stride, add); break;
+    default: Rows<2>(block, horizontal, vertical, dst, stride, add); break;
+  }
+}
+
+}  // namespace StreamDecoder
