@@ -34,8 +34,38 @@ inline __m128i Avg4(__m128i a, __m128i b, __m128i c, __m128i d) {
   return _mm_packus_epi16(lo, hi);
 }
 
+// Horizontal pair sums of sixteen bytes a and b (b = a shifted by one
+// sample), 16-bit, low and high halves.
+struct PairSums {
+  __m128i lo, hi;
+};
+inline PairSums Sums(__m128i a, __m128i b) {
+  const __m128i z = _mm_setzero_si128();
+  return {_mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z)),
+          _mm_add_epi16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z))};
+}
+
+// (upper + lower + 2) >> 2 of two rows' pair sums, packed to bytes.
+inline __m128i Average(PairSums u, PairSums l) {
+  const __m128i two = _mm_set1_epi16(2);
+  return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(u.lo, l.lo), two), 2),
+                          _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(u.hi, l.hi), two), 2));
+}
+
 template <int W, int HX, int HY, bool AVG>
 void Kernel(uint8_t* dst, int ds, const uint8_t* src, int ss, int h) {
+  if constexpr (HX && HY) {
+    // Each row's pair sums serve the row above it and the row below.
+    PairSums upper = Sums(Load<W>(src), Load<W>(src + 1));
+    for (int r = 0; r < h; ++r, dst += ds, src += ss) {
+      const PairSums lower = Sums(Load<W>(src + ss), Load<W>(src + ss + 1));
+      __m128i p = Average(upper, lower);
+      if (AVG) p = _mm_avg_epu8(Load<W>(dst), p);
+      Store<W>(dst, p);
+      upper = lower;
+    }
+    return;
+  }
   for (int r = 0; r < h; ++r, dst += ds, src += ss) {
     __m128i p;
     if (!HX && !HY)
