@@ -63,18 +63,6 @@ ReducedIdctTables::ReducedIdctTables() {
 
 const ReducedIdctTables kReducedIdctTables;  // built when the library loads
 
-int ReducedBasisSize(ReducedBasis b) {
-  switch (b) {
-    case kBasisFull8:
-      return 8;
-    case kBasisPairs4:
-    case kBasisFieldPairs4:
-      return 4;
-    default:
-      return 2;
-  }
-}
-
 void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   const ReducedIdctTables& t = kReducedIdctTables;
   const int outW = ReducedBasisSize(ReducedBasis(horizontal)), outH = ReducedBasisSize(ReducedBasis(vertical));

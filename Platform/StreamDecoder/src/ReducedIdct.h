@@ -20,7 +20,9 @@ enum ReducedBasis {
 };
 
 // Outputs of a basis.
-int ReducedBasisSize(ReducedBasis b);
+constexpr int ReducedBasisSize(ReducedBasis b) {
+  return b == kBasisFull8 ? 8 : (b == kBasisPairs4 || b == kBasisFieldPairs4) ? 4 : 2;
+}
 
 // The bases in fixed point, B * 2^14 (all within +-0.5), and the same
 // paired for multiply-add: (B[n][2j] & 0xFFFF) | B[n][2j + 1] << 16.
@@ -44,6 +46,7 @@ constexpr int kDownShift = 14 - 3, kAcrossShift = 14 + 3;
 // form is the reference the others equal bit for bit.
 void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
+void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 
 struct Dsp;
 

@@ -88,6 +88,76 @@ void Columns(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, con
   }
 }
 
+// Four-wide blocks two rows per register: row r in the low half, r + 1 high.
+inline __m128i Bytes4(const uint8_t* p) {
+  int v;
+  std::memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
+}
+
+inline __m128i LoadPair(const uint8_t* p, int stride) {
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi32(Bytes4(p), Bytes4(p + stride)), _mm_setzero_si128());
+}
+
+inline void PutPair(uint8_t* dst, int stride, __m128i bytes, bool average) {
+  if (average) bytes = _mm_avg_epu8(bytes, _mm_unpacklo_epi32(Bytes4(dst), Bytes4(dst + stride)));
+  const int a = _mm_cvtsi128_si32(bytes), b = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 4));
+  std::memcpy(dst, &a, 4);
+  std::memcpy(dst + stride, &b, 4);
+}
+
+inline __m128i TapsPair(const uint8_t* p, std::ptrdiff_t step, int stride, const __m128i* t) {
+  __m128i acc = _mm_mullo_epi16(LoadPair(p, stride), t[0]);
+  for (int j = 1; j < kTaps; ++j) acc = _mm_add_epi16(acc, _mm_mullo_epi16(LoadPair(p + j * step, stride), t[j]));
+  return acc;
+}
+
+// [a's high half, b's low half]
+inline __m128i Middle(__m128i a, __m128i b) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+void Columns4(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx, const int16_t* ty,
+              int h, bool average) {
+  const bool ix = tx[1] == 64, iy = ty[1] == 64;
+  const int pairs = h / 2;
+  if (ix && iy) {
+    Columns<4>(dst, dstStride, src, srcStride, tx, ty, h, average);
+    return;
+  }
+  __m128i vx[kTaps], vy[kTaps];
+  for (int j = 0; j < kTaps; ++j) {
+    vx[j] = _mm_set1_epi16(tx[j]);
+    vy[j] = _mm_set1_epi16(ty[j]);
+  }
+  if (iy || ix) {
+    const uint8_t* in = iy ? src + srcStride : src + 1;
+    const std::ptrdiff_t step = iy ? 1 : srcStride;
+    const __m128i* t = iy ? vx : vy;
+    for (int i = 0; i < pairs; ++i, dst += 2 * dstStride, in += 2 * srcStride)
+      PutPair(dst, dstStride, Round6(TapsPair(in, step, srcStride, t)), average);
+  } else {
+    const __m128i p01 = _mm_set1_epi32(int(uint16_t(ty[0])) | (int(ty[1]) << 16));
+    const __m128i p23 = _mm_set1_epi32(int(uint16_t(ty[2])) | (int(ty[3]) << 16));
+    const __m128i round = _mm_set1_epi32(2048);
+    // Across, rows 2i and 2i + 1 in each register.
+    __m128i across[(16 + kTaps) / 2];
+    for (int i = 0; i < pairs + 2; ++i) across[i] = TapsPair(src + 2 * i * srcStride, 1, srcStride, vx);
+    for (int i = 0; i < pairs; ++i, dst += 2 * dstStride) {
+      const __m128i a = across[i], b = Middle(across[i], across[i + 1]), c = across[i + 1],
+                    d = Middle(across[i + 1], across[i + 2]);
+      __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), p01), _mm_madd_epi16(_mm_unpacklo_epi16(c, d), p23));
+      __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), p01), _mm_madd_epi16(_mm_unpackhi_epi16(c, d), p23));
+      lo = _mm_srai_epi32(_mm_add_epi32(lo, round), 12);
+      hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 12);
+      const __m128i v = _mm_packs_epi32(lo, hi);
+      PutPair(dst, dstStride, _mm_packus_epi16(v, v), average);
+    }
+  }
+  if (h & 1)  // an odd last row on its own
+    Columns<4>(dst, dstStride, src + 2 * pairs * srcStride, srcStride, tx, ty, 1, average);
+}
+
 }  // namespace
 
 void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
@@ -98,7 +168,7 @@ void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStrid
       Columns<8>(dst + 8, dstStride, src + 8, srcStride, tx, ty, h, average);
       break;
     case 8: Columns<8>(dst, dstStride, src, srcStride, tx, ty, h, average); break;
-    case 4: Columns<4>(dst, dstStride, src, srcStride, tx, ty, h, average); break;
+    case 4: Columns4(dst, dstStride, src, srcStride, tx, ty, h, average); break;
     default: ReducedMcC(dst, dstStride, src, srcStride, tx, ty, w, h, average); break;  // two samples a row
   }
 }

@@ -1,0 +1,129 @@
+// AVX2 form of the reduced inverse DCT: the same fixed-point sums as the
+// portable form, two rows of the result per register. Coefficient rows are
+// loaded in pairs and interleaved column by column for multiply-add down;
+// the pass across takes two rows of the intermediate at once. Only this
+// file's functions use AVX2; the caller picks them after checking the
+// processor.
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "ReducedIdct.h"
+
+#define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
+#define AVX2_ENTRY __attribute__((target("avx2")))
+
+namespace StreamDecoder {
+
+namespace {
+
+// Lane sums, per 128-bit half: {sum p0, sum p1, sum p2, sum p3}.
+AVX2_FN __m256i Sum4(__m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+  const __m256i t0 = _mm256_add_epi32(_mm256_unpacklo_epi32(p0, p1), _mm256_unpackhi_epi32(p0, p1));
+  const __m256i t1 = _mm256_add_epi32(_mm256_unpacklo_epi32(p2, p3), _mm256_unpackhi_epi32(p2, p3));
+  return _mm256_add_epi32(_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1));
+}
+
+// Basis row n in both halves.
+AVX2_FN __m256i BasisRow(const int16_t (*bh)[8], int n) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bh[n])));
+}
+
+// Outputs n0 .. n0 + 3 of the two intermediate rows in zz.
+AVX2_FN __m256i Across(__m256i zz, const int16_t (*bh)[8], int n0) {
+  const __m256i s = Sum4(_mm256_madd_epi16(zz, BasisRow(bh, n0)), _mm256_madd_epi16(zz, BasisRow(bh, n0 + 1)),
+                         _mm256_madd_epi16(zz, BasisRow(bh, n0 + 2)), _mm256_madd_epi16(zz, BasisRow(bh, n0 + 3)));
+  return _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << (kAcrossShift - 1))), kAcrossShift);
+}
+
+AVX2_FN __m128i Bytes(const uint8_t* p, int n) {
+  int x = 0;
+  std::memcpy(&x, p, size_t(n));
+  return _mm_cvtsi32_si128(x);
+}
+
+// Row m of the intermediate, columns 0-3 low and 4-7 high, in 32 bits.
+AVX2_FN __m256i Down(const __m256i* p, int pairs, const int32_t* c) {
+  __m256i acc = _mm256_madd_epi16(p[0], _mm256_set1_epi32(c[0]));
+  for (int j = 1; j < pairs; ++j) acc = _mm256_add_epi32(acc, _mm256_madd_epi16(p[j], _mm256_set1_epi32(c[j])));
+  return _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_set1_epi32(1 << (kDownShift - 1))), kDownShift);
+}
+
+template <int outW, int outH>
+AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  const ReducedIdctTables& t = kReducedIdctTables;
+  const __m128i* in = reinterpret_cast<const __m128i*>(block);
+  __m128i x[8];
+  for (int k = 0; k < 8; ++k) x[k] = _mm_load_si128(in + k);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int j = 0; j < 4; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block) + j, zero);
+  const __m128i lower = _mm_or_si128(_mm_or_si128(x[4], x[5]), _mm_or_si128(x[6], x[7]));
+  const int pairs = _mm_testz_si128(lower, lower) ? 2 : 4;
+  // Rows 2j and 2j + 1 interleaved: columns 0-3 in the low half, 4-7 high.
+  __m256i p[4];
+  for (int j = 0; j < pairs; ++j)
+    p[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(x[2 * j], x[2 * j + 1])),
+                                   _mm_unpackhi_epi16(x[2 * j], x[2 * j + 1]), 1);
+  const int16_t(*bh)[8] = t.b[horizontal];
+  for (int m = 0; m < outH; m += 2, dst += 2 * stride) {
+    // Rows m and m + 1 of the intermediate, each whole in one half.
+    const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(Down(p, pairs, t.pairs[vertical][m]), Down(p, pairs, t.pairs[vertical][m + 1])), 0xD8);
+    uint8_t* d1 = dst + stride;
+    if constexpr (outW == 8) {
+      const __m256i y = _mm256_packs_epi32(Across(zz, bh, 0), Across(zz, bh, 4));  // row m low, m + 1 high
+      __m128i y0 = _mm256_castsi256_si128(y), y1 = _mm256_extracti128_si256(y, 1);
+      if (add) {
+        const __m128i z8 = _mm_setzero_si128();
+        y0 = _mm_add_epi16(y0, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), z8));
+        y1 = _mm_add_epi16(y1, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d1)), z8));
+      }
+      const __m128i b = _mm_packus_epi16(y0, y1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d1), _mm_unpackhi_epi64(b, b));
+    } else {
+      __m256i s;
+      if constexpr (outW == 4) {
+        s = Across(zz, bh, 0);
+      } else {
+        s = Sum4(_mm256_madd_epi16(zz, BasisRow(bh, 0)), _mm256_madd_epi16(zz, BasisRow(bh, 1)), zero, zero);
+        s = _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(1 << (kAcrossShift - 1))), kAcrossShift);
+      }
+      const __m256i y = _mm256_packs_epi32(s, s);
+      const __m128i lo = _mm256_castsi256_si128(y), hi = _mm256_extracti128_si256(y, 1);
+      // Both rows' outputs side by side, row m first.
+      __m128i both = outW == 4 ? _mm_unpacklo_epi64(lo, hi) : _mm_unpacklo_epi32(lo, hi);
+      if (add) {
+        const __m128i d = outW == 4 ? _mm_unpacklo_epi32(Bytes(dst, 4), Bytes(d1, 4))
+                                    : _mm_unpacklo_epi16(Bytes(dst, 2), Bytes(d1, 2));
+        both = _mm_add_epi16(both, _mm_unpacklo_epi8(d, _mm_setzero_si128()));
+      }
+      const __m128i b = _mm_packus_epi16(both, both);
+      const int v0 = _mm_cvtsi128_si32(b), v1 = _mm_cvtsi128_si32(_mm_srli_si128(b, outW));
+      std::memcpy(dst, &v0, outW);
+      std::memcpy(d1, &v1, outW);
+    }
+  }
+}
+
+template <int outW>
+AVX2_FN void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  switch (ReducedBasisSize(ReducedBasis(vertical))) {
+    case 8: Transform<outW, 8>(block, horizontal, vertical, dst, stride, add); break;
+    case 4: Transform<outW, 4>(block, horizontal, vertical, dst, stride, add); break;
+    default: Transform<outW, 2>(block, horizontal, vertical, dst, stride, add); break;
+  }
+}
+
+}  // namespace
+
+AVX2_ENTRY void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  switch (ReducedBasisSize(ReducedBasis(horizontal))) {
+    case 8: Rows<8>(block, horizontal, vertical, dst, stride, add); break;
+    case 4: Rows<4>(block, horizontal, vertical, dst, stride, add); break;
+    default: Rows<2>(block, horizontal, vertical, dst, stride, add); break;
+  }
+}
+
+}  // namespace StreamDecoder
+#endif
