@@ -22,6 +22,11 @@ using ReducedIdctKernel = void (*)(int16_t* block, int horizontal, int vertical,
 // from w + 3 samples of h + 3 rows at src (see ReducedMc.h).
 using ReducedMcKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
                                  const int16_t* ty, int w, int h, bool average);
+// The same for both chroma planes at one position and vector (planes of
+// one stride).
+using ReducedMcPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb,
+                                     const uint8_t* srcCr, int srcStride, const int16_t* tx, const int16_t* ty, int w,
+                                     int h, bool average);
 
 struct Dsp {
   const char* name;
@@ -35,6 +40,7 @@ struct Dsp {
   const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
   ReducedIdctKernel reducedIdct;
   ReducedMcKernel reducedMc;
+  ReducedMcPairKernel reducedMcPair;
 };
 
 enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };

@@ -69,10 +69,11 @@ class Reducer {
     return ReducedPlane{f.plane[c] + (field ? f.stride[c] : 0), f.stride[c] * 2, w, h / 2};
   }
 
-  // Predicts n rows of plane c of the macroblock, the first at row r0 and
-  // stepping by rowStep, from plane c (field `field`, -1 for the frame) of f,
-  // the block's top-left at reduced line `line` of that plane, with vector
-  // (vx, vy) in full-resolution half samples of that plane.
+  // Predicts n rows of plane c of the macroblock (c 1: both chroma
+  // planes), the first at row r0 and stepping by rowStep, from plane c
+  // (field `field`, -1 for the frame) of f, the block's top-left at reduced
+  // line `line` of that plane, with vector (vx, vy) in full-resolution half
+  // samples of that plane.
   void PredictPlane(MbPrediction& out, int c, int r0, int rowStep, int n, const Frame& f, int field, int line, int vx,
                     int vy, bool average) const {
     if (n <= 0 || c < mFirst) return;
@@ -80,8 +81,14 @@ class Reducer {
     const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
     const int vs = c ? mVsC : mVs;
     const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{vs, (line << vs) * 2 + vy};
-    PredictReduced(out.plane[c] + r0 * out.stride[c], rowStep * out.stride[c], PlaneOf(f, c, field), ax, ay, w, n,
-                   average, *mCtx.dsp);
+    if (c == 0) {
+      PredictReduced(out.plane[0] + r0 * out.stride[0], rowStep * out.stride[0], PlaneOf(f, 0, field), ax, ay, w, n,
+                     average, *mCtx.dsp);
+      return;
+    }
+    PredictReducedPair(out.plane[1] + r0 * out.stride[1], out.plane[2] + r0 * out.stride[2], rowStep * out.stride[1],
+                       rowStep * out.stride[2], PlaneOf(f, 1, field), PlaneOf(f, 2, field), ax, ay, w, n, average,
+                       *mCtx.dsp);
   }
 
   // The chroma vector of a luma vector: halved across, and down too unless
@@ -93,9 +100,8 @@ class Reducer {
   void Predict(MbPrediction& out, int row0, int rowStep, int rows, const Frame& f, int field, int lumaLine, int vx,
                int vy, bool average) const {
     PredictPlane(out, 0, row0, rowStep, rows, f, field, lumaLine, vx, vy, average);
-    for (int c = 1; c < 3; ++c)
-      PredictPlane(out, c, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, ChromaY(vy),
-                   average);
+    PredictPlane(out, 1, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, ChromaY(vy),
+                 average);
   }
 
   // A frame vector in interlaced material at half height, field by field: a
@@ -127,7 +133,7 @@ class Reducer {
       const int mbLine = mMb.y * mh;  // first reduced frame line of the macroblock
       if (mMb.motionType == 2) {
         const int vx = mMb.mv[0][s][0], vy = mMb.mv[0][s][1];
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 2; ++c) {  // luma, then both chroma planes
           if (mFields[c]) PredictFrameVectorByFields(out, c, ref, vx, vy);
           else if (c == 0) PredictPlane(out, 0, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
           else PredictPlane(out, c, 0, 1, mh / 2, ref, -1, mbLine / 2, vx / 2, ChromaY(vy), false);

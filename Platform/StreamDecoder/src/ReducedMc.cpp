@@ -6,43 +6,33 @@ namespace StreamDecoder {
 
 namespace {
 
-// [reduced axis][phase in eighths][tap]
-struct TapTable {
-  int16_t t[2][8][kTaps];
-  TapTable() {
-    for (int p = 0; p < 8; ++p) {
-      // Unreduced: whole or half samples only.
-      t[0][p][0] = t[0][p][3] = 0;
-      t[0][p][1] = int16_t(64 - 8 * p);
-      t[0][p][2] = int16_t(8 * p);
-      // Cubic convolution (a = -1/2) at p / 8.
-      const double f = p / 8.0;
-      const double w[kTaps] = {(-f * f * f + 2 * f * f - f) / 2, (3 * f * f * f - 5 * f * f + 2) / 2,
-                               (-3 * f * f * f + 4 * f * f + f) / 2, (f * f * f - f * f) / 2};
-      int sum = 0, largest = 0;
-      for (int j = 0; j < kTaps; ++j) {
-        t[1][p][j] = int16_t(std::lround(w[j] * 64));
-        sum += t[1][p][j];
-        if (w[j] > w[largest]) largest = j;
-      }
-      t[1][p][largest] = int16_t(t[1][p][largest] + 64 - sum);
-    }
-  }
-};
-
-const TapTable kTapTable;  // built when the library loads
-
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline bool Identity(const int16_t* t) { return t[1] == 64; }
 inline uint8_t Clip8(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
 
-const int16_t* ReducedTaps(McAxis axis, int& k) {
-  k = axis.halfSamples >> (axis.shift + 1);
-  const int eighths = (axis.halfSamples & ((2 << axis.shift) - 1)) << (2 - axis.shift);
-  return kTapTable.t[axis.shift ? 1 : 0][eighths];
+ReducedTapTable::ReducedTapTable() {
+  for (int p = 0; p < 8; ++p) {
+    // Unreduced: whole or half samples only.
+    t[0][p][0] = t[0][p][3] = 0;
+    t[0][p][1] = int16_t(64 - 8 * p);
+    t[0][p][2] = int16_t(8 * p);
+    // Cubic convolution (a = -1/2) at p / 8.
+    const double f = p / 8.0;
+    const double w[kTaps] = {(-f * f * f + 2 * f * f - f) / 2, (3 * f * f * f - 5 * f * f + 2) / 2,
+                             (-3 * f * f * f + 4 * f * f + f) / 2, (f * f * f - f * f) / 2};
+    int sum = 0, largest = 0;
+    for (int j = 0; j < kTaps; ++j) {
+      t[1][p][j] = int16_t(std::lround(w[j] * 64));
+      sum += t[1][p][j];
+      if (w[j] > w[largest]) largest = j;
+    }
+    t[1][p][largest] = int16_t(t[1][p][largest] + 64 - sum);
+  }
 }
+
+const ReducedTapTable kReducedTapTable;  // built when the library loads
 
 void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx, const int16_t* ty,
                 int w, int h, bool average) {
@@ -72,18 +62,14 @@ void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, 
     }
 }
 
-void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref, McAxis x, McAxis y, int w, int h,
-                    bool average, const Dsp& dsp) {
-  int kx, ky;
-  const int16_t* tx = ReducedTaps(x, kx);
-  const int16_t* ty = ReducedTaps(y, ky);
-  // The kernels read w + 3 samples of h + 3 rows: in place when that stays
-  // inside the plane, else from a window with the plane's edges repeated.
-  const int x0 = kx - 1, y0 = ky - 1;
-  if (x0 >= 0 && y0 >= 0 && x0 + w + kTaps - 1 <= ref.width && y0 + h + kTaps - 1 <= ref.height) {
-    dsp.reducedMc(dst, dstStride, ref.base + std::ptrdiff_t(y0) * ref.stride + x0, ref.stride, tx, ty, w, h, average);
-    return;
-  }
+void ReducedMcPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr,
+                    int srcStride, const int16_t* tx, const int16_t* ty, int w, int h, bool average) {
+  ReducedMcC(dstCb, dstStride, srcCb, srcStride, tx, ty, w, h, average);
+  ReducedMcC(dstCr, dstStride, srcCr, srcStride, tx, ty, w, h, average);
+}
+
+void PredictReducedAtEdge(uint8_t* dst, int dstStride, const ReducedPlane& ref, int x0, int y0, const int16_t* tx,
+                          const int16_t* ty, int w, int h, bool average, const Dsp& dsp) {
   constexpr int kWin = 32;
   alignas(16) uint8_t win[(16 + kTaps - 1) * kWin];
   for (int r = 0; r < h + kTaps - 1; ++r) {

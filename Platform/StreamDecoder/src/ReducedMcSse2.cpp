@@ -158,7 +158,100 @@ void Columns4(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, co
     Columns<4>(dst, dstStride, src + 2 * pairs * srcStride, srcStride, tx, ty, 1, average);
 }
 
+// Chroma blocks W = 4 or 2 wide, both planes in one register: a Cb row in
+// the low lanes, the Cr row at the same place after it.
+template <int W>
+inline __m128i PairBytes(const uint8_t* cb, const uint8_t* cr) {
+  if constexpr (W == 4) {
+    return _mm_unpacklo_epi32(Bytes4(cb), Bytes4(cr));
+  } else {
+    uint16_t a, b;
+    std::memcpy(&a, cb, 2);
+    std::memcpy(&b, cr, 2);
+    return _mm_cvtsi32_si128(int(a | uint32_t(b) << 16));
+  }
+}
+
+template <int W>
+inline void PutPlanes(uint8_t* cb, uint8_t* cr, __m128i bytes, bool average) {
+  if (average) bytes = _mm_avg_epu8(bytes, PairBytes<W>(cb, cr));
+  const uint64_t v = uint64_t(_mm_cvtsi128_si64(bytes));
+  if constexpr (W == 4) {
+    const uint32_t a = uint32_t(v), b = uint32_t(v >> 32);
+    std::memcpy(cb, &a, 4);
+    std::memcpy(cr, &b, 4);
+  } else {
+    const uint16_t a = uint16_t(v), b = uint16_t(v >> 16);
+    std::memcpy(cb, &a, 2);
+    std::memcpy(cr, &b, 2);
+  }
+}
+
+template <int W>
+inline __m128i PlanesTaps(const uint8_t* cb, const uint8_t* cr, std::ptrdiff_t step, const __m128i* t) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i acc = _mm_mullo_epi16(_mm_unpacklo_epi8(PairBytes<W>(cb, cr), z), t[0]);
+  for (int j = 1; j < kTaps; ++j)
+    acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_unpacklo_epi8(PairBytes<W>(cb + j * step, cr + j * step), z), t[j]));
+  return acc;
+}
+
+template <int W>
+void Planes(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* cb, const uint8_t* cr, int srcStride,
+            const int16_t* tx, const int16_t* ty, int h, bool average) {
+  const bool ix = tx[1] == 64, iy = ty[1] == 64;
+  if (ix && iy) {
+    cb += srcStride + 1;
+    cr += srcStride + 1;
+    for (int r = 0; r < h; ++r, dstCb += dstStride, dstCr += dstStride, cb += srcStride, cr += srcStride)
+      PutPlanes<W>(dstCb, dstCr, PairBytes<W>(cb, cr), average);
+    return;
+  }
+  __m128i vx[kTaps], vy[kTaps];
+  for (int j = 0; j < kTaps; ++j) {
+    vx[j] = _mm_set1_epi16(tx[j]);
+    vy[j] = _mm_set1_epi16(ty[j]);
+  }
+  if (iy || ix) {
+    const std::ptrdiff_t start = iy ? srcStride : 1, step = iy ? 1 : srcStride;
+    cb += start;
+    cr += start;
+    for (int r = 0; r < h; ++r, dstCb += dstStride, dstCr += dstStride, cb += srcStride, cr += srcStride)
+      PutPlanes<W>(dstCb, dstCr, Round6(PlanesTaps<W>(cb, cr, step, iy ? vx : vy)), average);
+    return;
+  }
+  const __m128i p01 = _mm_set1_epi32(int(uint16_t(ty[0])) | (int(ty[1]) << 16));
+  const __m128i p23 = _mm_set1_epi32(int(uint16_t(ty[2])) | (int(ty[3]) << 16));
+  const __m128i round = _mm_set1_epi32(2048);
+  __m128i rows[16 + kTaps - 1];
+  for (int r = 0; r < h + kTaps - 1; ++r) rows[r] = PlanesTaps<W>(cb + r * srcStride, cr + r * srcStride, 1, vx);
+  for (int r = 0; r < h; ++r, dstCb += dstStride, dstCr += dstStride) {
+    const __m128i a = rows[r], b = rows[r + 1], c = rows[r + 2], d = rows[r + 3];
+    __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), p01), _mm_madd_epi16(_mm_unpacklo_epi16(c, d), p23));
+    lo = _mm_srai_epi32(_mm_add_epi32(lo, round), 12);
+    __m128i hi = lo;
+    if constexpr (W == 4) {
+      hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), p01), _mm_madd_epi16(_mm_unpackhi_epi16(c, d), p23));
+      hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 12);
+    }
+    const __m128i v = _mm_packs_epi32(lo, hi);
+    PutPlanes<W>(dstCb, dstCr, _mm_packus_epi16(v, v), average);
+  }
+}
+
 }  // namespace
+
+void ReducedMcPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr,
+                       int srcStride, const int16_t* tx, const int16_t* ty, int w, int h, bool average) {
+  switch (w) {
+    case 4: Planes<4>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, tx, ty, h, average); break;
+    case 2: Planes<2>(dstCb, dstCr, dstStride, srcCb, srcCr, srcStride, tx, ty, h, average); break;
+    default:
+      ReducedMcSse2(dstCb, dstStride, srcCb, srcStride, tx, ty, w, h, average);
+      ReducedMcSse2(dstCr, dstStride, srcCr, srcStride, tx, ty, w, h, average);
+      break;
+  }
+}
 
 void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
                    const int16_t* ty, int w, int h, bool average) {

@@ -29,7 +29,7 @@ std::vector<const Dsp*> Variants() {
 TEST(ReducedKernels, PredictionVariantsMatchPortable) {
   std::mt19937 rng(11);
   constexpr int kStride = 48;
-  std::vector<uint8_t> window(kStride * 24);
+  std::vector<uint8_t> window(kStride * 28);
   for (const Dsp* dsp : Variants())
     for (int sx = 0; sx <= 2; ++sx)
       for (int sy = 0; sy <= 2; ++sy)
@@ -48,6 +48,17 @@ TEST(ReducedKernels, PredictionVariantsMatchPortable) {
                   dsp->reducedMc(b, 16, window.data(), kStride, tx, ty, w, h, average);
                   ASSERT_EQ(0, std::memcmp(a, b, sizeof a))
                       << dsp->name << " shifts " << sx << "," << sy << " phases " << px << "," << py << " " << w
+                      << "x" << h << (average ? " averaged" : "");
+                  // Both chroma planes at once: Cb from the window's top, Cr from lower down.
+                  if (w == 16) continue;
+                  const uint8_t* cr = window.data() + kStride * 4 + 5;
+                  uint8_t pa[2][16 * 16], pb[2][16 * 16];
+                  for (int i = 0; i < 256; ++i) pa[0][i] = pb[0][i] = pa[1][i] = pb[1][i] = uint8_t(rng());
+                  ReducedMcC(pa[0], 16, window.data(), kStride, tx, ty, w, h, average);
+                  ReducedMcC(pa[1], 16, cr, kStride, tx, ty, w, h, average);
+                  dsp->reducedMcPair(pb[0], pb[1], 16, window.data(), cr, kStride, tx, ty, w, h, average);
+                  ASSERT_EQ(0, std::memcmp(pa, pb, sizeof pa))
+                      << dsp->name << " pair, shifts " << sx << "," << sy << " phases " << px << "," << py << " " << w
                       << "x" << h << (average ? " averaged" : "");
                 }
               }
