@@ -23,6 +23,7 @@ struct BrokenCase {
 };
 
 class BrokenReduced : public ::testing::TestWithParam<BrokenCase> {};
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(BrokenReduced, DamageStaysInsideAndIsConcealed) {
   const BrokenCase& k = GetParam();

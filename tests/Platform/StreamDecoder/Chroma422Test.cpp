@@ -22,6 +22,7 @@ struct Case422 {
 };
 
 class Chroma422 : public ::testing::TestWithParam<Case422> {};
+void PrintTo(const Case422& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Chroma422, MatchesLibavDecodeTakenTo420) {
   const Case422& k = GetParam();

@@ -70,6 +70,7 @@ const LibavCase kLibavCases[] = {
 };
 
 class LibavStreams : public ::testing::TestWithParam<LibavCase> {};
+void PrintTo(const LibavCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(LibavStreams, MatchLibavDecode) {
   const EncodeOptions& o = GetParam().options;
@@ -86,6 +87,7 @@ struct Mpeg2encCase {
 };
 
 class Mpeg2encStreams : public ::testing::TestWithParam<Mpeg2encCase> {};
+void PrintTo(const Mpeg2encCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Mpeg2encStreams, MatchLibavDecode) {
   const Mpeg2encCase& c = GetParam();

@@ -64,6 +64,7 @@ struct Layout {
 };
 
 class StreamDecoderSliceThreads : public ::testing::TestWithParam<Layout> {};
+void PrintTo(const Layout& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(StreamDecoderSliceThreads, SameAsInOrderOnCleanAndDamagedStreams) {
   const Layout layout = GetParam();
