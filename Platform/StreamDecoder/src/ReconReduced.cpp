@@ -28,8 +28,21 @@ Basis VerticalBasis(int shift, bool fieldsApart) {
   return fieldsApart ? kBasisFieldQuads2 : kBasisQuads2;
 }
 
-inline void AverageInto(uint8_t* dst, const uint8_t* src, int n) {
-  for (int i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>((dst[i] + src[i] + 1) >> 1);
+// Rows of a packed w x h prediction averaged into dst; fixed widths so
+// that the compiler turns each row into one vector average.
+template <int W>
+void AverageRows(uint8_t* dst, int stride, const uint8_t* src, int h) {
+  for (int r = 0; r < h; ++r, dst += stride, src += W)
+    for (int i = 0; i < W; ++i) dst[i] = static_cast<uint8_t>((dst[i] + src[i] + 1) >> 1);
+}
+
+void AverageInto(uint8_t* dst, int stride, const uint8_t* src, int w, int h) {
+  switch (w) {
+    case 16: AverageRows<16>(dst, stride, src, h); break;
+    case 8: AverageRows<8>(dst, stride, src, h); break;
+    case 4: AverageRows<4>(dst, stride, src, h); break;
+    default: AverageRows<2>(dst, stride, src, h); break;
+  }
 }
 
 // Where one direction's prediction of the macroblock goes: the picture
@@ -218,8 +231,7 @@ class Reducer {
         PackedPrediction packed;
         MbPrediction second{{packed.y, packed.cb, packed.cr}, {mW[0], mW[1], mW[2]}};
         Direction(second, 1);
-        for (int c = 0; c < 3; ++c)
-          for (int r = 0; r < mH[c]; ++r) AverageInto(dst[c] + r * stride[c], second.plane[c] + r * mW[c], mW[c]);
+        for (int c = 0; c < 3; ++c) AverageInto(dst[c], stride[c], second.plane[c], mW[c], mH[c]);
       }
     }
     const int cbp = intra ? 0x3F : mb.cbp;

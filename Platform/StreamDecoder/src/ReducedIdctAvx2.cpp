@@ -58,8 +58,13 @@ AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* ds
   for (int k = 0; k < 8; ++k) x[k] = _mm_load_si128(in + k);
   const __m256i zero = _mm256_setzero_si256();
   for (int j = 0; j < 4; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block) + j, zero);
-  const __m128i lower = _mm_or_si128(_mm_or_si128(x[4], x[5]), _mm_or_si128(x[6], x[7]));
-  const int pairs = _mm_testz_si128(lower, lower) ? 2 : 4;
+  // Pairs of rows down to the last coded one.
+  int pairs = 4;
+  while (pairs > 1) {
+    const __m128i v = _mm_or_si128(x[2 * pairs - 2], x[2 * pairs - 1]);
+    if (!_mm_testz_si128(v, v)) break;
+    --pairs;
+  }
   // Rows 2j and 2j + 1 interleaved: columns 0-3 in the low half, 4-7 high.
   __m256i p[4];
   for (int j = 0; j < pairs; ++j)

@@ -1,6 +1,6 @@
 // SSE2 form of the reduced inverse DCT: the pass down works on whole
-// coefficient rows, pairs of rows at a time through multiply-add (skipping
-// the lower four rows when they are empty, as they mostly are); the pass
+// coefficient rows, pairs of rows at a time through multiply-add (stopping
+// at the last pair with a coded row: most blocks end early); the pass
 // across forms each output as a multiply-add of a row with one basis row
 // and sums the lanes.
 #include <emmintrin.h>
@@ -52,8 +52,11 @@ void Transform(int16_t* block, int horizontal, int vertical, uint8_t* dst, int s
   for (int k = 0; k < 8; ++k) x[k] = _mm_load_si128(in + k);
   const __m128i zero = _mm_setzero_si128();
   for (int k = 0; k < 8; ++k) _mm_store_si128(in + k, zero);
-  const __m128i lower = _mm_or_si128(_mm_or_si128(x[4], x[5]), _mm_or_si128(x[6], x[7]));
-  const int pairs = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, zero)) == 0xFFFF ? 2 : 4;
+  // Pairs of rows down to the last coded one.
+  int pairs = 4;
+  while (pairs > 1 &&
+         _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(x[2 * pairs - 2], x[2 * pairs - 1]), zero)) == 0xFFFF)
+    --pairs;
   __m128i lo[4], hi[4];
   for (int j = 0; j < pairs; ++j) {
     lo[j] = _mm_unpacklo_epi16(x[2 * j], x[2 * j + 1]);

@@ -135,17 +135,21 @@ TEST(ReducedKernels, PredictionRepeatsPlaneEdges) {
 const ReducedBasis kHorizontal[] = {kBasisFull8, kBasisPairs4, kBasisQuads2};
 const ReducedBasis kVertical[] = {kBasisFull8, kBasisPairs4, kBasisQuads2, kBasisFieldPairs4, kBasisFieldQuads2};
 
-// Sparse low blocks, blocks in the upper rows only (the short cut), dense
-// ones, and the extremes of the coefficients' range and beyond.
+// Sparse low blocks, blocks whose coded rows end at any row (the short cuts
+// stop at the last), dense ones, and the extremes of the coefficients'
+// range and beyond.
 void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
   std::memset(b, 0, 64 * sizeof(int16_t));
   switch (kind) {
     case 0:
       for (int k = 0; k < 5; ++k) b[(rng() % 3) * 8 + rng() % 3] = int16_t(int(rng() % 400) - 200);
       break;
-    case 1:
-      for (int k = 0; k < 12; ++k) b[(rng() % 4) * 8 + rng() % 8] = int16_t(int(rng() % 2048) - 1024);
+    case 1: {
+      const int last = int(rng() % 8);
+      for (int k = 0; k < 12; ++k) b[int(rng() % (last + 1)) * 8 + rng() % 8] = int16_t(int(rng() % 2048) - 1024);
+      b[last * 8 + rng() % 8] = int16_t(int(rng() % 200) + 1);
       break;
+    }
     case 2:
       for (int i = 0; i < 64; ++i) b[i] = int16_t(int(rng() % 4096) - 2048);
       break;
@@ -163,7 +167,7 @@ TEST(ReducedKernels, IdctVariantsMatchPortable) {
   for (const Dsp* dsp : Variants())
     for (ReducedBasis h : kHorizontal)
       for (ReducedBasis v : kVertical)
-        for (int trial = 0; trial < 100; ++trial) {
+        for (int trial = 0; trial < 200; ++trial) {
           alignas(16) int16_t block[64], copy[64];
           RandomBlock(rng, trial % 5, block);
           std::memcpy(copy, block, sizeof block);
