@@ -24,6 +24,7 @@ struct FormatCase {
   cardgen::GopMode gop;
   int frames;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format; }
 
 class FrameDelivery : public testing::TestWithParam<FormatCase> {
  protected:

@@ -54,6 +54,7 @@ struct SizeCase {
   cardgen::GopMode gop;
   int frames;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.format; }
 
 class ReducedSizes : public testing::TestWithParam<SizeCase> {
  protected:
