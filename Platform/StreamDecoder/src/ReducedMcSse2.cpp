@@ -142,7 +142,8 @@ void Columns4(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, co
     const __m128i round = _mm_set1_epi32(2048);
     // Across, rows 2i and 2i + 1 in each register.
     __m128i across[(16 + kTaps) / 2];
-    for (int i = 0; i < pairs + 2; ++i) across[i] = TapsPair(src + 2 * i * srcStride, 1, srcStride, vx);
+    for (int i = 0; i < pairs + 1; ++i) across[i] = TapsPair(src + 2 * i * srcStride, 1, srcStride, vx);
+    across[pairs + 1] = Taps<4>(src + 2 * (pairs + 1) * srcStride, 1, vx);  // its row h + 2 alone is read
     for (int i = 0; i < pairs; ++i, dst += 2 * dstStride) {
       const __m128i a = across[i], b = Middle(across[i], across[i + 1]), c = across[i + 1],
                     d = Middle(across[i + 1], across[i + 2]);
