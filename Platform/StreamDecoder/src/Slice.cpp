@@ -27,6 +27,23 @@ struct SliceState {
 
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 
+// The same where the value is nearly always in range already: one test on
+// the common path.
+inline int SaturateRare(int v) {
+  if (__builtin_expect(static_cast<unsigned>(v + 2048) > 4095u, 0)) return v < 0 ? -2048 : 2047;
+  return v;
+}
+
+// An escaped coefficient: 6 bits of run and 12 of signed level, from the
+// cache (the caller ensured them).
+inline bool Escape(BitReader& br, int& run, int& level) {
+  run = static_cast<int>(br.PeekCached(6));
+  level = static_cast<int>(br.PeekCached(18) & 0xFFF);
+  br.SkipCached(18);
+  level = (level ^ 0x800) - 0x800;
+  return level != 0 && level != -2048;
+}
+
 const int32_t* Weights(SliceState& st, int kind) {
   int32_t* out = st.weights[kind];
   if (st.weightScale[kind] != st.quantScale) {
@@ -136,28 +153,24 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   blk[0] = static_cast<int16_t>(sum);
   const int32_t* wq = Weights(st, cc == 0 ? 0 : 1);
   const VlcTable& table = pic.intraVlcFormat ? st.vlc->dctOneSigned : st.vlc->dctZeroSigned;
+  const uint8_t* scan = st.scan;
   int i = 0;
   for (;;) {
     // One refill covers the longest code with its sign, or an escape.
     br.Ensure(32);
     int value;
-    if (!table.DecodeCached(br, value)) return false;
+    if (!table.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
     int run = DctRun(value), level;
-    if (run == kDctEob) break;
-    if (run == kDctEscape) {
-      run = static_cast<int>(br.PeekCached(6));
-      level = static_cast<int>(br.PeekCached(18) & 0xFFF);
-      br.SkipCached(18);
-      level = (level ^ 0x800) - 0x800;
-      if (level == 0 || level == -2048) return false;
+    if (__builtin_expect(run >= kDctEob, 0)) {
+      if (run == kDctEob) break;
+      if (!Escape(br, run, level)) return false;
     } else {
       level = DctLevel(value);
     }
     i += run + 1;
     if (i > 63) return false;
-    int pos = st.scan[i];
-    int v = Saturate((level * 2 * wq[i]) / 32);
-    blk[pos] = static_cast<int16_t>(v);
+    const int v = SaturateRare((level * 2 * wq[i]) / 32);
+    blk[scan[i]] = static_cast<int16_t>(v);
     sum += v;
   }
   if (!(sum & 1)) blk[63] ^= 1;
@@ -169,34 +182,31 @@ bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   const int cc = b < 4 ? 0 : 1;
   int16_t* blk = mb.block[b];
   const int32_t* wq = Weights(st, cc == 0 ? 2 : 3);
-  // The first coefficient has a table of its own ("1 s" is run 0, level 1).
-  const VlcTable* table = &st.vlc->dctZeroFirst;
+  const uint8_t* scan = st.scan;
+  const VlcTable& table = st.vlc->dctZeroSigned;
   int sum = 0;
   int i = -1;
+  int value;
+  // The first coefficient has a table of its own ("1 s" is run 0, level 1,
+  // and no end of block comes).
+  br.Ensure(32);
+  if (!st.vlc->dctZeroFirst.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
   for (;;) {
-    // One refill covers the longest code with its sign, or an escape.
-    br.Ensure(32);
-    int value;
-    if (!table->DecodeCached(br, value)) return false;
-    table = &st.vlc->dctZeroSigned;
     int run = DctRun(value), level;
-    if (run == kDctEob) break;
-    if (run == kDctEscape) {
-      run = static_cast<int>(br.PeekCached(6));
-      level = static_cast<int>(br.PeekCached(18) & 0xFFF);
-      br.SkipCached(18);
-      level = (level ^ 0x800) - 0x800;
-      if (level == 0 || level == -2048) return false;
+    if (__builtin_expect(run >= kDctEob, 0)) {
+      if (run == kDctEob) break;
+      if (!Escape(br, run, level)) return false;
     } else {
       level = DctLevel(value);
     }
     i += run + 1;
     if (i > 63) return false;
-    int pos = st.scan[i];
-    int k = level > 0 ? 1 : -1;
-    int v = Saturate(((2 * level + k) * wq[i]) / 32);
-    blk[pos] = static_cast<int16_t>(v);
+    const int v = SaturateRare(((2 * level + (level > 0 ? 1 : -1)) * wq[i]) / 32);
+    blk[scan[i]] = static_cast<int16_t>(v);
     sum += v;
+    // One refill covers the longest code with its sign, or an escape.
+    br.Ensure(32);
+    if (!table.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
   }
   if (!(sum & 1)) blk[63] ^= 1;
   mb.dcOnly[b] = i == 0 && st.scan[0] == 0 && blk[63] == 0;

@@ -123,8 +123,9 @@ const VlcTables& GetVlcTables() {
            t.cbp.Build(kCodedBlockPattern, 9) && t.motion.Build(kMotionCode, 10) &&
            t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, 9) &&
            t.dcChroma.Build(kDcSizeChroma, 10) && t.dctZero.Build(kDctTableZero, 10) &&
-           t.dctOne.Build(kDctTableOne, 10) && t.dctZeroSigned.BuildSigned(kDctTableZero, 11, false) &&
-           t.dctZeroFirst.BuildSigned(kDctTableZero, 11, true) && t.dctOneSigned.BuildSigned(kDctTableOne, 11, false);
+           t.dctOne.Build(kDctTableOne, 10) && t.dctZeroSigned.BuildSigned(kDctTableZero, kDctSignedRootBits, false) &&
+           t.dctZeroFirst.BuildSigned(kDctTableZero, kDctSignedRootBits, true) &&
+           t.dctOneSigned.BuildSigned(kDctTableOne, kDctSignedRootBits, false);
     return t;
   }();
   return tables;

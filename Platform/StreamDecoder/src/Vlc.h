@@ -65,6 +65,26 @@ class VlcTable {
     return true;
   }
 
+  // The same with the root width fixed when compiling (it must be the
+  // table's): constant shifts on the hottest tables.
+  template <int kRoot>
+  __attribute__((always_inline)) bool DecodeCachedRoot(BitReader& br, int& value) const {
+    const VlcEntry* entries = mEntries.data();
+    VlcEntry e = entries[br.PeekCached(kRoot)];
+    if (__builtin_expect(e.length > 0, 1)) {
+      br.SkipCached(e.length);
+      value = e.value;
+      return true;
+    }
+    if (e.length == 0) return false;
+    const int sub = -e.length;
+    e = entries[e.value + (br.PeekCached(kRoot + sub) & ((1u << sub) - 1))];
+    if (e.length <= 0) return false;
+    br.SkipCached(e.length + kRoot);
+    value = e.value;
+    return true;
+  }
+
   int RootBits() const { return mRootBits; }
   const std::vector<VlcEntry>& Entries() const { return mEntries; }
 
@@ -79,6 +99,10 @@ class VlcTable {
   std::vector<VlcEntry> mEntries;
   int mRootBits = 0;
 };
+
+// Root width of the coefficient tables with the sign folded in: the common
+// codes with their sign (up to 9 bits) resolve in one lookup.
+constexpr int kDctSignedRootBits = 11;
 
 // Coefficient table values pack run and level (signed in the signed tables).
 inline int DctValue(int run, int level) { return run | (level * 128); }
