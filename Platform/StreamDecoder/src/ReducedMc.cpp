@@ -1,6 +1,7 @@
 #include "ReducedMc.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace StreamDecoder {
 
@@ -72,9 +73,13 @@ void PredictReducedAtEdge(uint8_t* dst, int dstStride, const ReducedPlane& ref, 
                           const int16_t* ty, int w, int h, bool average, const Dsp& dsp) {
   constexpr int kWin = 32;
   alignas(16) uint8_t win[(16 + kTaps - 1) * kWin];
+  const int ww = w + kTaps - 1;
+  const bool across = x0 >= 0 && x0 + ww <= ref.width;  // only rows past the top or bottom repeat
   for (int r = 0; r < h + kTaps - 1; ++r) {
     const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y0 + r, 0, ref.height - 1)) * ref.stride;
-    for (int c = 0; c < w + kTaps - 1; ++c) win[r * kWin + c] = line[Clamp(x0 + c, 0, ref.width - 1)];
+    if (across) std::memcpy(win + r * kWin, line + x0, size_t(ww));
+    else
+      for (int c = 0; c < ww; ++c) win[r * kWin + c] = line[Clamp(x0 + c, 0, ref.width - 1)];
   }
   dsp.reducedMc(dst, dstStride, win, kWin, tx, ty, w, h, average);
 }
