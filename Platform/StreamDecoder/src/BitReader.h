@@ -67,7 +67,9 @@ class BitReader {
   // Bits consumed so far.
   size_t Position() const { return static_cast<size_t>(mPos - mStart) * 8 + mPadBits - mBits; }
   size_t SizeBits() const { return static_cast<size_t>(mEnd - mStart) * 8; }
-  bool Overrun() const { return Position() > SizeBits(); }
+  // Only padding past the end can be consumed beyond the range, so the
+  // count is worked out only once padding has been added.
+  bool Overrun() const { return mPadBits != 0 && Position() > SizeBits(); }
   size_t BitsLeft() const { return Overrun() ? 0 : SizeBits() - Position(); }
 
   void AlignToByte() { Skip(static_cast<int>(Position() & 7 ? 8 - (Position() & 7) : 0)); }

@@ -68,7 +68,7 @@ bool QuantScale(const Picture& pic, int code, int& out) {
 // caller has in the cache (at most 11 + 1 + 8).
 bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction, int& vector) {
   int magnitude;
-  if (!st.vlc->motion.DecodeCached(br, magnitude)) return false;
+  if (!st.vlc->motion.DecodeCachedRoot<kMotionRootBits>(br, magnitude)) return false;
   if (fCode < 1 || fCode > 9) return false;
   int rSize = fCode - 1;
   int delta = 0;
@@ -267,8 +267,10 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
     // macroblock_address_increment, with escapes
     int increment = 0;
     for (;;) {
+      // Enough for the increment, and after it for the macroblock type.
+      br.Ensure(32);
       int v;
-      if (!st.vlc->mba.Decode(br, v) || br.Overrun()) return false;
+      if (!st.vlc->mba.DecodeCachedRoot<kMbaRootBits>(br, v) || br.Overrun()) return false;
       if (v == kMbaEscape) {
         increment += 33;
       } else if (v != kMbaStuffing) {
@@ -314,10 +316,13 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
     if (mbx >= ctx.mbWidth) return false;
 
     // macroblock_modes
-    const VlcTable& typeTable =
-        pic.codingType == kCodingI ? st.vlc->mbTypeI : (pic.codingType == kCodingP ? st.vlc->mbTypeP : st.vlc->mbTypeB);
     int type;
-    if (!typeTable.Decode(br, type)) return false;
+    if (pic.codingType == kCodingI) {
+      if (!st.vlc->mbTypeI.Decode(br, type)) return false;
+    } else {
+      const VlcTable& typeTable = pic.codingType == kCodingP ? st.vlc->mbTypeP : st.vlc->mbTypeB;
+      if (!typeTable.DecodeCachedRoot<kMbTypeRootBits>(br, type)) return false;
+    }
     mb.x = mbx;
     mb.y = row;
     mb.type = type;
@@ -370,7 +375,8 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
       if ((type & kMbBackward) && !MotionVectors(br, st, mb, 1)) return false;
       mb.cbp = mb.cbp2 = 0;
       if (type & kMbPattern) {
-        if (!st.vlc->cbp.Decode(br, mb.cbp)) return false;
+        br.Ensure(kCbpRootBits);
+        if (!st.vlc->cbp.DecodeCachedRoot<kCbpRootBits>(br, mb.cbp)) return false;
         if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
       for (int b = 0; b < blocks; ++b) {

@@ -118,9 +118,9 @@ bool VlcTable::BuildFrom(const std::vector<Code>& codes, int rootBits) {
 const VlcTables& GetVlcTables() {
   static const VlcTables tables = [] {
     VlcTables t;
-    t.ok = t.mba.Build(kMacroblockAddressIncrement, 11) && t.mbTypeI.Build(kMacroblockTypeI, 2) &&
-           t.mbTypeP.Build(kMacroblockTypeP, 6) && t.mbTypeB.Build(kMacroblockTypeB, 6) &&
-           t.cbp.Build(kCodedBlockPattern, 9) && t.motion.Build(kMotionCode, 10) &&
+    t.ok = t.mba.Build(kMacroblockAddressIncrement, kMbaRootBits) && t.mbTypeI.Build(kMacroblockTypeI, 2) &&
+           t.mbTypeP.Build(kMacroblockTypeP, kMbTypeRootBits) && t.mbTypeB.Build(kMacroblockTypeB, kMbTypeRootBits) &&
+           t.cbp.Build(kCodedBlockPattern, kCbpRootBits) && t.motion.Build(kMotionCode, kMotionRootBits) &&
            t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, 9) &&
            t.dcChroma.Build(kDcSizeChroma, 10) && t.dctZero.Build(kDctTableZero, 10) &&
            t.dctOne.Build(kDctTableOne, 10) && t.dctZeroSigned.BuildSigned(kDctTableZero, kDctSignedRootBits, false) &&

@@ -103,6 +103,12 @@ class VlcTable {
 // Root width of the coefficient tables with the sign folded in: the common
 // codes with their sign (up to 9 bits) resolve in one lookup.
 constexpr int kDctSignedRootBits = 11;
+// Root widths of the macroblock-level tables: each holds its longest code,
+// so every code resolves in one lookup.
+constexpr int kMbaRootBits = 11;
+constexpr int kMbTypeRootBits = 6;  // P and B pictures
+constexpr int kCbpRootBits = 9;
+constexpr int kMotionRootBits = 10;
 
 // Coefficient table values pack run and level (signed in the signed tables).
 inline int DctValue(int run, int level) { return run | (level * 128); }
