@@ -25,8 +25,9 @@ namespace {
 const Dsp kPortable = {"portable", IdctPut, IdctAdd, IdctPutDc, IdctAddDc, kMcPortable, kMcPairPortable, ReducedIdctC, ReducedMcC, ReducedMcPairC};
 #if defined(__x86_64__)
 const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, IdctPutDcSse2, IdctAddDcSse2, kMcSse2, kMcPairSse2, ReducedIdctSse2, ReducedMcSse2, ReducedMcPairSse2};
-// The flat blocks gain nothing from wider registers.
-const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2, kMcPairAvx2, ReducedIdctAvx2, ReducedMcAvx2, ReducedMcPairSse2};
+// The flat blocks and the reduced prediction gain nothing from wider
+// registers (the latter measured slower with two rows per register).
+const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2, kMcPairAvx2, ReducedIdctAvx2, ReducedMcSse2, ReducedMcPairSse2};
 #endif
 
 }  // namespace

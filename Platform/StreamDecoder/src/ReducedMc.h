@@ -92,8 +92,6 @@ void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, 
                 int w, int h, bool average);
 void ReducedMcSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
                    const int16_t* ty, int w, int h, bool average);
-void ReducedMcAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
-                   const int16_t* ty, int w, int h, bool average);
 // Both chroma planes (see ReducedMcPairKernel in Dsp.h): each as above.
 void ReducedMcPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr,
                     int srcStride, const int16_t* tx, const int16_t* ty, int w, int h, bool average);
