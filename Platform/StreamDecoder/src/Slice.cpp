@@ -66,7 +66,9 @@ bool QuantScale(const Picture& pic, int code, int& out) {
 
 // One motion vector component (7.6.3.1 of the video syntax), from bits the
 // caller has in the cache (at most 11 + 1 + 8).
-bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction, int& vector) {
+// Inlined into the vector loops: the calls cost more than the decoding.
+__attribute__((always_inline)) inline bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction,
+                                                           int& vector) {
   int magnitude;
   if (!st.vlc->motion.DecodeCachedRoot<kMotionRootBits>(br, magnitude)) return false;
   if (fCode < 1 || fCode > 9) return false;
@@ -90,7 +92,8 @@ bool MotionComponent(BitReader& br, SliceState& st, int fCode, int prediction, i
   return true;
 }
 
-bool MotionVector(BitReader& br, SliceState& st, Macroblock& mb, int r, int s, bool fieldFormat, bool dualPrime) {
+__attribute__((always_inline)) inline bool MotionVector(BitReader& br, SliceState& st, Macroblock& mb, int r, int s,
+                                                        bool fieldFormat, bool dualPrime) {
   const Picture& pic = *st.ctx->pic;
   bool halveVertical = fieldFormat && pic.structure == kFramePicture;
   // Both components and their dual-prime differentials: at most 44 bits.
@@ -140,11 +143,16 @@ bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   const PictureContext& ctx = *st.ctx;
   const Picture& pic = *ctx.pic;
   const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
+  // The size code and up to 11 bits of difference.
+  br.Ensure(32);
   int size;
-  if (!(cc == 0 ? st.vlc->dcLuma : st.vlc->dcChroma).Decode(br, size)) return false;
+  if (cc == 0 ? !st.vlc->dcLuma.DecodeCachedRoot<kDcLumaRootBits>(br, size)
+              : !st.vlc->dcChroma.DecodeCachedRoot<kDcChromaRootBits>(br, size))
+    return false;
   int diff = 0;
   if (size) {
-    int bits = static_cast<int>(br.Get(size));
+    int bits = static_cast<int>(br.PeekCached(size));
+    br.SkipCached(size);
     diff = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
   }
   st.dcPred[cc] += diff;

@@ -121,8 +121,8 @@ const VlcTables& GetVlcTables() {
     t.ok = t.mba.Build(kMacroblockAddressIncrement, kMbaRootBits) && t.mbTypeI.Build(kMacroblockTypeI, 2) &&
            t.mbTypeP.Build(kMacroblockTypeP, kMbTypeRootBits) && t.mbTypeB.Build(kMacroblockTypeB, kMbTypeRootBits) &&
            t.cbp.Build(kCodedBlockPattern, kCbpRootBits) && t.motion.Build(kMotionCode, kMotionRootBits) &&
-           t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, 9) &&
-           t.dcChroma.Build(kDcSizeChroma, 10) && t.dctZero.Build(kDctTableZero, 10) &&
+           t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, kDcLumaRootBits) &&
+           t.dcChroma.Build(kDcSizeChroma, kDcChromaRootBits) && t.dctZero.Build(kDctTableZero, 10) &&
            t.dctOne.Build(kDctTableOne, 10) && t.dctZeroSigned.BuildSigned(kDctTableZero, kDctSignedRootBits, false) &&
            t.dctZeroFirst.BuildSigned(kDctTableZero, kDctSignedRootBits, true) &&
            t.dctOneSigned.BuildSigned(kDctTableOne, kDctSignedRootBits, false);

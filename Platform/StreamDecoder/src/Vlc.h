@@ -109,6 +109,8 @@ constexpr int kMbaRootBits = 11;
 constexpr int kMbTypeRootBits = 6;  // P and B pictures
 constexpr int kCbpRootBits = 9;
 constexpr int kMotionRootBits = 10;
+constexpr int kDcLumaRootBits = 9;
+constexpr int kDcChromaRootBits = 10;
 
 // Coefficient table values pack run and level (signed in the signed tables).
 inline int DctValue(int run, int level) { return run | (level * 128); }
