@@ -35,19 +35,6 @@ const Bases& ExactBases() {
 
 inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 inline int Sat16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
-
-// A flat block of value dc, W wide and h high, put or added with clipping.
-template <int W>
-void Flat(int dc, uint8_t* dst, int stride, int h, bool add) {
-  if (!add) {
-    const uint8_t v = Clip8(dc);
-    for (int m = 0; m < h; ++m, dst += stride) std::memset(dst, v, W);
-    return;
-  }
-  for (int m = 0; m < h; ++m, dst += stride)
-    for (int n = 0; n < W; ++n) dst[n] = Clip8(dst[n] + dc);
-}
-
 }  // namespace
 
 ReducedIdctTables::ReducedIdctTables() {
@@ -81,22 +68,6 @@ void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, in
       dst[n] = Clip8(add ? dst[n] + y : y);
     }
   std::memset(block, 0, 64 * sizeof(int16_t));
-}
-
-void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst,
-                     int stride, bool add, const Dsp& dsp) {
-  if (!dcOnly) {
-    dsp.reducedIdct(block, horizontal, vertical, dst, stride, add);
-    return;
-  }
-  const int dc = (block[0] + 4) >> 3;
-  block[0] = 0;
-  const int outH = ReducedBasisSize(vertical);
-  switch (ReducedBasisSize(horizontal)) {
-    case 8: Flat<8>(dc, dst, stride, outH, add); break;
-    case 4: Flat<4>(dc, dst, stride, outH, add); break;
-    default: Flat<2>(dc, dst, stride, outH, add); break;
-  }
 }
 
 void ReducedIdct(int16_t* block, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst, int stride, bool add) {

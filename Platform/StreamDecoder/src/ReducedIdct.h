@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "Dsp.h"
 
 namespace StreamDecoder {
 
@@ -48,12 +51,36 @@ void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, in
 void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 
-struct Dsp;
+// A flat W x h block of value dc, put or added with clipping.
+template <int W>
+inline void ReducedFlat(int dc, uint8_t* dst, int stride, int h, bool add) {
+  auto clip = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  if (!add) {
+    const uint8_t v = clip(dc);
+    for (int m = 0; m < h; ++m, dst += stride) std::memset(dst, v, W);
+    return;
+  }
+  for (int m = 0; m < h; ++m, dst += stride)
+    for (int n = 0; n < W; ++n) dst[n] = clip(dst[n] + dc);
+}
 
 // A block's reduced inverse DCT through the instance's kernel; a block of
 // only its DC term (dcOnly) is flat at DC / 8.
-void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis h, ReducedBasis v, uint8_t* dst, int stride, bool add,
-                     const Dsp& dsp);
+inline void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst,
+                            int stride, bool add, const Dsp& dsp) {
+  if (!dcOnly) {
+    dsp.reducedIdct(block, horizontal, vertical, dst, stride, add);
+    return;
+  }
+  const int dc = (block[0] + 4) >> 3;
+  block[0] = 0;
+  const int outH = ReducedBasisSize(vertical);
+  switch (ReducedBasisSize(horizontal)) {
+    case 8: ReducedFlat<8>(dc, dst, stride, outH, add); break;
+    case 4: ReducedFlat<4>(dc, dst, stride, outH, add); break;
+    default: ReducedFlat<2>(dc, dst, stride, outH, add); break;
+  }
+}
 
 // The exact transform in floating point, rounded, put or added with
 // clipping; clears block. The yardstick for the fixed-point form.
