@@ -19,27 +19,10 @@ constexpr double kMinAveragePsnr = 60;
 constexpr double kMinFramePsnr = 55;
 constexpr int kMaxSampleDifference = 4;
 
-struct FormatCase {
-  const char* format;
-  cardgen::GopMode gop;
-  int frames;
-};
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format; }
-
-class FrameDelivery : public testing::TestWithParam<FormatCase> {
- protected:
-  void SetUp() override {
-    Host::FrameCache::Instance().Clear();
-    Host::ErrorLog::Instance().Clear();
-  }
-};
+using FrameDelivery = FormatFamilyTest;
 
 TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
-  cardgen::CardOptions options;
-  options.format = GetParam().format;
-  options.gop = GetParam().gop;
-  options.frames = GetParam().frames;
-  CardFolder cards(options);
+  CardFolder cards(GetParam().Options());
   const auto& clipInfo = cards.Manifest().clips.at(0);
   const std::vector<Picture> reference = DecodeWithLibav(cards.NativePath(clipInfo.mp4));
   ASSERT_EQ(int(reference.size()), clipInfo.fileFrames);

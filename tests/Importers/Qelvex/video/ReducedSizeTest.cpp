@@ -49,27 +49,10 @@ double LumaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return squared == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(a.size()) / squared);
 }
 
-struct SizeCase {
-  const char* format;
-  cardgen::GopMode gop;
-  int frames;
-};
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.format; }
-
-class ReducedSizes : public testing::TestWithParam<SizeCase> {
- protected:
-  void SetUp() override {
-    Host::FrameCache::Instance().Clear();
-    Host::ErrorLog::Instance().Clear();
-  }
-};
+using ReducedSizes = FormatFamilyTest;
 
 TEST_P(ReducedSizes, EveryReducedFormatMatchesTheScaledReferenceInAnyOrder) {
-  cardgen::CardOptions options;
-  options.format = GetParam().format;
-  options.gop = GetParam().gop;
-  options.frames = GetParam().frames;
-  CardFolder cards(options);
+  CardFolder cards(GetParam().Options());
   const auto& clipInfo = cards.Manifest().clips.at(0);
   const bool interlaced = cards.Manifest().interlaced;
   const std::vector<Picture> reference = DecodeWithLibav(cards.NativePath(clipInfo.mp4));
@@ -127,11 +110,11 @@ TEST_P(ReducedSizes, EveryReducedFormatMatchesTheScaledReferenceInAnyOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatFamilies, ReducedSizes,
-                         testing::Values(SizeCase{"1080i59.94", cardgen::GopMode::Closed, 15},
+                         testing::Values(FormatCase{"1080i59.94", cardgen::GopMode::Closed, 15},
                                          // A quarter of 1440 is not a whole number of macroblocks.
-                                         SizeCase{"1440i50", cardgen::GopMode::Open, 15},
-                                         SizeCase{"720p59.94", cardgen::GopMode::Open, 24}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
+                                         FormatCase{"1440i50", cardgen::GopMode::Open, 15},
+                                         FormatCase{"720p59.94", cardgen::GopMode::Open, 24}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
                            std::string name = info.param.format;
                            std::replace(name.begin(), name.end(), '.', '_');
                            return name;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Host/ErrorLog.h"
+#include "Host/FrameCache.h"
 #include "Host/PixelBuffer.h"
 #include "Host/VideoSuites.h"
 
@@ -204,5 +206,20 @@ int MaxDifference(const Picture& a, const Picture& b) {
 }
 
 const FpixSuite1& Fpix() { return *Host::GetFpixSuite(); }
+
+cardgen::CardOptions FormatCase::Options() const {
+  cardgen::CardOptions options;
+  options.format = format;
+  options.gop = gop;
+  options.frames = frames;
+  return options;
+}
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format; }
+
+void FormatFamilyTest::SetUp() {
+  Host::FrameCache::Instance().Clear();
+  Host::ErrorLog::Instance().Clear();
+}
 
 }  // namespace videotest

@@ -3,7 +3,10 @@
 // and libavcodec's decode of the same MP4 as the reference picture.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,5 +72,21 @@ int MaxDifference(const Picture& a, const Picture& b);
 inline int64_t FrameTime(const OpenClip& clip, int64_t frame) { return frame * clip.info.frameDuration; }
 
 const FpixSuite1& Fpix();
+
+// One clip of a format family: its format, GOP structure and length.
+struct FormatCase {
+  const char* format;
+  cardgen::GopMode gop;
+  int frames;
+  cardgen::CardOptions Options() const;
+};
+void PrintTo(const FormatCase& c, std::ostream* os);
+
+// Tests over format families; each case starts with an empty host frame
+// cache and error log.
+class FormatFamilyTest : public testing::TestWithParam<FormatCase> {
+ protected:
+  void SetUp() override;
+};
 
 }  // namespace videotest
