@@ -78,27 +78,8 @@ PixelBuffer* PixelBuffer::CreatePlanar(uint32_t pixelFormat, uint32_t width, uin
     *outError = FpixErrorArgument;
     return nullptr;
   }
-  uint8_t* data = AllocateBlock(layout.totalBytes);
-  PixelBuffer* buffer = data ? new (std::nothrow) PixelBuffer : nullptr;
-  if (!buffer) {
-    FreeBlock(data, layout.totalBytes);
-    *outError = FpixErrorMemory;
-    return nullptr;
-  }
-  if (clear)
-    std::memset(data, 0, layout.totalBytes);
-  buffer->mKind = Kind::Planar;
-  buffer->mPixelFormat = pixelFormat;
-  buffer->mWidth = width;
-  buffer->mHeight = height;
-  buffer->mAspectNumerator = aspectNumerator;
-  buffer->mAspectDenominator = aspectDenominator;
-  buffer->mWritable = writable;
-  buffer->mRKFormat = rkFormat;
-  buffer->mData = data;
-  buffer->mDataSize = layout.totalBytes;
-  *outError = FpixSuccess;
-  return Track(buffer);
+  return Allocate(Kind::Planar, pixelFormat, width, height, writable, aspectNumerator, aspectDenominator, rkFormat,
+                  layout.totalBytes, clear, outError);
 }
 
 PixelBuffer* PixelBuffer::CreateCustom(uint32_t pixelFormat, uint32_t width, uint32_t height, bool writable,
@@ -108,23 +89,32 @@ PixelBuffer* PixelBuffer::CreateCustom(uint32_t pixelFormat, uint32_t width, uin
     *outError = FpixErrorArgument;
     return nullptr;
   }
-  uint8_t* data = AllocateBlock(dataSize);
+  return Allocate(Kind::Custom, pixelFormat, width, height, writable, aspectNumerator, aspectDenominator, 0, dataSize,
+                  true, outError);
+}
+
+PixelBuffer* PixelBuffer::Allocate(Kind kind, uint32_t pixelFormat, uint32_t width, uint32_t height, bool writable,
+                                   uint32_t aspectNumerator, uint32_t aspectDenominator, uint32_t rkFormat,
+                                   size_t bytes, bool clear, int32_t* outError) {
+  uint8_t* data = AllocateBlock(bytes);
   PixelBuffer* buffer = data ? new (std::nothrow) PixelBuffer : nullptr;
   if (!buffer) {
-    FreeBlock(data, dataSize);
+    FreeBlock(data, bytes);
     *outError = FpixErrorMemory;
     return nullptr;
   }
-  std::memset(data, 0, dataSize);
-  buffer->mKind = Kind::Custom;
+  if (clear)
+    std::memset(data, 0, bytes);
+  buffer->mKind = kind;
   buffer->mPixelFormat = pixelFormat;
   buffer->mWidth = width;
   buffer->mHeight = height;
   buffer->mAspectNumerator = aspectNumerator;
   buffer->mAspectDenominator = aspectDenominator;
   buffer->mWritable = writable;
+  buffer->mRKFormat = rkFormat;
   buffer->mData = data;
-  buffer->mDataSize = dataSize;
+  buffer->mDataSize = bytes;
   *outError = FpixSuccess;
   return Track(buffer);
 }

@@ -62,6 +62,11 @@ class PixelBuffer {
   PixelBuffer() = default;
   ~PixelBuffer();
   static PixelBuffer* Track(PixelBuffer* buffer);
+  // A tracked buffer over a fresh block of the given size, with the fields
+  // both kinds share; null with *outError set when there is no memory.
+  static PixelBuffer* Allocate(Kind kind, uint32_t pixelFormat, uint32_t width, uint32_t height, bool writable,
+                               uint32_t aspectNumerator, uint32_t aspectDenominator, uint32_t rkFormat,
+                               size_t bytes, bool clear, int32_t* outError);
 
   std::atomic<uint32_t> mRefs{1};
   Kind mKind = Kind::Custom;
