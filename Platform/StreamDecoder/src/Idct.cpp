@@ -7,91 +7,34 @@ namespace StreamDecoder {
 
 namespace {
 
-// The transform runs in single precision: close to exact (well inside the
-// IEEE 1180 limits, so little drift against other decoders over long
-// predicted chains) and the same operations vectorise lane for lane. The
-// library builds with floating-point contraction off, so every build rounds
-// alike.
-const float kC1 = 0.4903926402f;  // cos(k*pi/16) / 2
-const float kC2 = 0.4619397663f;
-const float kC3 = 0.4157348062f;
-const float kC4 = 0.3535533906f;
-const float kC5 = 0.2777851165f;
-const float kC6 = 0.1913417162f;
-const float kC7 = 0.0975451610f;
+// The transform is exact integer arithmetic: each output is a sum of
+// coefficient times basis products, rounded once per pass. The vector
+// kernels form the same sums in 32-bit lanes and the same rounding, so every
+// variant gives the same result bit for bit.
+//
+// Row pass: z = (sum_u x[u] * kIdctBasis[u][k] + 2^10) >> 11, saturated to
+// 16 bits (four fraction bits kept). Column pass: y = (sum_v z[v] *
+// kIdctBasis[v][i] + 2^18) >> 19, saturated to 16 bits. The 32-bit sums wrap
+// as the lanes do, which only input far outside the coefficient range
+// reaches; a wrapped sum is the exact one modulo 2^32 whatever the order of
+// the additions.
+inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+inline int16_t Saturate16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
-inline void Transform8(const float* x, float* y) {
-  float a0 = kC4 * (x[0] + x[4]);
-  float a1 = kC4 * (x[0] - x[4]);
-  float b0 = kC2 * x[2] + kC6 * x[6];
-  float b1 = kC6 * x[2] - kC2 * x[6];
-  float e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
-  float o0 = kC1 * x[1] + kC3 * x[3] + kC5 * x[5] + kC7 * x[7];
-  float o1 = kC3 * x[1] - kC7 * x[3] - kC1 * x[5] - kC5 * x[7];
-  float o2 = kC5 * x[1] - kC1 * x[3] + kC7 * x[5] + kC3 * x[7];
-  float o3 = kC7 * x[1] - kC5 * x[3] + kC3 * x[5] - kC1 * x[7];
-  y[0] = e0 + o0;
-  y[7] = e0 - o0;
-  y[1] = e1 + o1;
-  y[6] = e1 - o1;
-  y[2] = e2 + o2;
-  y[5] = e2 - o2;
-  y[3] = e3 + o3;
-  y[4] = e3 - o3;
-}
-
-// Round half away from zero.
-inline int Round(float v) { return static_cast<int>(v + (v < 0 ? -0.5f : 0.5f)); }
-
-// Full 2-D transform into out (rounded, unclipped). Terms whose coefficient
-// is zero are left out: adding an exact zero changes no float sum, so the
-// shortcuts give the same result as the full computation.
-inline void Transform(const int16_t* block, int* out) {
-  alignas(32) float tmp[64];
-  int rows = 0;  // bit r: row r of the result of the row pass is non-zero
-  for (int r = 0; r < 8; ++r) {
-    const int16_t* row = block + 8 * r;
-    float* t = tmp + 8 * r;
-    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
-      float v = kC4 * static_cast<float>(row[0]);
-      for (int i = 0; i < 8; ++i) t[i] = v;
-      if (row[0]) rows |= 1 << r;
-      continue;
+inline void Transform(const int16_t* block, int16_t* out) {
+  int16_t z[64];
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) {
+      int64_t sum = 0;
+      for (int u = 0; u < 8; ++u) sum += int64_t(block[8 * r + u]) * kIdctBasis[u][k];
+      z[8 * r + k] = Saturate16(Wrap(sum + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
     }
-    float x[8];
-    for (int i = 0; i < 8; ++i) x[i] = row[i];
-    Transform8(x, t);
-    rows |= 1 << r;
-  }
-  if (rows == 1) {
-    for (int c = 0; c < 8; ++c) {
-      int v = Round(kC4 * tmp[c]);
-      for (int i = 0; i < 8; ++i) out[8 * i + c] = v;
+  for (int k = 0; k < 8; ++k)
+    for (int i = 0; i < 8; ++i) {
+      int64_t sum = 0;
+      for (int v = 0; v < 8; ++v) sum += int64_t(z[8 * v + k]) * kIdctBasis[v][i];
+      out[8 * i + k] = Saturate16(Wrap(sum + (1 << (kIdctColumnShift - 1))) >> kIdctColumnShift);
     }
-    return;
-  }
-  // Columns side by side, so that the loop runs as vector lanes.
-  for (int c = 0; c < 8; ++c) {
-    const float x0 = tmp[c], x1 = tmp[8 + c], x2 = tmp[16 + c], x3 = tmp[24 + c];
-    const float x4 = tmp[32 + c], x5 = tmp[40 + c], x6 = tmp[48 + c], x7 = tmp[56 + c];
-    float a0 = kC4 * (x0 + x4);
-    float a1 = kC4 * (x0 - x4);
-    float b0 = kC2 * x2 + kC6 * x6;
-    float b1 = kC6 * x2 - kC2 * x6;
-    float e0 = a0 + b0, e3 = a0 - b0, e1 = a1 + b1, e2 = a1 - b1;
-    float o0 = kC1 * x1 + kC3 * x3 + kC5 * x5 + kC7 * x7;
-    float o1 = kC3 * x1 - kC7 * x3 - kC1 * x5 - kC5 * x7;
-    float o2 = kC5 * x1 - kC1 * x3 + kC7 * x5 + kC3 * x7;
-    float o3 = kC7 * x1 - kC5 * x3 + kC3 * x5 - kC1 * x7;
-    out[c] = Round(e0 + o0);
-    out[56 + c] = Round(e0 - o0);
-    out[8 + c] = Round(e1 + o1);
-    out[48 + c] = Round(e1 - o1);
-    out[16 + c] = Round(e2 + o2);
-    out[40 + c] = Round(e2 - o2);
-    out[24 + c] = Round(e3 + o3);
-    out[32 + c] = Round(e3 - o3);
-  }
 }
 
 inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -99,7 +42,7 @@ inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ?
 }  // namespace
 
 void IdctPut(int16_t* block, uint8_t* dst, int stride) {
-  int out[64];
+  int16_t out[64];
   Transform(block, out);
   std::memset(block, 0, 64 * sizeof(int16_t));
   for (int r = 0; r < 8; ++r, dst += stride)
@@ -107,25 +50,28 @@ void IdctPut(int16_t* block, uint8_t* dst, int stride) {
 }
 
 void IdctAdd(int16_t* block, uint8_t* dst, int stride) {
-  int out[64];
+  int16_t out[64];
   Transform(block, out);
   std::memset(block, 0, 64 * sizeof(int16_t));
   for (int r = 0; r < 8; ++r, dst += stride)
     for (int c = 0; c < 8; ++c) dst[c] = Clip8(dst[c] + out[8 * r + c]);
 }
 
-// A DC-only block is flat; the value is what the full transform computes
-// for it (the other terms are exact zeros), so the shortcut changes nothing.
-static inline int DcValue(int f) { return Round(kC4 * (kC4 * static_cast<float>(f))); }
+// A DC-only block is flat: the row pass gives its first row the one value,
+// the column pass every sample.
+int IdctDcValue(int dc) {
+  const int32_t z = Saturate16((dc * kIdctBasis[0][0] + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
+  return Saturate16((z * kIdctBasis[0][0] + (1 << (kIdctColumnShift - 1))) >> kIdctColumnShift);
+}
 
 void IdctPutDc(int16_t* block, uint8_t* dst, int stride) {
-  uint8_t v = Clip8(DcValue(block[0]));
+  uint8_t v = Clip8(IdctDcValue(block[0]));
   block[0] = 0;
   for (int r = 0; r < 8; ++r, dst += stride) std::memset(dst, v, 8);
 }
 
 void IdctAddDc(int16_t* block, uint8_t* dst, int stride) {
-  int v = DcValue(block[0]);
+  int v = IdctDcValue(block[0]);
   block[0] = 0;
   for (int r = 0; r < 8; ++r, dst += stride)
     for (int c = 0; c < 8; ++c) dst[c] = Clip8(dst[c] + v);
@@ -150,7 +96,7 @@ void IdctReference(const int16_t* in, int16_t* out) {
 }
 
 void IdctInteger(const int16_t* in, int16_t* out) {
-  int o[64];
+  int16_t o[64];
   Transform(in, o);
   for (int i = 0; i < 64; ++i) out[i] = static_cast<int16_t>(o[i] < -256 ? -256 : (o[i] > 255 ? 255 : o[i]));
 }

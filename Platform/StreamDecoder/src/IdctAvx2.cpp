@@ -1,11 +1,14 @@
-// AVX2 inverse DCT: the portable transform's operations eight lanes at a
-// time (a whole row or column per register), in the same order, so the
+// AVX2 inverse DCT: the portable transform's sums (see Idct.cpp) formed with
+// pmaddwd, two rows per register in the row pass and all eight columns of a
+// row pair per register in the column pass; the same rounding, so the
 // results are identical. Only this file's functions use AVX2; the caller
 // picks them after checking the processor.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
+
+#include "Idct.h"
 
 #define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 #define AVX2_ENTRY __attribute__((target("avx2")))
@@ -14,107 +17,69 @@ namespace StreamDecoder {
 
 namespace {
 
-const float kC1 = 0.4903926402f;
-const float kC2 = 0.4619397663f;
-const float kC3 = 0.4157348062f;
-const float kC4 = 0.3535533906f;
-const float kC5 = 0.2777851165f;
-const float kC6 = 0.1913417162f;
-const float kC7 = 0.0975451610f;
-
-AVX2_FN __m256 Mul(float k, __m256 a) { return _mm256_mul_ps(_mm256_set1_ps(k), a); }
-
-// x[4..7] are zero when fourInputs is set; dropping their terms changes no
-// sum (adding an exact zero), so both forms agree with the portable one.
-template <bool fourInputs>
-AVX2_FN void Transform8(const __m256* x, __m256* y) {
-  __m256 a0, a1, b0, b1, o0, o1, o2, o3;
-  if constexpr (fourInputs) {
-    a0 = a1 = Mul(kC4, x[0]);
-    b0 = Mul(kC2, x[2]);
-    b1 = Mul(kC6, x[2]);
-    o0 = _mm256_add_ps(Mul(kC1, x[1]), Mul(kC3, x[3]));
-    o1 = _mm256_sub_ps(Mul(kC3, x[1]), Mul(kC7, x[3]));
-    o2 = _mm256_sub_ps(Mul(kC5, x[1]), Mul(kC1, x[3]));
-    o3 = _mm256_sub_ps(Mul(kC7, x[1]), Mul(kC5, x[3]));
-  } else {
-    a0 = Mul(kC4, _mm256_add_ps(x[0], x[4]));
-    a1 = Mul(kC4, _mm256_sub_ps(x[0], x[4]));
-    b0 = _mm256_add_ps(Mul(kC2, x[2]), Mul(kC6, x[6]));
-    b1 = _mm256_sub_ps(Mul(kC6, x[2]), Mul(kC2, x[6]));
-    o0 = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(Mul(kC1, x[1]), Mul(kC3, x[3])), Mul(kC5, x[5])), Mul(kC7, x[7]));
-    o1 = _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(Mul(kC3, x[1]), Mul(kC7, x[3])), Mul(kC1, x[5])), Mul(kC5, x[7]));
-    o2 = _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(Mul(kC5, x[1]), Mul(kC1, x[3])), Mul(kC7, x[5])), Mul(kC3, x[7]));
-    o3 = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(Mul(kC7, x[1]), Mul(kC5, x[3])), Mul(kC3, x[5])), Mul(kC1, x[7]));
-  }
-  // b1 = kC6 * x2 - kC2 * x6 with x6 zero is kC6 * x2 - 0: the same value.
-  const __m256 e0 = _mm256_add_ps(a0, b0), e3 = _mm256_sub_ps(a0, b0);
-  const __m256 e1 = _mm256_add_ps(a1, b1), e2 = _mm256_sub_ps(a1, b1);
-  y[0] = _mm256_add_ps(e0, o0);
-  y[7] = _mm256_sub_ps(e0, o0);
-  y[1] = _mm256_add_ps(e1, o1);
-  y[6] = _mm256_sub_ps(e1, o1);
-  y[2] = _mm256_add_ps(e2, o2);
-  y[5] = _mm256_sub_ps(e2, o2);
-  y[3] = _mm256_add_ps(e3, o3);
-  y[4] = _mm256_sub_ps(e3, o3);
+// Two basis values as the 16-bit pair pmaddwd multiplies one dword by.
+AVX2_FN __m256i Pair(int a, int b) {
+  return _mm256_set1_epi32(static_cast<int>((uint32_t(uint16_t(b)) << 16) | uint16_t(a)));
 }
 
-AVX2_FN void Transpose(__m256* m) {
-  __m256 t0 = _mm256_unpacklo_ps(m[0], m[1]), t1 = _mm256_unpackhi_ps(m[0], m[1]);
-  __m256 t2 = _mm256_unpacklo_ps(m[2], m[3]), t3 = _mm256_unpackhi_ps(m[2], m[3]);
-  __m256 t4 = _mm256_unpacklo_ps(m[4], m[5]), t5 = _mm256_unpackhi_ps(m[4], m[5]);
-  __m256 t6 = _mm256_unpacklo_ps(m[6], m[7]), t7 = _mm256_unpackhi_ps(m[6], m[7]);
-  __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-  __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-  __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-  __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-  m[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
-  m[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
-  m[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
-  m[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
-  m[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
-  m[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
-  m[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
-  m[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+// Pairs of basis values for outputs 0-3 of the row pass: (u = a, u = b) for
+// each k, in both lanes.
+AVX2_FN __m256i Pairs4(int a, int b) {
+  const auto& k = kIdctBasis;
+  const __m128i v = _mm_setr_epi16(k[a][0], k[b][0], k[a][1], k[b][1], k[a][2], k[b][2], k[a][3], k[b][3]);
+  return _mm256_broadcastsi128_si256(v);
 }
 
-// Round half away from zero, to int32.
-AVX2_FN __m256i Round(__m256 v) {
-  const __m256 sign = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(int(0x80000000u))));
-  return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_or_ps(sign, _mm256_set1_ps(0.5f))));
+AVX2_FN __m256i LoadRows(const int16_t* block, int a, int b) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * b)), 1);
+}
+
+// Row pass of two rows (one per lane), as in the SSE2 form.
+AVX2_FN __m256i RowPass(__m256i x, __m256i c02, __m256i c46, __m256i c13, __m256i c57) {
+  const __m256i order = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
+  const __m256i t = _mm256_shuffle_epi8(x, order);  // x0 x2 x1 x3 x4 x6 x5 x7
+  __m256i even = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(t, 0x00), c02),
+                                  _mm256_madd_epi16(_mm256_shuffle_epi32(t, 0xAA), c46));
+  const __m256i odd = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(t, 0x55), c13),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi32(t, 0xFF), c57));
+  even = _mm256_add_epi32(even, _mm256_set1_epi32(1 << (kIdctRowShift - 1)));
+  const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(even, odd), kIdctRowShift);
+  const __m256i hi = _mm256_srai_epi32(_mm256_sub_epi32(even, odd), kIdctRowShift);  // k = 7, 6, 5, 4
+  return _mm256_shufflehi_epi16(_mm256_packs_epi32(lo, hi), _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Rows a and b of the row pass (one per lane) as eight (a, b) pairs, one per
+// column.
+AVX2_FN __m256i Interleave(__m256i ab) {
+  const __m256i order = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+  return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(ab, 0xD8), order);
 }
 
 // The transform of block as four registers of two 16-bit output rows each
 // (rows 2i and 2i + 1); clears block.
 AVX2_FN void Transform(int16_t* block, __m256i* pairs) {
-  __m128i in[8];
-  __m128i any = _mm_setzero_si128();
-  for (int r = 0; r < 8; ++r) in[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+  const __m256i c02 = Pairs4(0, 2), c46 = Pairs4(4, 6), c13 = Pairs4(1, 3), c57 = Pairs4(5, 7);
+  const __m256i p02 = Interleave(RowPass(LoadRows(block, 0, 2), c02, c46, c13, c57));
+  const __m256i p46 = Interleave(RowPass(LoadRows(block, 4, 6), c02, c46, c13, c57));
+  const __m256i p13 = Interleave(RowPass(LoadRows(block, 1, 3), c02, c46, c13, c57));
+  const __m256i p57 = Interleave(RowPass(LoadRows(block, 5, 7), c02, c46, c13, c57));
   const __m256i zero = _mm256_setzero_si256();
   for (int r = 0; r < 8; r += 2) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * r), zero);
-  // Which of rows 4-7 and columns 4-7 hold anything.
-  for (int r = 4; r < 8; ++r) any = _mm_or_si128(any, in[r]);
-  const bool lowerRows = !_mm_testz_si128(any, any);
-  __m128i right = _mm_or_si128(_mm_or_si128(in[0], in[1]), _mm_or_si128(in[2], in[3]));
-  right = _mm_or_si128(right, any);
-  const bool rightCols = !_mm_testz_si128(right, _mm_set_epi64x(-1, 0));
-
-  __m256 m[8];
-  for (int r = 0; r < 8; ++r) m[r] = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(in[r]));
-  // Row pass: lanes must run over rows, so transpose first; the inputs are
-  // then the columns, of which 4-7 may all be zero.
-  Transpose(m);
-  __m256 t[8];
-  if (rightCols) Transform8<false>(m, t);
-  else Transform8<true>(m, t);
-  // Column pass: rows 4-7 of the row pass are zero when the input's were.
-  Transpose(t);
-  __m256 y[8];
-  if (lowerRows) Transform8<false>(t, y);
-  else Transform8<true>(t, y);
-  for (int i = 0; i < 4; ++i)
-    pairs[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(Round(y[2 * i]), Round(y[2 * i + 1])), 0xD8);
+  const __m256i round = _mm256_set1_epi32(1 << (kIdctColumnShift - 1));
+  const auto& k = kIdctBasis;
+  __m256i y[8];
+  for (int i = 0; i < 4; ++i) {
+    __m256i even = _mm256_add_epi32(_mm256_madd_epi16(p02, Pair(k[0][i], k[2][i])),
+                                    _mm256_madd_epi16(p46, Pair(k[4][i], k[6][i])));
+    const __m256i odd = _mm256_add_epi32(_mm256_madd_epi16(p13, Pair(k[1][i], k[3][i])),
+                                         _mm256_madd_epi16(p57, Pair(k[5][i], k[7][i])));
+    even = _mm256_add_epi32(even, round);
+    y[i] = _mm256_srai_epi32(_mm256_add_epi32(even, odd), kIdctColumnShift);
+    y[7 - i] = _mm256_srai_epi32(_mm256_sub_epi32(even, odd), kIdctColumnShift);
+  }
+  for (int i = 0; i < 4; ++i) pairs[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(y[2 * i], y[2 * i + 1]), 0xD8);
 }
 
 }  // namespace
