@@ -17,24 +17,27 @@ namespace {
 // kIdctBasis[v][i] + 2^18) >> 19, saturated to 16 bits. The 32-bit sums wrap
 // as the lanes do, which only input far outside the coefficient range
 // reaches; a wrapped sum is the exact one modulo 2^32 whatever the order of
-// the additions.
-inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+// the additions, so any grouping of the terms gives the same result.
 inline int16_t Saturate16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+
+// One 1-D pass over eight inputs x[0], x[step], ...: the even and odd halves
+// of the basis give outputs k and 7 - k. Sums in uint32_t wrap like the
+// lanes; products of two 16-bit values are exact in 32 bits.
+inline void Pass(const int16_t* x, int step, int16_t* y, int yStep, int shift) {
+  const uint32_t round = 1u << (shift - 1);
+  for (int k = 0; k < 4; ++k) {
+    uint32_t even = round, odd = 0;
+    for (int u = 0; u < 8; u += 2) even += uint32_t(int32_t(x[u * step]) * kIdctBasis[u][k]);
+    for (int u = 1; u < 8; u += 2) odd += uint32_t(int32_t(x[u * step]) * kIdctBasis[u][k]);
+    y[k * yStep] = Saturate16(static_cast<int32_t>(even + odd) >> shift);
+    y[(7 - k) * yStep] = Saturate16(static_cast<int32_t>(even - odd) >> shift);
+  }
+}
 
 inline void Transform(const int16_t* block, int16_t* out) {
   int16_t z[64];
-  for (int r = 0; r < 8; ++r)
-    for (int k = 0; k < 8; ++k) {
-      int64_t sum = 0;
-      for (int u = 0; u < 8; ++u) sum += int64_t(block[8 * r + u]) * kIdctBasis[u][k];
-      z[8 * r + k] = Saturate16(Wrap(sum + (1 << (kIdctRowShift - 1))) >> kIdctRowShift);
-    }
-  for (int k = 0; k < 8; ++k)
-    for (int i = 0; i < 8; ++i) {
-      int64_t sum = 0;
-      for (int v = 0; v < 8; ++v) sum += int64_t(z[8 * v + k]) * kIdctBasis[v][i];
-      out[8 * i + k] = Saturate16(Wrap(sum + (1 << (kIdctColumnShift - 1))) >> kIdctColumnShift);
-    }
+  for (int r = 0; r < 8; ++r) Pass(block + 8 * r, 1, z + 8 * r, 1, kIdctRowShift);
+  for (int k = 0; k < 8; ++k) Pass(z + k, 8, out + k, 8, kIdctColumnShift);
 }
 
 inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
