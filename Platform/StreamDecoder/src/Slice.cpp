@@ -191,25 +191,27 @@ bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
   int16_t* blk = mb.block[b];
   const int32_t* wq = Weights(st, cc == 0 ? 2 : 3);
   const uint8_t* scan = st.scan;
-  const VlcTable& table = st.vlc->dctZeroSigned;
+  const VlcTable& table = st.vlc->dctZeroNonIntra;
   int sum = 0;
   int i = -1;
   int value;
   // The first coefficient has a table of its own ("1 s" is run 0, level 1,
-  // and no end of block comes).
+  // and no end of block comes). Both tables give 2 * level + sign(level).
   br.Ensure(32);
   if (!st.vlc->dctZeroFirst.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
   for (;;) {
-    int run = DctRun(value), level;
+    int run = DctRun(value), factor;
     if (__builtin_expect(run >= kDctEob, 0)) {
       if (run == kDctEob) break;
+      int level;
       if (!Escape(br, run, level)) return false;
+      factor = 2 * level + (level > 0 ? 1 : -1);
     } else {
-      level = DctLevel(value);
+      factor = DctLevel(value);
     }
     i += run + 1;
     if (i > 63) return false;
-    const int v = SaturateRare(((2 * level + (level > 0 ? 1 : -1)) * wq[i]) / 32);
+    const int v = SaturateRare((factor * wq[i]) / 32);
     blk[scan[i]] = static_cast<int16_t>(v);
     sum += v;
     // One refill covers the longest code with its sign, or an escape.

@@ -44,7 +44,7 @@ bool VlcTable::Build(const DctCodeList& list, int rootBits) {
   return BuildFrom(codes, rootBits);
 }
 
-bool VlcTable::BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra) {
+bool VlcTable::BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra, bool nonIntraFactor) {
   std::vector<Code> codes;
   for (size_t i = 0; i < list.count; ++i) {
     const DctCode& d = list.codes[i];
@@ -60,9 +60,10 @@ bool VlcTable::BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNo
       codes.push_back(c);
       continue;
     }
+    const int level = nonIntraFactor ? 2 * d.level + 1 : d.level;
     for (int sign = 0; sign < 2; ++sign) {
       Code s{(c.bits << 1) | uint32_t(sign), c.length + 1,
-             static_cast<int16_t>(DctValue(d.run, sign ? -d.level : d.level))};
+             static_cast<int16_t>(DctValue(d.run, sign ? -level : level))};
       codes.push_back(s);
     }
   }
@@ -124,7 +125,8 @@ const VlcTables& GetVlcTables() {
            t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, kDcLumaRootBits) &&
            t.dcChroma.Build(kDcSizeChroma, kDcChromaRootBits) && t.dctZero.Build(kDctTableZero, 10) &&
            t.dctOne.Build(kDctTableOne, 10) && t.dctZeroSigned.BuildSigned(kDctTableZero, kDctSignedRootBits, false) &&
-           t.dctZeroFirst.BuildSigned(kDctTableZero, kDctSignedRootBits, true) &&
+           t.dctZeroFirst.BuildSigned(kDctTableZero, kDctSignedRootBits, true, true) &&
+           t.dctZeroNonIntra.BuildSigned(kDctTableZero, kDctSignedRootBits, false, true) &&
            t.dctOneSigned.BuildSigned(kDctTableOne, kDctSignedRootBits, false);
     return t;
   }();

@@ -27,8 +27,10 @@ class VlcTable {
   // Coefficient codes with the sign bit that follows each run/level code
   // folded in (the value carries the signed level). firstOfNonIntra builds
   // the form for a non-intra block's first coefficient, where "1 s" is run 0,
-  // level 1 and no end of block can come.
-  bool BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra);
+  // level 1 and no end of block can come. nonIntraFactor stores 2 * level +
+  // sign(level), the factor a non-intra coefficient is dequantised with,
+  // in place of the level.
+  bool BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra, bool nonIntraFactor = false);
 
   // Decoded value, or false for an invalid bit pattern (nothing consumed).
   __attribute__((always_inline)) bool Decode(BitReader& br, int& value) const {
@@ -130,7 +132,10 @@ struct VlcTables {
   VlcTable dctZero;
   VlcTable dctOne;
   VlcTable dctZeroSigned;
-  VlcTable dctZeroFirst;  // first coefficient of a non-intra block
+  // Non-intra blocks, with the dequantiser's factor for the level: the
+  // first coefficient, and the rest.
+  VlcTable dctZeroFirst;
+  VlcTable dctZeroNonIntra;
   VlcTable dctOneSigned;
   bool ok = false;
 };

@@ -89,14 +89,16 @@ TEST(StreamDecoderCodeTables, CoefficientTablesDecodeRunAndLevel) {
   }
   // The signed forms: each run/level code followed by either sign bit, the
   // two special codes alone, and the short first coefficient of a non-intra
-  // block.
+  // block; the non-intra forms give 2 * level + sign(level).
   struct Signed {
     const VlcTable* table;
     const DctCodeList* list;
     bool first;
+    bool factor;
   };
-  for (const Signed& sg : {Signed{&t.dctZeroSigned, &kDctTableZero, false}, Signed{&t.dctOneSigned, &kDctTableOne, false},
-                           Signed{&t.dctZeroFirst, &kDctTableZero, true}}) {
+  for (const Signed& sg :
+       {Signed{&t.dctZeroSigned, &kDctTableZero, false, false}, Signed{&t.dctOneSigned, &kDctTableOne, false, false},
+        Signed{&t.dctZeroFirst, &kDctTableZero, true, true}, Signed{&t.dctZeroNonIntra, &kDctTableZero, false, true}}) {
     for (size_t i = 0; i < sg.list->count; ++i) {
       const DctCode& c = sg.list->codes[i];
       if (sg.first && c.run == kDctEob) continue;
@@ -111,7 +113,8 @@ TEST(StreamDecoderCodeTables, CoefficientTablesDecodeRunAndLevel) {
           int v = 0;
           ASSERT_TRUE(sg.table->Decode(br, v)) << bits;
           EXPECT_EQ(DctRun(v), c.run) << bits;
-          EXPECT_EQ(DctLevel(v), special ? 0 : (sign ? -c.level : c.level)) << bits;
+          const int level = sg.factor ? 2 * c.level + 1 : c.level;
+          EXPECT_EQ(DctLevel(v), special ? 0 : (sign ? -level : level)) << bits;
           EXPECT_EQ(br.Position(), CodeLength(bits.c_str())) << bits;
         }
       }
@@ -124,12 +127,12 @@ TEST(StreamDecoderCodeTables, CoefficientTablesDecodeRunAndLevel) {
     int v = 0;
     ASSERT_TRUE(t.dctZeroFirst.Decode(br, v));
     EXPECT_EQ(DctRun(v), 0);
-    EXPECT_EQ(DctLevel(v), 1);
+    EXPECT_EQ(DctLevel(v), 3);  // 2 * 1 + 1
   }
   // Twelve zero bits start no coefficient code, nor eleven zeros an address increment.
   std::vector<uint8_t> zeros(8, 0);
-  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.dctZeroSigned, &t.dctZeroFirst, &t.dctOneSigned, &t.mba,
-                                &t.cbp, &t.motion}) {
+  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.dctZeroSigned, &t.dctZeroFirst, &t.dctZeroNonIntra,
+                                &t.dctOneSigned, &t.mba, &t.cbp, &t.motion}) {
     BitReader br(zeros.data(), zeros.size());
     int v;
     EXPECT_FALSE(table->Decode(br, v));
