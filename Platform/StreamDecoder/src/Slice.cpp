@@ -92,8 +92,11 @@ __attribute__((always_inline)) inline bool MotionComponent(BitReader& br, SliceS
   return true;
 }
 
+// bothPredictors: a lone vector sets the second predictor too (stored from
+// the register, not copied back out of the first, whose just-written halves
+// a wider load would have to wait for).
 __attribute__((always_inline)) inline bool MotionVector(BitReader& br, SliceState& st, Macroblock& mb, int r, int s,
-                                                        bool fieldFormat, bool dualPrime) {
+                                                        bool fieldFormat, bool dualPrime, bool bothPredictors) {
   const Picture& pic = *st.ctx->pic;
   bool halveVertical = fieldFormat && pic.structure == kFramePicture;
   // Both components and their dual-prime differentials: at most 44 bits.
@@ -104,7 +107,9 @@ __attribute__((always_inline)) inline bool MotionVector(BitReader& br, SliceStat
     int v;
     if (!MotionComponent(br, st, pic.fCode[s][t], pred, v)) return false;
     mb.mv[r][s][t] = v;
-    st.pmv[r][s][t] = (t == 1 && halveVertical) ? v * 2 : v;
+    const int predictor = (t == 1 && halveVertical) ? v * 2 : v;
+    st.pmv[r][s][t] = predictor;
+    if (bothPredictors) st.pmv[1][s][t] = predictor;
     if (dualPrime) {
       int d;
       if (!st.vlc->dmv.DecodeCached(br, d)) return false;
@@ -127,14 +132,12 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
   }
   if (count == 1) {
     if (fieldFormat && !dualPrime) mb.fieldSelect[0][s] = static_cast<int>(br.Get1());
-    if (!MotionVector(br, st, mb, 0, s, fieldFormat, dualPrime)) return false;
-    st.pmv[1][s][0] = st.pmv[0][s][0];
-    st.pmv[1][s][1] = st.pmv[0][s][1];
+    if (!MotionVector(br, st, mb, 0, s, fieldFormat, dualPrime, true)) return false;
   } else {
     mb.fieldSelect[0][s] = static_cast<int>(br.Get1());
-    if (!MotionVector(br, st, mb, 0, s, fieldFormat, false)) return false;
+    if (!MotionVector(br, st, mb, 0, s, fieldFormat, false, false)) return false;
     mb.fieldSelect[1][s] = static_cast<int>(br.Get1());
-    if (!MotionVector(br, st, mb, 1, s, fieldFormat, false)) return false;
+    if (!MotionVector(br, st, mb, 1, s, fieldFormat, false, false)) return false;
   }
   return true;
 }
