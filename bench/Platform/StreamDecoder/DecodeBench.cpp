@@ -122,12 +122,13 @@ BENCHMARK(BM_OursPicture)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_Libavcodec(benchmark::State& state) {
+void RunLibavcodec(benchmark::State& state, int lowres) {
   const Stream* s = PickStream(state);
   if (!s) return;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   ctx->thread_count = 1;
+  ctx->lowres = lowres;
   avcodec_open2(ctx, codec, nullptr);
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -148,7 +149,18 @@ void BM_Libavcodec(benchmark::State& state) {
   av_packet_free(&pkt);
   avcodec_free_context(&ctx);
 }
+void BM_Libavcodec(benchmark::State& state) { RunLibavcodec(state, 0); }
 BENCHMARK(BM_Libavcodec)->Arg(0)->Arg(1)->ArgName("stream")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libavcodec's own reduced decoding (both axes divided by 2^lowres): the
+// peer's rate for the same reduction, against its full-size rate above.
+void BM_LibavcodecLowres(benchmark::State& state) { RunLibavcodec(state, int(state.range(1))); }
+BENCHMARK(BM_LibavcodecLowres)
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->ArgNames({"stream", "lowres"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // libmpeg2 with the processor's kernels (its default), its own picture
 // buffers, one coded frame handed over at a time.
