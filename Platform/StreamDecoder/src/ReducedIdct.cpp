@@ -50,9 +50,52 @@ ReducedIdctTables::ReducedIdctTables() {
 
 const ReducedIdctTables kReducedIdctTables;  // built when the library loads
 
+ReducedProductTables::ReducedProductTables() {
+  const Bases& e = ExactBases();
+  std::memset(p, 0, sizeof p);
+  for (int h = 0; h < kBasisCount; ++h)
+    for (int v = 0; v < kBasisCount; ++v) {
+      const int outW = ReducedBasisSize(ReducedBasis(h)), outH = ReducedBasisSize(ReducedBasis(v));
+      if (!ReducedIsProduct(outW, outH)) continue;
+      for (int j = 0; j < kProductPairs; ++j)
+        for (int m = 0; m < outH; ++m)
+          for (int n = 0; n < outW; ++n)
+            for (int i = 0; i < 2; ++i) {
+              const int k = j >> 2, u = 2 * (j & 3) + i;
+              p[h][v][j][m * outW + n][i] = int16_t(std::lround(e.b[v][m][k] * e.b[h][n][u] * (1 << kProductShift)));
+            }
+    }
+}
+
+const ReducedProductTables kReducedProductTables;
+
+namespace {
+
+void ProductC(int16_t* block, int horizontal, int vertical, int outW, int outH, uint8_t* dst, int stride, bool add) {
+  const auto& t = kReducedProductTables.p[horizontal][vertical];
+  uint32_t acc[kProductOutputs] = {};
+  for (int j = 0; j < kProductPairs; ++j) {
+    const int a = block[2 * j], b = block[2 * j + 1];
+    if (!a && !b) continue;
+    for (int o = 0; o < outW * outH; ++o) acc[o] += uint32_t(a * t[j][o][0] + b * t[j][o][1]);
+  }
+  for (int m = 0; m < outH; ++m, dst += stride)
+    for (int n = 0; n < outW; ++n) {
+      const int y = Sat16(int32_t(acc[m * outW + n] + (1u << (kProductShift - 1))) >> kProductShift);
+      dst[n] = Clip8(add ? dst[n] + y : y);
+    }
+  std::memset(block, 0, 64 * sizeof(int16_t));
+}
+
+}  // namespace
+
 void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   const ReducedIdctTables& t = kReducedIdctTables;
   const int outW = ReducedBasisSize(ReducedBasis(horizontal)), outH = ReducedBasisSize(ReducedBasis(vertical));
+  if (ReducedIsProduct(outW, outH)) {
+    ProductC(block, horizontal, vertical, outW, outH, dst, stride, add);
+    return;
+  }
   int16_t z[8][8];
   for (int m = 0; m < outH; ++m)
     for (int u = 0; u < 8; ++u) {

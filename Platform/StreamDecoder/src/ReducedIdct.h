@@ -3,6 +3,7 @@
 // with the coefficients.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,48 @@ extern const ReducedIdctTables kReducedIdctTables;
 // -2048..2047) comes near the saturation but the worst-case columns of
 // the unreduced basis, and the sums fit 32 bits for any block.
 constexpr int kDownShift = 14 - 3, kAcrossShift = 14 + 3;
+
+// Blocks of at most kProductOutputs outputs (every reduction the half and
+// quarter sizes use) are one product instead:
+//   Y[o] = sat16((sum_{k,u} X[k][u] P[o][k][u] + 2^(kProductShift-1)) >> kProductShift)
+// with P = round(B_v[m][k] B_h[n][u] 2^kProductShift) for output o = m outW + n,
+// summed in wrapping 32-bit arithmetic (legal blocks stay below 2^30; only
+// hostile ones wrap, the same way in every variant). Kept by coefficient
+// pair (X[k][2i], X[k][2i + 1]) so that a kernel visits only the pairs that
+// hold a coefficient: most blocks hold a handful.
+constexpr int kProductShift = 16, kProductOutputs = 16, kProductPairs = 32;
+constexpr bool ReducedIsProduct(int outW, int outH) { return outW * outH <= kProductOutputs; }
+struct ReducedProductTables {
+  // [horizontal][vertical][pair][output][member]; outputs past the
+  // reduction's count are zero.
+  alignas(32) int16_t p[kBasisCount][kBasisCount][kProductPairs][kProductOutputs][2];
+  ReducedProductTables();
+};
+extern const ReducedProductTables kReducedProductTables;
+
+// The product form's outputs as 16 bytes, row m at m * W (W * H <= 16):
+// rows gathered into two words and back, so that a vector load or store
+// never meets a narrower store in flight.
+template <int W, int H>
+inline void ReducedRowsLoad(const uint8_t* dst, int stride, uint64_t& lo, uint64_t& hi) {
+  uint64_t w[2] = {0, 0};
+  for (int m = 0; m < H; ++m) {
+    uint64_t r = 0;
+    std::memcpy(&r, dst + std::ptrdiff_t(m) * stride, W);
+    w[(m * W) >> 3] |= r << (((m * W) & 7) * 8);
+  }
+  lo = w[0];
+  hi = w[1];
+}
+
+template <int W, int H>
+inline void ReducedRowsStore(uint8_t* dst, int stride, uint64_t lo, uint64_t hi) {
+  const uint64_t w[2] = {lo, hi};
+  for (int m = 0; m < H; ++m) {
+    const uint64_t r = w[(m * W) >> 3] >> (((m * W) & 7) * 8);
+    std::memcpy(dst + std::ptrdiff_t(m) * stride, &r, W);
+  }
+}
 
 // Kernels (see ReducedIdctKernel in Dsp.h): Y put, or added, into the
 // outputs' area of dst with clipping; the block is cleared. The portable

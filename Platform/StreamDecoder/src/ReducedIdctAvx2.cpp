@@ -111,12 +111,70 @@ AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* ds
   }
 }
 
+// The product form: the nonzero coefficient pairs found with one compare
+// per eight pairs, each broadcast and multiplied with its table entry.
+template <int W, int H>
+AVX2_FN void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  constexpr int N = W * H;
+  __m256i* in = reinterpret_cast<__m256i*>(block);
+  const __m256i zero = _mm256_setzero_si256();
+  uint32_t empty = 0;
+  for (int q = 0; q < 4; ++q)
+    empty |= uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_loadu_si256(in + q), zero))))
+             << (8 * q);
+  const auto& t = kReducedProductTables.p[horizontal][vertical];
+  __m256i acc0 = zero, acc1 = zero;
+  for (uint32_t mask = ~empty; mask; mask &= mask - 1) {
+    const int j = __builtin_ctz(mask);
+    int32_t pair;
+    std::memcpy(&pair, block + 2 * j, 4);
+    const __m256i c = _mm256_set1_epi32(pair);
+    const __m256i* e = reinterpret_cast<const __m256i*>(t[j]);
+    acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(c, _mm256_load_si256(e)));
+    if constexpr (N > 8) acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(c, _mm256_load_si256(e + 1)));
+  }
+  for (int q = 0; q < 4; ++q) _mm256_storeu_si256(in + q, zero);
+  const __m256i round = _mm256_set1_epi32(1 << (kProductShift - 1));
+  acc0 = _mm256_srai_epi32(_mm256_add_epi32(acc0, round), kProductShift);
+  acc1 = _mm256_srai_epi32(_mm256_add_epi32(acc1, round), kProductShift);
+  // Outputs 0-15 in order, 16 bits.
+  const __m256i y = _mm256_permute4x64_epi64(_mm256_packs_epi32(acc0, acc1), 0xD8);
+  __m128i bytes;
+  if constexpr (N > 8) {
+    __m256i v = y;
+    if (add) {
+      uint64_t lo, hi;
+      ReducedRowsLoad<W, H>(dst, stride, lo, hi);
+      v = _mm256_adds_epi16(v, _mm256_cvtepu8_epi16(_mm_set_epi64x(int64_t(hi), int64_t(lo))));
+    }
+    bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  } else {
+    __m128i v = _mm256_castsi256_si128(y);
+    if (add) {
+      uint64_t lo, hi;
+      ReducedRowsLoad<W, H>(dst, stride, lo, hi);
+      v = _mm_adds_epi16(v, _mm_cvtepu8_epi16(_mm_cvtsi64_si128(int64_t(lo))));
+    }
+    bytes = _mm_packus_epi16(v, v);
+  }
+  ReducedRowsStore<W, H>(dst, stride, uint64_t(_mm_cvtsi128_si64(bytes)), uint64_t(_mm_extract_epi64(bytes, 1)));
+}
+
 template <int outW>
 AVX2_FN void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   switch (ReducedBasisSize(ReducedBasis(vertical))) {
-    case 8: Transform<outW, 8>(block, horizontal, vertical, dst, stride, add); break;
-    case 4: Transform<outW, 4>(block, horizontal, vertical, dst, stride, add); break;
-    default: Transform<outW, 2>(block, horizontal, vertical, dst, stride, add); break;
+    case 8:
+      if constexpr (ReducedIsProduct(outW, 8)) Product<outW, 8>(block, horizontal, vertical, dst, stride, add);
+      else Transform<outW, 8>(block, horizontal, vertical, dst, stride, add);
+      break;
+    case 4:
+      if constexpr (ReducedIsProduct(outW, 4)) Product<outW, 4>(block, horizontal, vertical, dst, stride, add);
+      else Transform<outW, 4>(block, horizontal, vertical, dst, stride, add);
+      break;
+    default:
+      if constexpr (ReducedIsProduct(outW, 2)) Product<outW, 2>(block, horizontal, vertical, dst, stride, add);
+      else Transform<outW, 2>(block, horizontal, vertical, dst, stride, add);
+      break;
   }
 }
 

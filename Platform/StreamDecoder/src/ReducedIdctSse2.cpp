@@ -104,12 +104,59 @@ void Transform(int16_t* block, int horizontal, int vertical, uint8_t* dst, int s
   }
 }
 
+// The product form: the nonzero coefficient pairs found with one compare
+// per four pairs, each broadcast and multiplied with its table entry.
+template <int W, int H>
+void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  constexpr int N = W * H, Q = (N + 3) / 4;  // registers of four outputs
+  __m128i* in = reinterpret_cast<__m128i*>(block);
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t empty = 0;
+  for (int q = 0; q < 8; ++q)
+    empty |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(in + q), zero)))) << (4 * q);
+  const auto& t = kReducedProductTables.p[horizontal][vertical];
+  __m128i acc[Q];
+  for (int q = 0; q < Q; ++q) acc[q] = zero;
+  for (uint32_t mask = ~empty; mask; mask &= mask - 1) {
+    const int j = __builtin_ctz(mask);
+    int32_t pair;
+    std::memcpy(&pair, block + 2 * j, 4);
+    const __m128i c = _mm_set1_epi32(pair);
+    const __m128i* e = reinterpret_cast<const __m128i*>(t[j]);
+    for (int q = 0; q < Q; ++q) acc[q] = _mm_add_epi32(acc[q], _mm_madd_epi16(c, _mm_load_si128(e + q)));
+  }
+  for (int q = 0; q < 8; ++q) _mm_storeu_si128(in + q, zero);
+  const __m128i round = _mm_set1_epi32(1 << (kProductShift - 1));
+  for (int q = 0; q < Q; ++q) acc[q] = _mm_srai_epi32(_mm_add_epi32(acc[q], round), kProductShift);
+  __m128i y0 = _mm_packs_epi32(acc[0], Q > 1 ? acc[1] : zero), y1 = zero;
+  if constexpr (Q > 2) y1 = _mm_packs_epi32(acc[2], acc[3]);
+  if (add) {
+    uint64_t lo, hi;
+    ReducedRowsLoad<W, H>(dst, stride, lo, hi);
+    const __m128i d = _mm_set_epi64x(int64_t(hi), int64_t(lo));
+    y0 = _mm_adds_epi16(y0, _mm_unpacklo_epi8(d, zero));
+    y1 = _mm_adds_epi16(y1, _mm_unpackhi_epi8(d, zero));
+  }
+  const __m128i bytes = _mm_packus_epi16(y0, y1);
+  ReducedRowsStore<W, H>(dst, stride, uint64_t(_mm_cvtsi128_si64(bytes)),
+                         uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes))));
+}
+
 template <int outW>
 void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   switch (ReducedBasisSize(ReducedBasis(vertical))) {
-    case 8: Transform<outW, 8>(block, horizontal, vertical, dst, stride, add); break;
-    case 4: Transform<outW, 4>(block, horizontal, vertical, dst, stride, add); break;
-    default: Transform<outW, 2>(block, horizontal, vertical, dst, stride, add); break;
+    case 8:
+      if constexpr (ReducedIsProduct(outW, 8)) Product<outW, 8>(block, horizontal, vertical, dst, stride, add);
+      else Transform<outW, 8>(block, horizontal, vertical, dst, stride, add);
+      break;
+    case 4:
+      if constexpr (ReducedIsProduct(outW, 4)) Product<outW, 4>(block, horizontal, vertical, dst, stride, add);
+      else Transform<outW, 4>(block, horizontal, vertical, dst, stride, add);
+      break;
+    default:
+      if constexpr (ReducedIsProduct(outW, 2)) Product<outW, 2>(block, horizontal, vertical, dst, stride, add);
+      else Transform<outW, 2>(block, horizontal, vertical, dst, stride, add);
+      break;
   }
 }
 

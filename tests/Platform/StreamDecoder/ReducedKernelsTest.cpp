@@ -207,4 +207,19 @@ TEST(ReducedKernels, IdctWithinOneOfExactBasis) {
       }
 }
 
+// The product tables fit the 16-bit multiply-add, and no legal block (every
+// coefficient within -2048..2047) can wrap the 32-bit sums.
+TEST(ReducedKernels, ProductSumsFitLegalBlocks) {
+  for (int h = 0; h < kBasisCount; ++h)
+    for (int v = 0; v < kBasisCount; ++v) {
+      if (!ReducedIsProduct(ReducedBasisSize(ReducedBasis(h)), ReducedBasisSize(ReducedBasis(v)))) continue;
+      for (int o = 0; o < kProductOutputs; ++o) {
+        int64_t bound = 0;
+        for (int j = 0; j < kProductPairs; ++j)
+          for (int i = 0; i < 2; ++i) bound += 2048 * int64_t(std::abs(kReducedProductTables.p[h][v][j][o][i]));
+        ASSERT_LT(bound, int64_t(1) << 30) << "bases " << h << "," << v << " output " << o;
+      }
+    }
+}
+
 }  // namespace
