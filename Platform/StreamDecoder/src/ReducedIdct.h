@@ -37,7 +37,8 @@ struct ReducedIdctTables {
 };
 extern const ReducedIdctTables kReducedIdctTables;
 
-// The fixed-point transform the kernels compute, columns first:
+// Larger reductions (8 x 4, 4 x 8 and 8 x 8 outputs) take the separable
+// fixed-point transform, columns first:
 //   Z[m][u] = sat16((sum_k Bv[m][k] X[k][u] + 2^(kDownShift-1)) >> kDownShift)
 //   Y[m][n] = (sum_u Bh[n][u] Z[m][u] + 2^(kAcrossShift-1)) >> kAcrossShift
 // Z keeps three fraction bits; no legal block (coefficients within
@@ -45,8 +46,8 @@ extern const ReducedIdctTables kReducedIdctTables;
 // the unreduced basis, and the sums fit 32 bits for any block.
 constexpr int kDownShift = 14 - 3, kAcrossShift = 14 + 3;
 
-// Blocks of at most kProductOutputs outputs (every reduction the half and
-// quarter sizes use) are one product instead:
+// Reductions to at most kProductOutputs outputs (4 x 4, 8 x 2, 2 x 8 and
+// smaller) are one product instead:
 //   Y[o] = sat16((sum_{k,u} X[k][u] P[o][k][u] + 2^(kProductShift-1)) >> kProductShift)
 // with P = round(B_v[m][k] B_h[n][u] 2^kProductShift) for output o = m outW + n,
 // summed in wrapping 32-bit arithmetic (legal blocks stay below 2^30; only
