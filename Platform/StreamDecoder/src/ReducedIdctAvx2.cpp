@@ -160,21 +160,18 @@ AVX2_FN void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst,
   ReducedRowsStore<W, H>(dst, stride, uint64_t(_mm_cvtsi128_si64(bytes)), uint64_t(_mm_extract_epi64(bytes, 1)));
 }
 
+template <int W, int H>
+AVX2_FN void Reduce(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  if constexpr (ReducedIsProduct(W, H)) Product<W, H>(block, horizontal, vertical, dst, stride, add);
+  else Transform<W, H>(block, horizontal, vertical, dst, stride, add);
+}
+
 template <int outW>
 AVX2_FN void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   switch (ReducedBasisSize(ReducedBasis(vertical))) {
-    case 8:
-      if constexpr (ReducedIsProduct(outW, 8)) Product<outW, 8>(block, horizontal, vertical, dst, stride, add);
-      else Transform<outW, 8>(block, horizontal, vertical, dst, stride, add);
-      break;
-    case 4:
-      if constexpr (ReducedIsProduct(outW, 4)) Product<outW, 4>(block, horizontal, vertical, dst, stride, add);
-      else Transform<outW, 4>(block, horizontal, vertical, dst, stride, add);
-      break;
-    default:
-      if constexpr (ReducedIsProduct(outW, 2)) Product<outW, 2>(block, horizontal, vertical, dst, stride, add);
-      else Transform<outW, 2>(block, horizontal, vertical, dst, stride, add);
-      break;
+    case 8: Reduce<outW, 8>(block, horizontal, vertical, dst, stride, add); break;
+    case 4: Reduce<outW, 4>(block, horizontal, vertical, dst, stride, add); break;
+    default: Reduce<outW, 2>(block, horizontal, vertical, dst, stride, add); break;
   }
 }
 

@@ -142,21 +142,18 @@ void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst, int str
                          uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes))));
 }
 
+template <int W, int H>
+void Reduce(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
+  if constexpr (ReducedIsProduct(W, H)) Product<W, H>(block, horizontal, vertical, dst, stride, add);
+  else Transform<W, H>(block, horizontal, vertical, dst, stride, add);
+}
+
 template <int outW>
 void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   switch (ReducedBasisSize(ReducedBasis(vertical))) {
-    case 8:
-      if constexpr (ReducedIsProduct(outW, 8)) Product<outW, 8>(block, horizontal, vertical, dst, stride, add);
-      else Transform<outW, 8>(block, horizontal, vertical, dst, stride, add);
-      break;
-    case 4:
-      if constexpr (ReducedIsProduct(outW, 4)) Product<outW, 4>(block, horizontal, vertical, dst, stride, add);
-      else Transform<outW, 4>(block, horizontal, vertical, dst, stride, add);
-      break;
-    default:
-      if constexpr (ReducedIsProduct(outW, 2)) Product<outW, 2>(block, horizontal, vertical, dst, stride, add);
-      else Transform<outW, 2>(block, horizontal, vertical, dst, stride, add);
-      break;
+    case 8: Reduce<outW, 8>(block, horizontal, vertical, dst, stride, add); break;
+    case 4: Reduce<outW, 4>(block, horizontal, vertical, dst, stride, add); break;
+    default: Reduce<outW, 2>(block, horizontal, vertical, dst, stride, add); break;
   }
 }
 
