@@ -78,6 +78,8 @@ class BitReader {
   size_t BytePosition() const { return Position() >> 3; }
 
  private:
+  friend class BitWindow;
+
   void Refill() {
     // Whole 64-bit loads while eight bytes remain: the bits past the new
     // count are the stream's own next bits, so the next load ORs in the same.
@@ -115,6 +117,55 @@ class BitReader {
   uint64_t mCache = 0;
   int mBits = 0;
   size_t mPadBits = 0;
+};
+
+// The reader's cache, position and count copied into locals for a hot loop,
+// where the compiler can keep them in registers (a reader reached through a
+// reference is read back and stored on every code); Commit() hands them
+// back. The same refill, with the reader's own near the end of the range.
+class BitWindow {
+ public:
+  explicit BitWindow(BitReader& br) : mBr(br), mCache(br.mCache), mPos(br.mPos), mEnd(br.mEnd), mBits(br.mBits) {}
+
+  // At least n (up to 56) bits in the cache.
+  __attribute__((always_inline)) void Ensure(int n) {
+    if (__builtin_expect(mBits < n, 0)) Refill();
+  }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(mCache >> (64 - n)); }
+  void Skip(int n) {
+    mCache <<= n;
+    mBits -= n;
+  }
+
+  void Commit() {
+    mBr.mCache = mCache;
+    mBr.mPos = mPos;
+    mBr.mBits = mBits;
+  }
+
+ private:
+  __attribute__((always_inline)) void Refill() {
+    if (__builtin_expect(mEnd - mPos >= 8, 1)) {
+      uint64_t w;
+      std::memcpy(&w, mPos, 8);
+      mCache |= __builtin_bswap64(w) >> mBits;
+      const int bytes = (63 - mBits) >> 3;
+      mPos += bytes;
+      mBits += bytes * 8;
+      return;
+    }
+    Commit();
+    mBr.Refill();
+    mCache = mBr.mCache;
+    mPos = mBr.mPos;
+    mBits = mBr.mBits;
+  }
+
+  BitReader& mBr;
+  uint64_t mCache;
+  const uint8_t* mPos;
+  const uint8_t* mEnd;
+  int mBits;
 };
 
 }  // namespace StreamDecoder

@@ -34,14 +34,56 @@ inline int SaturateRare(int v) {
   return v;
 }
 
-// An escaped coefficient: 6 bits of run and 12 of signed level, from the
-// cache (the caller ensured them).
-inline bool Escape(BitReader& br, int& run, int& level) {
-  run = static_cast<int>(br.PeekCached(6));
-  level = static_cast<int>(br.PeekCached(18) & 0xFFF);
-  br.SkipCached(18);
-  level = (level ^ 0x800) - 0x800;
+// An escaped coefficient after its code: 6 bits of run and 12 of signed
+// level, from the cache (the caller ensured them). False for the forbidden
+// levels 0 and -2048.
+__attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& level) {
+  const uint32_t bits = w.Peek(18);
+  w.Skip(18);
+  run = static_cast<int>(bits >> 12);
+  level = (static_cast<int>(bits & 0xFFF) ^ 0x800) - 0x800;
   return level != 0 && level != -2048;
+}
+
+// The coefficients of one block after its first (intra: after the DC
+// term), dequantised into blk in scan order: each entry's factor times the
+// weight, over 32. i is the scan position of the last coefficient so far,
+// parity the low bit of their sum. Returns false on an invalid code, an
+// escape with a forbidden level, or a position past 63.
+//
+// Each code, its sign and an escape fit in 24 bits; a sub-table adds at
+// most six to the root's eleven.
+template <bool kIntra>
+__attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctEntry* root, const DctEntry* table,
+                                                        DctEntry e, const int32_t* wq, const uint8_t* scan,
+                                                        int16_t* blk, int& i, int& parity) {
+  for (;;) {
+    w.Skip(e.length);
+    i += e.step;
+    if (__builtin_expect(i > 63, 0)) {
+      i -= e.step;
+      if (e.step >= kDctStepSub) {
+        e = table[e.level + w.Peek(e.step - kDctStepSub)];
+        continue;
+      }
+      if (e.step == kDctStepEob) return true;
+      if (e.step != kDctStepEscape) return false;
+      int run, level;
+      if (!Escape(w, run, level)) return false;
+      i += run + 1;
+      if (i > 63) return false;
+      const int factor = kIntra ? 2 * level : 2 * level + (level > 0 ? 1 : -1);
+      const int v = SaturateRare((factor * wq[i]) / 32);
+      blk[scan[i]] = static_cast<int16_t>(v);
+      parity ^= v;
+    } else {
+      const int v = SaturateRare((e.level * wq[i]) / 32);
+      blk[scan[i]] = static_cast<int16_t>(v);
+      parity ^= v;
+    }
+    w.Ensure(24);
+    e = root[w.Peek(kDctRootBits)];
+  }
 }
 
 const int32_t* Weights(SliceState& st, int kind) {
@@ -142,88 +184,81 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
   return true;
 }
 
-bool IntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
-  const PictureContext& ctx = *st.ctx;
-  const Picture& pic = *ctx.pic;
-  const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
-  // The size code and up to 11 bits of difference.
-  br.Ensure(32);
-  int size;
-  if (cc == 0 ? !st.vlc->dcLuma.DecodeCachedRoot<kDcLumaRootBits>(br, size)
-              : !st.vlc->dcChroma.DecodeCachedRoot<kDcChromaRootBits>(br, size))
-    return false;
-  int diff = 0;
-  if (size) {
-    int bits = static_cast<int>(br.PeekCached(size));
-    br.SkipCached(size);
-    diff = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
-  }
-  st.dcPred[cc] += diff;
+// Mismatch control (the sum's parity), and whether the DC term is the only
+// non-zero coefficient.
+__attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, int last, int parity) {
   int16_t* blk = mb.block[b];
-  int sum = Saturate(st.dcPred[cc] * ctx.intraDcMult);
-  blk[0] = static_cast<int16_t>(sum);
-  const int32_t* wq = Weights(st, cc == 0 ? 0 : 1);
-  const VlcTable& table = pic.intraVlcFormat ? st.vlc->dctOneSigned : st.vlc->dctZeroSigned;
-  const uint8_t* scan = st.scan;
-  int i = 0;
-  for (;;) {
-    // One refill covers the longest code with its sign, or an escape.
-    br.Ensure(32);
-    int value;
-    if (!table.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
-    int run = DctRun(value), level;
-    if (__builtin_expect(run >= kDctEob, 0)) {
-      if (run == kDctEob) break;
-      if (!Escape(br, run, level)) return false;
-    } else {
-      level = DctLevel(value);
-    }
-    i += run + 1;
-    if (i > 63) return false;
-    const int v = SaturateRare((level * 2 * wq[i]) / 32);
-    blk[scan[i]] = static_cast<int16_t>(v);
-    sum += v;
-  }
-  if (!(sum & 1)) blk[63] ^= 1;
-  mb.dcOnly[b] = i == 0 && blk[63] == 0;
-  return !br.Overrun();
+  if (!(parity & 1)) blk[63] ^= 1;
+  mb.dcOnly[b] = last == 0 && blk[63] == 0;
 }
 
-bool NonIntraBlock(BitReader& br, SliceState& st, Macroblock& mb, int b) {
-  const int cc = b < 4 ? 0 : 1;
-  int16_t* blk = mb.block[b];
-  const int32_t* wq = Weights(st, cc == 0 ? 2 : 3);
+// All blocks of an intra macroblock, through one window on the bits; the
+// caller tests for an overrun once the macroblock is read.
+bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
+  const PictureContext& ctx = *st.ctx;
+  const VlcTables& vlc = *st.vlc;
+  const DctTable& table = ctx.pic->intraVlcFormat ? vlc.intraOne : vlc.intraZero;
+  const DctEntry* root = table.Root();
+  const DctEntry* entries = table.Entries();
+  const VlcEntry* dcLuma = vlc.dcLuma.Entries().data();
+  const VlcEntry* dcChroma = vlc.dcChroma.Entries().data();
+  const int32_t* wq[2] = {Weights(st, 0), Weights(st, 1)};
   const uint8_t* scan = st.scan;
-  const VlcTable& table = st.vlc->dctZeroNonIntra;
-  int sum = 0;
-  int i = -1;
-  int value;
-  // The first coefficient has a table of its own ("1 s" is run 0, level 1,
-  // and no end of block comes). Both tables give 2 * level + sign(level).
-  br.Ensure(32);
-  if (!st.vlc->dctZeroFirst.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
-  for (;;) {
-    int run = DctRun(value), factor;
-    if (__builtin_expect(run >= kDctEob, 0)) {
-      if (run == kDctEob) break;
-      int level;
-      if (!Escape(br, run, level)) return false;
-      factor = 2 * level + (level > 0 ? 1 : -1);
-    } else {
-      factor = DctLevel(value);
+  BitWindow w(br);
+  for (int b = 0; b < blocks; ++b) {
+    const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
+    // The size code (each resolves in one lookup) and up to 11 bits of
+    // difference.
+    w.Ensure(32);
+    const VlcEntry dc = cc == 0 ? dcLuma[w.Peek(kDcLumaRootBits)] : dcChroma[w.Peek(kDcChromaRootBits)];
+    if (dc.length <= 0) return false;
+    w.Skip(dc.length);
+    const int size = dc.value;
+    int diff = 0;
+    if (size) {
+      const int bits = static_cast<int>(w.Peek(size));
+      w.Skip(size);
+      diff = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
     }
-    i += run + 1;
-    if (i > 63) return false;
-    const int v = SaturateRare((factor * wq[i]) / 32);
-    blk[scan[i]] = static_cast<int16_t>(v);
-    sum += v;
-    // One refill covers the longest code with its sign, or an escape.
-    br.Ensure(32);
-    if (!table.DecodeCachedRoot<kDctSignedRootBits>(br, value)) return false;
+    st.dcPred[cc] += diff;
+    int16_t* blk = mb.block[b];
+    const int dcValue = Saturate(st.dcPred[cc] * ctx.intraDcMult);
+    blk[0] = static_cast<int16_t>(dcValue);
+    w.Ensure(24);
+    int i = 0, parity = dcValue;
+    if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], scan, blk, i, parity))
+      return false;
+    FinishBlock(mb, b, i, parity);
   }
-  if (!(sum & 1)) blk[63] ^= 1;
-  mb.dcOnly[b] = i == 0 && st.scan[0] == 0 && blk[63] == 0;
-  return !br.Overrun();
+  w.Commit();
+  return true;
+}
+
+// The coded blocks of a non-intra macroblock (bit blocks - 1 - b of
+// pattern for block b), through one window on the bits.
+bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks, unsigned pattern) {
+  const DctTable& table = st.vlc->nonIntra;
+  const DctEntry* root = table.Root();
+  const DctEntry* first = table.FirstRoot();
+  const DctEntry* entries = table.Entries();
+  const int32_t* wq[2] = {Weights(st, 2), Weights(st, 3)};
+  const uint8_t* scan = st.scan;
+  BitWindow w(br);
+  while (pattern) {
+    const int top = 31 - __builtin_clz(pattern);
+    pattern ^= 1u << top;
+    const int b = blocks - 1 - top;
+    w.Ensure(24);
+    // The first coefficient through a root of its own ("1 s" is run 0,
+    // level 1, and no end of block comes).
+    int i = -1, parity = 0;
+    if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], scan, mb.block[b], i,
+                             parity))
+      return false;
+    FinishBlock(mb, b, i, parity);
+  }
+  w.Commit();
+  return true;
 }
 
 void ResetDc(SliceState& st) {
@@ -371,11 +406,9 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
       }
       mb.cbp = 0x3F;
       mb.cbp2 = blocks > 6 ? 3 : 0;
-      for (int b = 0; b < blocks; ++b) {
-        if (!IntraBlock(br, st, mb, b)) {
-          std::memset(mb.block, 0, sizeof(mb.block));
-          return false;
-        }
+      if (!IntraBlocks(br, st, mb, blocks)) {
+        std::memset(mb.block, 0, sizeof(mb.block));
+        return false;
       }
     } else {
       ResetDc(st);
@@ -392,13 +425,10 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
         if (!st.vlc->cbp.DecodeCachedRoot<kCbpRootBits>(br, mb.cbp)) return false;
         if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
-      for (int b = 0; b < blocks; ++b) {
-        if (b < 6 ? mb.cbp & (0x20 >> b) : mb.cbp2 & (2 >> (b - 6))) {
-          if (!NonIntraBlock(br, st, mb, b)) {
-            std::memset(mb.block, 0, sizeof(mb.block));
-            return false;
-          }
-        }
+      const unsigned pattern = blocks > 6 ? unsigned(mb.cbp) << 2 | unsigned(mb.cbp2) : unsigned(mb.cbp);
+      if (pattern && !NonIntraBlocks(br, st, mb, blocks, pattern)) {
+        std::memset(mb.block, 0, sizeof(mb.block));
+        return false;
       }
     }
     if (br.Overrun()) {

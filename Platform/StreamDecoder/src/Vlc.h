@@ -24,13 +24,6 @@ class VlcTable {
   // False when the codes are not prefix-free or do not fit in 32 bits.
   bool Build(const CodeList& list, int rootBits);
   bool Build(const DctCodeList& list, int rootBits);
-  // Coefficient codes with the sign bit that follows each run/level code
-  // folded in (the value carries the signed level). firstOfNonIntra builds
-  // the form for a non-intra block's first coefficient, where "1 s" is run 0,
-  // level 1 and no end of block can come. nonIntraFactor stores 2 * level +
-  // sign(level), the factor a non-intra coefficient is dequantised with,
-  // in place of the level.
-  bool BuildSigned(const DctCodeList& list, int rootBits, bool firstOfNonIntra, bool nonIntraFactor = false);
 
   // Decoded value, or false for an invalid bit pattern (nothing consumed).
   __attribute__((always_inline)) bool Decode(BitReader& br, int& value) const {
@@ -102,9 +95,6 @@ class VlcTable {
   int mRootBits = 0;
 };
 
-// Root width of the coefficient tables with the sign folded in: the common
-// codes with their sign (up to 9 bits) resolve in one lookup.
-constexpr int kDctSignedRootBits = 11;
 // Root widths of the macroblock-level tables: each holds its longest code,
 // so every code resolves in one lookup.
 constexpr int kMbaRootBits = 11;
@@ -119,6 +109,59 @@ inline int DctValue(int run, int level) { return run | (level * 128); }
 inline int DctRun(int value) { return value & 127; }
 inline int DctLevel(int value) { return value >> 7; }
 
+// Coefficient lookups for the block loops, with the sign bit that follows
+// each run/level code folded in. An entry gives the bits to consume, the
+// step to the next scan position (run + 1) and the signed level, or for
+// non-intra blocks the dequantiser's factor 2 * level + sign(level) (intra
+// blocks: 2 * level). Steps from kDctStepEob up are not coefficients, so
+// the loop's test of the scan position against 63 also catches them; a
+// sub-table step says how many more bits index the sub-table at `level`,
+// after the root's kDctRootBits are consumed. Sub-table positions count
+// from the start of the whole table.
+struct DctEntry {
+  int16_t level;
+  uint8_t step;
+  uint8_t length;
+};
+
+constexpr int kDctRootBits = 11;
+constexpr uint8_t kDctStepEob = 0x80;
+constexpr uint8_t kDctStepEscape = 0x81;
+constexpr uint8_t kDctStepInvalid = 0x82;
+constexpr uint8_t kDctStepSub = 0xC0;  // plus the sub-table's width
+
+enum class DctLevels { kSigned, kIntraFactor, kNonIntraFactor };
+
+class DctTable {
+ public:
+  // One root for the code list; with a second root (the form for a
+  // non-intra block's first coefficient, where "1 s" is run 0, level 1 and
+  // no end of block can come) after it, sharing the sub-tables.
+  bool Build(const DctCodeList& list, DctLevels levels, bool withFirstRoot);
+
+  const DctEntry* Root() const { return mEntries.data(); }
+  const DctEntry* FirstRoot() const { return mEntries.data() + (size_t(1) << kDctRootBits); }
+  const DctEntry* Entries() const { return mEntries.data(); }
+
+  // One symbol through the given root, sub-table included: the entry
+  // whose length was consumed (an invalid pattern consumes nothing). For
+  // the tests and cold paths; the block loops do the same inline.
+  DctEntry Decode(BitReader& br, const DctEntry* root) const {
+    br.Ensure(32);
+    DctEntry e = root[br.PeekCached(kDctRootBits)];
+    if (e.step >= kDctStepSub) {
+      const int sub = e.step - kDctStepSub;
+      e = mEntries[size_t(e.level) + (br.PeekCached(kDctRootBits + sub) & ((1u << sub) - 1))];
+      if (e.step != kDctStepInvalid) br.SkipCached(kDctRootBits);
+    }
+    br.SkipCached(e.length);
+    return e;
+  }
+
+ private:
+  std::vector<DctEntry> mEntries;
+};
+
 struct VlcTables {
   VlcTable mba;
   VlcTable mbTypeI;
@@ -131,12 +174,11 @@ struct VlcTables {
   VlcTable dcChroma;
   VlcTable dctZero;
   VlcTable dctOne;
-  VlcTable dctZeroSigned;
-  // Non-intra blocks, with the dequantiser's factor for the level: the
-  // first coefficient, and the rest.
-  VlcTable dctZeroFirst;
-  VlcTable dctZeroNonIntra;
-  VlcTable dctOneSigned;
+  // Intra blocks (table zero or one), and non-intra blocks with the root
+  // for the first coefficient.
+  DctTable intraZero;
+  DctTable intraOne;
+  DctTable nonIntra;
   bool ok = false;
 };
 

@@ -87,56 +87,88 @@ TEST(StreamDecoderCodeTables, CoefficientTablesDecodeRunAndLevel) {
     std::set<int> pairs;
     for (size_t i = 0; i < list->count; ++i) EXPECT_TRUE(pairs.insert(DctValue(list->codes[i].run, list->codes[i].level)).second);
   }
-  // The signed forms: each run/level code followed by either sign bit, the
-  // two special codes alone, and the short first coefficient of a non-intra
-  // block; the non-intra forms give 2 * level + sign(level).
-  struct Signed {
-    const VlcTable* table;
-    const DctCodeList* list;
-    bool first;
-    bool factor;
-  };
-  for (const Signed& sg :
-       {Signed{&t.dctZeroSigned, &kDctTableZero, false, false}, Signed{&t.dctOneSigned, &kDctTableOne, false, false},
-        Signed{&t.dctZeroFirst, &kDctTableZero, true, true}, Signed{&t.dctZeroNonIntra, &kDctTableZero, false, true}}) {
-    for (size_t i = 0; i < sg.list->count; ++i) {
-      const DctCode& c = sg.list->codes[i];
-      if (sg.first && c.run == kDctEob) continue;
-      const char* code = sg.first && c.run == 0 && c.level == 1 ? "1" : c.bits;
-      const bool special = c.run >= kDctEob;
-      for (int sign = 0; sign < (special ? 1 : 2); ++sign) {
-        for (char filler : {'0', '1'}) {
-          std::string bits = code;
-          if (!special) bits.push_back(sign ? '1' : '0');
-          std::vector<uint8_t> bytes = Pack(bits, filler);
-          BitReader br(bytes.data(), bytes.size());
-          int v = 0;
-          ASSERT_TRUE(sg.table->Decode(br, v)) << bits;
-          EXPECT_EQ(DctRun(v), c.run) << bits;
-          const int level = sg.factor ? 2 * c.level + 1 : c.level;
-          EXPECT_EQ(DctLevel(v), special ? 0 : (sign ? -level : level)) << bits;
-          EXPECT_EQ(br.Position(), CodeLength(bits.c_str())) << bits;
-        }
-      }
-    }
-  }
-  {
-    // "10" opens no first coefficient: it is "1" with a positive sign.
-    std::vector<uint8_t> bytes = Pack("10", '0');
-    BitReader br(bytes.data(), bytes.size());
-    int v = 0;
-    ASSERT_TRUE(t.dctZeroFirst.Decode(br, v));
-    EXPECT_EQ(DctRun(v), 0);
-    EXPECT_EQ(DctLevel(v), 3);  // 2 * 1 + 1
-  }
   // Twelve zero bits start no coefficient code, nor eleven zeros an address increment.
   std::vector<uint8_t> zeros(8, 0);
-  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.dctZeroSigned, &t.dctZeroFirst, &t.dctZeroNonIntra,
-                                &t.dctOneSigned, &t.mba, &t.cbp, &t.motion}) {
+  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.mba, &t.cbp, &t.motion}) {
     BitReader br(zeros.data(), zeros.size());
     int v;
     EXPECT_FALSE(table->Decode(br, v));
     EXPECT_EQ(br.Position(), 0u);
+  }
+}
+
+// The block loops' tables against the code lists, on every 17-bit pattern
+// (the longest code with its sign): the one code the pattern starts with,
+// its sign bit and the entry it must give, or no code at all.
+TEST(StreamDecoderCodeTables, BlockTablesMatchTheCodeListsOnEveryPattern) {
+  const VlcTables& t = GetVlcTables();
+  ASSERT_TRUE(t.ok);
+  struct Case {
+    const char* name;
+    const DctTable* table;
+    bool firstRoot;
+    const DctCodeList* list;
+    int (*factor)(int level);
+  };
+  const Case cases[] = {
+      {"intra, table zero", &t.intraZero, false, &kDctTableZero, [](int l) { return 2 * l; }},
+      {"intra, table one", &t.intraOne, false, &kDctTableOne, [](int l) { return 2 * l; }},
+      {"non-intra", &t.nonIntra, false, &kDctTableZero, [](int l) { return 2 * l + 1; }},
+      {"non-intra, first", &t.nonIntra, true, &kDctTableZero, [](int l) { return 2 * l + 1; }},
+  };
+  constexpr int kBits = 17;
+  for (const Case& c : cases) {
+    // The codes as this root reads them.
+    struct Code {
+      std::string bits;
+      const DctCode* code;
+    };
+    std::vector<Code> codes;
+    for (size_t k = 0; k < c.list->count; ++k) {
+      const DctCode& d = c.list->codes[k];
+      std::string bits;
+      for (const char* p = d.bits; *p; ++p)
+        if (*p != ' ') bits += *p;
+      if (c.firstRoot && d.run == kDctEob) continue;
+      if (c.firstRoot && d.run == 0 && d.level == 1) bits.resize(1);  // "11" read as "1"
+      codes.push_back({bits, &d});
+    }
+    const DctEntry* root = c.firstRoot ? c.table->FirstRoot() : c.table->Root();
+    int mismatches = 0;
+    for (uint32_t pattern = 0; pattern < (1u << kBits) && mismatches < 5; ++pattern) {
+      std::string bits;
+      for (int k = kBits - 1; k >= 0; --k) bits += (pattern >> k) & 1 ? '1' : '0';
+      const Code* match = nullptr;
+      for (const Code& code : codes)
+        if (bits.compare(0, code.bits.size(), code.bits) == 0) {
+          ASSERT_EQ(match, nullptr) << c.name << ": two codes start " << bits;
+          match = &code;
+        }
+      std::vector<uint8_t> bytes = Pack(bits, '0');
+      BitReader br(bytes.data(), bytes.size());
+      const DctEntry e = c.table->Decode(br, root);
+      int wantStep = kDctStepInvalid, wantLevel = 0;
+      size_t wantLength = 0;
+      if (match) {
+        const DctCode& d = *match->code;
+        wantLength = match->bits.size();
+        if (d.run == kDctEob) {
+          wantStep = kDctStepEob;
+        } else if (d.run == kDctEscape) {
+          wantStep = kDctStepEscape;
+        } else {
+          const bool negative = bits[match->bits.size()] == '1';
+          wantStep = d.run + 1;
+          wantLevel = negative ? -c.factor(d.level) : c.factor(d.level);
+          ++wantLength;  // the sign
+        }
+      }
+      const bool ok = e.step == wantStep && e.level == wantLevel && br.Position() == wantLength;
+      if (!ok) ++mismatches;
+      EXPECT_TRUE(ok) << c.name << " " << bits << ": step " << int(e.step) << " level " << e.level << " after "
+                      << br.Position() << " bits; want step " << wantStep << " level " << wantLevel << " after "
+                      << wantLength;
+    }
   }
 }
 
