@@ -18,15 +18,27 @@ using IdctKernel = void (*)(int16_t* block, uint8_t* dst, int stride);
 // Reduced inverse DCT of an 8x8 block (horizontal and vertical ReducedBasis)
 // put or added with clipping into the outputs' area of dst; clears the block.
 using ReducedIdctKernel = void (*)(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
-// Four-tap prediction of a w x h reduced block, taps tx across and ty down,
-// from w + 3 samples of h + 3 rows at src (see ReducedMc.h).
-using ReducedMcKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx,
-                                 const int16_t* ty, int w, int h, bool average);
-// The same for both chroma planes at one position and vector (planes of
-// one stride).
-using ReducedMcPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb,
-                                     const uint8_t* srcCr, int srcStride, const int16_t* tx, const int16_t* ty, int w,
-                                     int h, bool average);
+// One phase of the reduced prediction filter: four taps in 64ths on
+// samples k - 1 .. k + 2, summing to 64, and the same as byte pairs
+// ((t0, t1) and (t2, t3), eight times each) for multiply-add kernels.
+constexpr int kReducedTaps = 4;
+struct ReducedFilter {
+  alignas(16) int8_t pairs[2][16];
+  int16_t t[kReducedTaps];
+  bool identity;  // {0, 64, 0, 0}
+};
+// One pass of the reduced prediction filter over a w x h block: across,
+// out(r, c) from src[r * srcStride + c + j], or down, from
+// src[(r + j) * srcStride + c], j = 0 .. 3; (sum + 32) >> 6 clipped, then
+// averaged into dst rounding up when asked.
+using ReducedPassKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride,
+                                   const ReducedFilter& f, int w, int h, bool average);
+// Both chroma planes at once: across from Cb and Cr (one stride) into rows
+// of 2w samples, Cb's w then Cr's; down from such rows into the two planes.
+using ReducedAcrossPairKernel = void (*)(uint8_t* dst, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr,
+                                         int srcStride, const ReducedFilter& f, int w, int h);
+using ReducedDownPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src,
+                                       int srcStride, const ReducedFilter& f, int w, int h, bool average);
 
 struct Dsp {
   const char* name;
@@ -39,8 +51,9 @@ struct Dsp {
   const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
   const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
   ReducedIdctKernel reducedIdct;
-  ReducedMcKernel reducedMc;
-  ReducedMcPairKernel reducedMcPair;
+  ReducedPassKernel reducedAcross, reducedDown;
+  ReducedAcrossPairKernel reducedAcrossPair;
+  ReducedDownPairKernel reducedDownPair;
 };
 
 enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };

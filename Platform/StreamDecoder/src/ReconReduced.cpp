@@ -117,24 +117,21 @@ class Reducer {
                  average);
   }
 
-  // A frame vector in interlaced material at half height, field by field: a
-  // shift of d frame lines moves each field's lines to the field of parity
-  // (p + d) & 1; half lines average the two neighbours.
+  // A frame vector in interlaced material at half height, field by field
+  // (see PredictReducedByFields).
   void PredictFrameVectorByFields(MbPrediction& out, int c, const Frame& ref, int vx, int vy) const {
-    {
-      const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
-      const int mbLine = mMb.y * mH[c];                         // reduced frame line of the macroblock
-      for (int p = 0; p < 2; ++p) {
-        const int lo = pvy >> 1;
-        const int parts = (pvy & 1) ? 2 : 1;
-        for (int k = 0; k < parts; ++k) {
-          const int d = lo + k;
-          const int q = (p + d) & 1;
-          const int off = (p + d - q) / 2;  // whole field lines
-          PredictPlane(out, c, p, 2, mH[c] / 2, ref, q, mbLine / 2, pvx, 2 * off, k == 1);
-        }
-      }
+    const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
+    const int mbLine = mMb.y * mH[c];                         // reduced frame line of the macroblock
+    const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
+    const McAxis ax{mHs, (rx << mHs) * 2 + pvx};
+    const int vs = c ? mVsC : mVs;
+    if (c == 0) {
+      PredictReducedByFields(out.plane[0], out.stride[0], PlaneOf(ref, 0, -1), ax, vs, mbLine, pvy, mW[0], mH[0],
+                             *mCtx.dsp);
+      return;
     }
+    PredictReducedPairByFields(out.plane[1], out.plane[2], out.stride[1], out.stride[2], PlaneOf(ref, 1, -1),
+                               PlaneOf(ref, 2, -1), ax, vs, mbLine, pvy, mW[1], mH[1], *mCtx.dsp);
   }
 
   void Direction(MbPrediction& out, int s) const {

@@ -1,5 +1,6 @@
 #include "ReducedMc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,80 +9,245 @@ namespace StreamDecoder {
 namespace {
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline bool Identity(const int16_t* t) { return t[1] == 64; }
 inline uint8_t Clip8(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+void SetFilter(ReducedFilter& f, const int (&t)[kReducedTaps]) {
+  for (int j = 0; j < kReducedTaps; ++j) f.t[j] = int16_t(t[j]);
+  for (int i = 0; i < 8; ++i) {
+    f.pairs[0][2 * i] = int8_t(t[0]);
+    f.pairs[0][2 * i + 1] = int8_t(t[1]);
+    f.pairs[1][2 * i] = int8_t(t[2]);
+    f.pairs[1][2 * i + 1] = int8_t(t[3]);
+  }
+  f.identity = t[1] == 64;
+}
+
+// Largest window a block needs: 16 + 3 samples of 16 + 3 rows, or the
+// frame rows of both fields (two sets of field rows, one line apart at most).
+constexpr int kWin = 32;
+constexpr int kWinRows = 2 * (16 + kReducedTaps) + 4;
 
 }  // namespace
 
 ReducedTapTable::ReducedTapTable() {
   for (int p = 0; p < 8; ++p) {
     // Unreduced: whole or half samples only.
-    t[0][p][0] = t[0][p][3] = 0;
-    t[0][p][1] = int16_t(64 - 8 * p);
-    t[0][p][2] = int16_t(8 * p);
+    const int whole[kReducedTaps] = {0, 64 - 8 * p, 8 * p, 0};
+    SetFilter(f[0][p], whole);
     // Cubic convolution (a = -1/2) at p / 8.
-    const double f = p / 8.0;
-    const double w[kTaps] = {(-f * f * f + 2 * f * f - f) / 2, (3 * f * f * f - 5 * f * f + 2) / 2,
-                             (-3 * f * f * f + 4 * f * f + f) / 2, (f * f * f - f * f) / 2};
-    int sum = 0, largest = 0;
-    for (int j = 0; j < kTaps; ++j) {
-      t[1][p][j] = int16_t(std::lround(w[j] * 64));
-      sum += t[1][p][j];
+    const double x = p / 8.0;
+    const double w[kReducedTaps] = {(-x * x * x + 2 * x * x - x) / 2, (3 * x * x * x - 5 * x * x + 2) / 2,
+                                    (-3 * x * x * x + 4 * x * x + x) / 2, (x * x * x - x * x) / 2};
+    int t[kReducedTaps], sum = 0, largest = 0;
+    for (int j = 0; j < kReducedTaps; ++j) {
+      t[j] = int(std::lround(w[j] * 64));
+      sum += t[j];
       if (w[j] > w[largest]) largest = j;
     }
-    t[1][p][largest] = int16_t(t[1][p][largest] + 64 - sum);
+    t[largest] += 64 - sum;
+    SetFilter(f[1][p], t);
   }
 }
 
 const ReducedTapTable kReducedTapTable;  // built when the library loads
 
-void ReducedMcC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const int16_t* tx, const int16_t* ty,
-                int w, int h, bool average) {
-  const bool ix = Identity(tx), iy = Identity(ty);
-  int16_t rows[16 + kTaps - 1][16];
-  if (!ix)
-    for (int r = iy ? 1 : 0; r < (iy ? h + 1 : h + kTaps - 1); ++r)
-      for (int c = 0; c < w; ++c) {
-        const uint8_t* p = src + r * srcStride + c;
-        rows[r][c] = int16_t(tx[0] * p[0] + tx[1] * p[1] + tx[2] * p[2] + tx[3] * p[3]);
-      }
-  for (int r = 0; r < h; ++r, dst += dstStride)
+void ReducedAcrossC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
+                    int h, bool average) {
+  const int16_t* t = f.t;
+  for (int r = 0; r < h; ++r, dst += dstStride, src += srcStride)
     for (int c = 0; c < w; ++c) {
-      int v;
-      if (ix && iy) {
-        v = src[(r + 1) * srcStride + c + 1];
-      } else if (iy) {
-        v = (rows[r + 1][c] + 32) >> 6;
-      } else if (ix) {
-        const uint8_t* p = src + r * srcStride + c + 1;
-        v = (ty[0] * p[0] + ty[1] * p[srcStride] + ty[2] * p[2 * srcStride] + ty[3] * p[3 * srcStride] + 32) >> 6;
-      } else {
-        v = (ty[0] * rows[r][c] + ty[1] * rows[r + 1][c] + ty[2] * rows[r + 2][c] + ty[3] * rows[r + 3][c] + 2048) >> 12;
-      }
-      const uint8_t p = Clip8(v);
-      dst[c] = average ? uint8_t((dst[c] + p + 1) >> 1) : p;
+      const uint8_t* p = src + c;
+      const uint8_t v = Clip8((t[0] * p[0] + t[1] * p[1] + t[2] * p[2] + t[3] * p[3] + 32) >> 6);
+      dst[c] = average ? uint8_t((dst[c] + v + 1) >> 1) : v;
     }
 }
 
-void ReducedMcPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr,
-                    int srcStride, const int16_t* tx, const int16_t* ty, int w, int h, bool average) {
-  ReducedMcC(dstCb, dstStride, srcCb, srcStride, tx, ty, w, h, average);
-  ReducedMcC(dstCr, dstStride, srcCr, srcStride, tx, ty, w, h, average);
+void ReducedDownC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w, int h,
+                  bool average) {
+  const int16_t* t = f.t;
+  for (int r = 0; r < h; ++r, dst += dstStride, src += srcStride)
+    for (int c = 0; c < w; ++c) {
+      const uint8_t* p = src + c;
+      const uint8_t v =
+          Clip8((t[0] * p[0] + t[1] * p[srcStride] + t[2] * p[2 * srcStride] + t[3] * p[3 * srcStride] + 32) >> 6);
+      dst[c] = average ? uint8_t((dst[c] + v + 1) >> 1) : v;
+    }
 }
 
-void PredictReducedAtEdge(uint8_t* dst, int dstStride, const ReducedPlane& ref, int x0, int y0, const int16_t* tx,
-                          const int16_t* ty, int w, int h, bool average, const Dsp& dsp) {
-  constexpr int kWin = 32;
-  alignas(16) uint8_t win[(16 + kTaps - 1) * kWin];
-  const int ww = w + kTaps - 1;
+void ReducedAcrossPairC(uint8_t* dst, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr, int srcStride,
+                        const ReducedFilter& f, int w, int h) {
+  ReducedAcrossC(dst, dstStride, srcCb, srcStride, f, w, h, false);
+  ReducedAcrossC(dst + w, dstStride, srcCr, srcStride, f, w, h, false);
+}
+
+void ReducedDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,
+                      const ReducedFilter& f, int w, int h, bool average) {
+  ReducedDownC(dstCb, dstStride, src, srcStride, f, w, h, average);
+  ReducedDownC(dstCr, dstStride, src + w, srcStride, f, w, h, average);
+}
+
+void ReducedMc(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& fx,
+               const ReducedFilter& fy, int w, int h, bool average, const Dsp& dsp) {
+  if (fx.identity) {
+    dsp.reducedDown(dst, dstStride, src + 1, srcStride, fy, w, h, average);
+  } else if (fy.identity) {
+    dsp.reducedAcross(dst, dstStride, src + srcStride, srcStride, fx, w, h, average);
+  } else {
+    alignas(16) uint8_t rows[(16 + kReducedTaps - 1) * 16];
+    dsp.reducedAcross(rows, 16, src, srcStride, fx, w, h + kReducedTaps - 1, false);
+    dsp.reducedDown(dst, dstStride, rows, 16, fy, w, h, average);
+  }
+}
+
+void PredictReducedAtEdge(uint8_t* dst, int dstStride, const ReducedPlane& ref, int x0, int y0,
+                          const ReducedFilter& fx, const ReducedFilter& fy, int w, int h, bool average,
+                          const Dsp& dsp) {
+  alignas(16) uint8_t win[(16 + kReducedTaps - 1) * kWin];
+  const int ww = w + kReducedTaps - 1;
   const bool across = x0 >= 0 && x0 + ww <= ref.width;  // only rows past the top or bottom repeat
-  for (int r = 0; r < h + kTaps - 1; ++r) {
+  for (int r = 0; r < h + kReducedTaps - 1; ++r) {
     const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y0 + r, 0, ref.height - 1)) * ref.stride;
     if (across) std::memcpy(win + r * kWin, line + x0, size_t(ww));
     else
       for (int c = 0; c < ww; ++c) win[r * kWin + c] = line[Clamp(x0 + c, 0, ref.width - 1)];
   }
-  dsp.reducedMc(dst, dstStride, win, kWin, tx, ty, w, h, average);
+  ReducedMc(dst, dstStride, win, kWin, fx, fy, w, h, average, dsp);
+}
+
+void PredictReducedPair(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr, const ReducedPlane& cb,
+                        const ReducedPlane& cr, McAxis x, McAxis y, int w, int h, bool average, const Dsp& dsp) {
+  int kx, ky;
+  const ReducedFilter& fx = ReducedTaps(x, kx);
+  const ReducedFilter& fy = ReducedTaps(y, ky);
+  const int x0 = kx - 1, y0 = ky - 1;
+  if (dstStrideCb == dstStrideCr && cb.stride == cr.stride && x0 >= 0 && y0 >= 0 &&
+      x0 + w + kReducedTaps - 1 <= cb.width && y0 + h + kReducedTaps - 1 <= cb.height) {
+    const std::ptrdiff_t offset = std::ptrdiff_t(y0) * cb.stride + x0;
+    alignas(16) uint8_t rows[(16 + kReducedTaps - 1) * 16];
+    // Down to the planes from rows of both; the identity down reads just
+    // the block's own rows, from the second on.
+    if (fy.identity)
+      dsp.reducedAcrossPair(rows + 16, 16, cb.base + offset + cb.stride, cr.base + offset + cb.stride, cb.stride, fx,
+                            w, h);
+    else
+      dsp.reducedAcrossPair(rows, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, h + kReducedTaps - 1);
+    dsp.reducedDownPair(dstCb, dstCr, dstStrideCb, rows, 16, fy, w, h, average);
+    return;
+  }
+  PredictReducedAtEdge(dstCb, dstStrideCb, cb, x0, y0, fx, fy, w, h, average, dsp);
+  PredictReducedAtEdge(dstCr, dstStrideCr, cr, x0, y0, fx, fy, w, h, average, dsp);
+}
+
+namespace {
+
+// The field rows one frame vector reads: for each output field p and each
+// of the (one or two) line shifts, the filter down and the frame row of the
+// first tap row. Frame row R holds field row R >> 1 of field R & 1.
+struct FieldParts {
+  int count;  // parts per field: 1, or 2 for a half line
+  int n;      // rows per field
+  int row[2][2];
+  const ReducedFilter* fy[2][2];
+  int first, last;  // frame rows read, all parts together
+  bool inside;      // every part's rows lie within its field
+};
+
+FieldParts FieldPartsOf(int vShift, int line, int vy, int h, int fieldHeight) {
+  FieldParts fp;
+  fp.count = (vy & 1) ? 2 : 1;
+  fp.n = h / 2;
+  fp.first = 1 << 30;
+  fp.last = -(1 << 30);
+  fp.inside = true;
+  const int lo = vy >> 1, fieldLine = line / 2;
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < fp.count; ++k) {
+      const int d = lo + k, q = (p + d) & 1, off = (p + d - q) / 2;  // off: whole field lines
+      int ky;
+      fp.fy[p][k] = &ReducedTaps(McAxis{vShift, ((fieldLine << vShift) * 2) + 2 * off}, ky);
+      const int y0 = ky - 1;
+      fp.row[p][k] = 2 * y0 + q;
+      fp.first = std::min(fp.first, fp.row[p][k]);
+      fp.last = std::max(fp.last, fp.row[p][k] + 2 * (fp.n + kReducedTaps - 2));
+      if (y0 < 0 || y0 + fp.n + kReducedTaps - 1 > fieldHeight) fp.inside = false;
+    }
+  return fp;
+}
+
+// The frame rows first .. last of a plane, columns x0 .. x0 + ww - 1, each
+// field's edges repeated within that field.
+void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, int x0, int ww, int first, int last) {
+  for (int r = first; r <= last; ++r, win += kWin) {
+    const int fieldRow = Clamp(r >> 1, 0, fieldHeight - 1);
+    const uint8_t* line = frame.base + std::ptrdiff_t(2 * fieldRow + (r & 1)) * frame.stride;
+    for (int c = 0; c < ww; ++c) win[c] = line[Clamp(x0 + c, 0, frame.width - 1)];
+  }
+}
+
+// The parts down from rows (frame row `origin` at src): the first part of
+// each field put, a second one averaged in.
+template <typename Down>
+void FieldsDown(const FieldParts& fp, const uint8_t* src, int srcStride, int origin, Down down) {
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < fp.count; ++k)
+      down(p, src + std::ptrdiff_t(fp.row[p][k] - origin) * srcStride, 2 * srcStride, *fp.fy[p][k], k == 1);
+}
+
+}  // namespace
+
+void PredictReducedByFields(uint8_t* dst, int dstStride, const ReducedPlane& frame, McAxis x, int vShift, int line,
+                            int vy, int w, int h, const Dsp& dsp) {
+  int kx;
+  const ReducedFilter& fx = ReducedTaps(x, kx);
+  const int x0 = kx - 1, fieldHeight = frame.height / 2;
+  const FieldParts fp = FieldPartsOf(vShift, line, vy, h, fieldHeight);
+  const auto down = [&](int p, const uint8_t* src, int stride, const ReducedFilter& fy, bool average) {
+    dsp.reducedDown(dst + p * dstStride, 2 * dstStride, src, stride, fy, w, fp.n, average);
+  };
+  const int rows = fp.last - fp.first + 1;
+  alignas(16) uint8_t across[kWinRows * 16];
+  if (fp.inside && x0 >= 0 && x0 + w + kReducedTaps - 1 <= frame.width) {
+    const uint8_t* src = frame.base + std::ptrdiff_t(fp.first) * frame.stride + x0;
+    if (fx.identity) {
+      FieldsDown(fp, src + 1, frame.stride, fp.first, down);
+      return;
+    }
+    dsp.reducedAcross(across, 16, src, frame.stride, fx, w, rows, false);
+  } else {
+    alignas(16) uint8_t win[kWinRows * kWin];
+    GatherFieldRows(win, frame, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
+    dsp.reducedAcross(across, 16, win, kWin, fx, w, rows, false);
+  }
+  FieldsDown(fp, across, 16, fp.first, down);
+}
+
+void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr,
+                                const ReducedPlane& cb, const ReducedPlane& cr, McAxis x, int vShift, int line,
+                                int vy, int w, int h, const Dsp& dsp) {
+  int kx;
+  const ReducedFilter& fx = ReducedTaps(x, kx);
+  const int x0 = kx - 1, fieldHeight = cb.height / 2;
+  const FieldParts fp = FieldPartsOf(vShift, line, vy, h, fieldHeight);
+  const int rows = fp.last - fp.first + 1;
+  alignas(16) uint8_t across[kWinRows * 16];
+  if (dstStrideCb != dstStrideCr || cb.stride != cr.stride) {
+    PredictReducedByFields(dstCb, dstStrideCb, cb, x, vShift, line, vy, w, h, dsp);
+    PredictReducedByFields(dstCr, dstStrideCr, cr, x, vShift, line, vy, w, h, dsp);
+    return;
+  }
+  if (fp.inside && x0 >= 0 && x0 + w + kReducedTaps - 1 <= cb.width) {
+    const std::ptrdiff_t offset = std::ptrdiff_t(fp.first) * cb.stride + x0;
+    dsp.reducedAcrossPair(across, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, rows);
+  } else {
+    alignas(16) uint8_t win[2][kWinRows * kWin];
+    GatherFieldRows(win[0], cb, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
+    GatherFieldRows(win[1], cr, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
+    dsp.reducedAcrossPair(across, 16, win[0], win[1], kWin, fx, w, rows);
+  }
+  FieldsDown(fp, across, 16, fp.first, [&](int p, const uint8_t* src, int stride, const ReducedFilter& fy, bool avg) {
+    dsp.reducedDownPair(dstCb + p * dstStrideCb, dstCr + p * dstStrideCb, 2 * dstStrideCb, src, stride, fy, w, fp.n,
+                        avg);
+  });
 }
 
 }  // namespace StreamDecoder

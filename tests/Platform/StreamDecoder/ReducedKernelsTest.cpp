@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Dsp.h"
@@ -26,43 +27,91 @@ std::vector<const Dsp*> Variants() {
   return v;
 }
 
-TEST(ReducedKernels, PredictionVariantsMatchPortable) {
+// Every filter of the table: both axes, every phase.
+std::vector<const ReducedFilter*> Filters() {
+  std::vector<const ReducedFilter*> f;
+  for (int axis = 0; axis < 2; ++axis)
+    for (int p = 0; p < 8; ++p) f.push_back(&kReducedTapTable.f[axis][p]);
+  return f;
+}
+
+void Fill(std::mt19937& rng, std::vector<uint8_t>& v) {
+  for (uint8_t& x : v) x = uint8_t(rng() % 4 ? rng() : (rng() & 1) * 255);  // extremes too
+}
+
+// Each pass, one plane and both chroma planes, equals the portable one for
+// every filter, width, height and averaging, reading no more than its
+// window: the inputs end where the window does, so that an over-read shows
+// under the address sanitizer.
+TEST(ReducedKernels, PassVariantsMatchPortable) {
   std::mt19937 rng(11);
-  constexpr int kStride = 48;
-  std::vector<uint8_t> window(kStride * 28);
+  struct Shape {
+    int w, h;
+  };
+  const Shape shapes[] = {{16, 16}, {16, 8}, {16, 4}, {8, 16}, {8, 8}, {8, 5}, {8, 4}, {8, 1},
+                          {4, 8},   {4, 4},  {4, 3},  {4, 2},  {4, 1}, {2, 8}, {2, 4}, {2, 1}};
   for (const Dsp* dsp : Variants())
-    for (int sx = 0; sx <= 2; ++sx)
-      for (int sy = 0; sy <= 2; ++sy)
-        for (int px = 0; px < (2 << sx); ++px)      // every phase across
-          for (int py = 0; py < (2 << sy); ++py) {  // and down
-            int k;
-            const int16_t* tx = ReducedTaps(McAxis{sx, px}, k);
-            const int16_t* ty = ReducedTaps(McAxis{sy, py}, k);
-            for (int w : {16, 8, 4, 2})
-              for (int h : {16, 8, 4, 2, 1}) {
-                for (uint8_t& v : window) v = uint8_t(rng() % 4 ? rng() : (rng() & 1) * 255);  // extremes too
-                for (bool average : {false, true}) {
-                  uint8_t a[16 * 16], b[16 * 16];
-                  for (int i = 0; i < 256; ++i) a[i] = b[i] = uint8_t(rng());
-                  ReducedMcC(a, 16, window.data(), kStride, tx, ty, w, h, average);
-                  dsp->reducedMc(b, 16, window.data(), kStride, tx, ty, w, h, average);
-                  ASSERT_EQ(0, std::memcmp(a, b, sizeof a))
-                      << dsp->name << " shifts " << sx << "," << sy << " phases " << px << "," << py << " " << w
-                      << "x" << h << (average ? " averaged" : "");
-                  // Both chroma planes at once: Cb from the window's top, Cr from lower down.
-                  if (w == 16) continue;
-                  const uint8_t* cr = window.data() + kStride * 4 + 5;
-                  uint8_t pa[2][16 * 16], pb[2][16 * 16];
-                  for (int i = 0; i < 256; ++i) pa[0][i] = pb[0][i] = pa[1][i] = pb[1][i] = uint8_t(rng());
-                  ReducedMcC(pa[0], 16, window.data(), kStride, tx, ty, w, h, average);
-                  ReducedMcC(pa[1], 16, cr, kStride, tx, ty, w, h, average);
-                  dsp->reducedMcPair(pb[0], pb[1], 16, window.data(), cr, kStride, tx, ty, w, h, average);
-                  ASSERT_EQ(0, std::memcmp(pa, pb, sizeof pa))
-                      << dsp->name << " pair, shifts " << sx << "," << sy << " phases " << px << "," << py << " " << w
-                      << "x" << h << (average ? " averaged" : "");
-                }
-              }
-          }
+    for (const ReducedFilter* f : Filters())
+      for (const Shape& sh : shapes)
+        for (bool average : {false, true}) {
+          const int w = sh.w, h = sh.h, stride = 37;
+          const std::string what = std::string(dsp->name) + " taps " + std::to_string(f->t[0]) + "," +
+                                   std::to_string(f->t[1]) + "," + std::to_string(f->t[2]) + " " +
+                                   std::to_string(w) + "x" + std::to_string(h) + (average ? " averaged" : "");
+          uint8_t a[16 * 16], b[16 * 16];
+          for (int i = 0; i < 256; ++i) a[i] = b[i] = uint8_t(rng());
+          // Across: h rows of w + 3.
+          std::vector<uint8_t> across(size_t(h - 1) * stride + w + kReducedTaps - 1);
+          Fill(rng, across);
+          ReducedAcrossC(a, 16, across.data(), stride, *f, w, h, average);
+          dsp->reducedAcross(b, 16, across.data(), stride, *f, w, h, average);
+          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what << " across";
+          // Down: h + 3 rows of w.
+          std::vector<uint8_t> down(size_t(h + kReducedTaps - 2) * stride + w);
+          Fill(rng, down);
+          ReducedDownC(a, 16, down.data(), stride, *f, w, h, average);
+          dsp->reducedDown(b, 16, down.data(), stride, *f, w, h, average);
+          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what << " down";
+          if (w == 16) continue;
+          // Both chroma planes: across into rows of 2w, down out of them.
+          std::vector<uint8_t> cb(across.size()), cr(across.size());
+          Fill(rng, cb);
+          Fill(rng, cr);
+          uint8_t pa[16 * 16], pb[16 * 16];
+          std::memcpy(pb, pa, sizeof pa);
+          ReducedAcrossPairC(pa, 16, cb.data(), cr.data(), stride, *f, w, h);
+          dsp->reducedAcrossPair(pb, 16, cb.data(), cr.data(), stride, *f, w, h);
+          for (int r = 0; r < h; ++r)
+            ASSERT_EQ(0, std::memcmp(pa + 16 * r, pb + 16 * r, size_t(2 * w))) << what << " pair across, row " << r;
+          std::vector<uint8_t> rows(size_t(h + kReducedTaps - 2) * stride + 2 * w);
+          Fill(rng, rows);
+          uint8_t ca[2][16 * 16], cbk[2][16 * 16];
+          for (int i = 0; i < 256; ++i) ca[0][i] = cbk[0][i] = ca[1][i] = cbk[1][i] = uint8_t(rng());
+          ReducedDownPairC(ca[0], ca[1], 16, rows.data(), stride, *f, w, h, average);
+          dsp->reducedDownPair(cbk[0], cbk[1], 16, rows.data(), stride, *f, w, h, average);
+          ASSERT_EQ(0, std::memcmp(ca, cbk, sizeof ca)) << what << " pair down";
+        }
+}
+
+// The portable filter: across then down, each rounded to samples.
+TEST(ReducedKernels, PortableFilterRoundsEachPass) {
+  const ReducedFilter& half = kReducedTapTable.f[1][4];
+  ASSERT_EQ(half.t[0], -4);
+  ASSERT_EQ(half.t[1], 36);
+  ASSERT_EQ(half.t[2], 36);
+  ASSERT_EQ(half.t[3], -4);
+  // Rows 0, 0, 255, 255 across: (36 * 255 - 4 * 255 + 32) >> 6 = 128 at the
+  // middle; the same down a column, and a step that overshoots clips.
+  uint8_t src[4 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  uint8_t out[2] = {};
+  ReducedAcrossC(out, 1, src, 4, half, 1, 1, false);
+  EXPECT_EQ(out[0], 128);
+  const uint8_t column[4] = {255, 0, 0, 0};
+  ReducedDownC(out, 1, column, 1, half, 1, 1, false);
+  EXPECT_EQ(out[0], 0);  // -4 * 255 clipped
+  out[0] = 11;
+  ReducedDownC(out, 1, src + 2, 4, half, 1, 1, true);
+  EXPECT_EQ(out[0], (11 + 255 + 1) >> 1);
 }
 
 // Without reduction the taps give the video syntax's half-sample averages
@@ -74,9 +123,13 @@ TEST(ReducedKernels, TapsAndUnreducedAverages) {
   } cases[] = {{0, 9, 4}, {0, -1, -1}, {1, 3, 0}, {1, 8, 2}, {1, -3, -1}, {2, 5, 0}, {2, 17, 2}, {2, -1, -1}};
   for (const Case& c : cases) {
     int k;
-    const int16_t* t = ReducedTaps(McAxis{c.shift, c.halfSamples}, k);
+    const ReducedFilter& f = ReducedTaps(McAxis{c.shift, c.halfSamples}, k);
     EXPECT_EQ(k, c.k) << c.shift << " " << c.halfSamples;
-    EXPECT_EQ(t[0] + t[1] + t[2] + t[3], 64) << c.shift << " " << c.halfSamples;
+    EXPECT_EQ(f.t[0] + f.t[1] + f.t[2] + f.t[3], 64) << c.shift << " " << c.halfSamples;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(f.pairs[0][2 * i] + f.pairs[0][2 * i + 1] + f.pairs[1][2 * i] + f.pairs[1][2 * i + 1], 64);
+      EXPECT_EQ(f.pairs[0][2 * i + 1], f.t[1]);
+    }
   }
   const uint8_t src[3][11] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
                               {0, 10, 20, 255, 0, 7, 9, 11, 200, 3, 8},
@@ -84,17 +137,21 @@ TEST(ReducedKernels, TapsAndUnreducedAverages) {
   for (int hx = 0; hx < 2; ++hx)
     for (int hy = 0; hy < 2; ++hy) {
       int k;
-      const int16_t* tx = ReducedTaps(McAxis{0, hx}, k);
-      const int16_t* ty = ReducedTaps(McAxis{0, hy}, k);
+      const ReducedFilter& fx = ReducedTaps(McAxis{0, hx}, k);
+      const ReducedFilter& fy = ReducedTaps(McAxis{0, hy}, k);
       for (const Dsp* dsp : Variants()) {
         uint8_t out[8];
         // Rows past the third are read with zero taps only.
         std::vector<uint8_t> win(11 * 4, 0);
         std::memcpy(win.data(), src, sizeof src);
-        dsp->reducedMc(out, 8, win.data(), 11, tx, ty, 8, 1, false);
+        ReducedMc(out, 8, win.data(), 11, fx, fy, 8, 1, false, *dsp);
         for (int c = 0; c < 8; ++c) {
           const int a = src[1][c + 1], b = src[1][c + 2], d = src[2][c + 1], e = src[2][c + 2];
-          const int want = hx && hy ? (a + b + d + e + 2) >> 2 : hx ? (a + b + 1) >> 1 : hy ? (a + d + 1) >> 1 : a;
+          // Both halves: the average across of each row, then of the two.
+          const int want = hx && hy ? (((a + b + 1) >> 1) + ((d + e + 1) >> 1) + 1) >> 1
+                           : hx     ? (a + b + 1) >> 1
+                           : hy     ? (a + d + 1) >> 1
+                                    : a;
           EXPECT_EQ(out[c], want) << dsp->name << " " << hx << hy << " " << c;
         }
       }
@@ -102,7 +159,8 @@ TEST(ReducedKernels, TapsAndUnreducedAverages) {
 }
 
 // Blocks at and past every edge of a small plane read it as if its edge
-// samples went on for ever, in place and through the gathered window alike.
+// samples went on for ever, in place and through the gathered window alike,
+// one plane or both chroma planes.
 TEST(ReducedKernels, PredictionRepeatsPlaneEdges) {
   std::mt19937 rng(3);
   constexpr int kW = 40, kH = 20, kPad = 40, kPw = kW + 2 * kPad;
@@ -113,6 +171,7 @@ TEST(ReducedKernels, PredictionRepeatsPlaneEdges) {
       padded[size_t(y) * kPw + x] =
           plane[size_t(std::clamp(y - kPad, 0, kH - 1)) * kW + std::clamp(x - kPad, 0, kW - 1)];
   const ReducedPlane ref{plane.data(), kW, kW, kH};
+  const Dsp& portable = *DspVariant(kDspPortable);
   for (const Dsp* dsp : Variants())
     for (int shift : {0, 1, 2})
       for (int w : {16, 8, 4, 2})
@@ -121,15 +180,73 @@ TEST(ReducedKernels, PredictionRepeatsPlaneEdges) {
             const McAxis ax{shift, int(rng() % ((kW + 2 * 16) << (shift + 1))) - (16 << (shift + 1))};
             const McAxis ay{shift, int(rng() % ((kH + 2 * 16) << (shift + 1))) - (16 << (shift + 1))};
             int kx, ky;
-            const int16_t* tx = ReducedTaps(ax, kx);
-            const int16_t* ty = ReducedTaps(ay, ky);
-            uint8_t want[16 * 8], got[16 * 8];
-            ReducedMcC(want, 16, padded.data() + size_t(ky - 1 + kPad) * kPw + kx - 1 + kPad, kPw, tx, ty, w, h, false);
+            const ReducedFilter& fx = ReducedTaps(ax, kx);
+            const ReducedFilter& fy = ReducedTaps(ay, ky);
+            uint8_t want[16 * 8], got[16 * 8], cb[16 * 8], cr[16 * 8];
+            ReducedMc(want, 16, padded.data() + size_t(ky - 1 + kPad) * kPw + kx - 1 + kPad, kPw, fx, fy, w, h,
+                      false, portable);
             PredictReduced(got, 16, ref, ax, ay, w, h, false, *dsp);
-            for (int r = 0; r < h; ++r)
+            if (w < 16) PredictReducedPair(cb, cr, 16, 16, ref, ref, ax, ay, w, h, false, *dsp);
+            for (int r = 0; r < h; ++r) {
               ASSERT_EQ(0, std::memcmp(want + 16 * r, got + 16 * r, size_t(w)))
                   << dsp->name << " at " << kx << "," << ky << " " << w << "x" << h << " row " << r;
+              if (w == 16) continue;
+              ASSERT_EQ(0, std::memcmp(want + 16 * r, cb + 16 * r, size_t(w))) << dsp->name << " Cb row " << r;
+              ASSERT_EQ(0, std::memcmp(want + 16 * r, cr + 16 * r, size_t(w))) << dsp->name << " Cr row " << r;
+            }
           }
+}
+
+// A frame vector on a frame whose reduced lines keep the fields apart
+// equals predicting each field from the field its shift lands in, a half
+// line as the average of the two neighbours, one plane or both chroma
+// planes, at and past every edge.
+TEST(ReducedKernels, FrameVectorByFieldsKeepsFieldsApart) {
+  std::mt19937 rng(9);
+  constexpr int kW = 40, kH = 24;
+  std::vector<uint8_t> frame(kW * kH), other(kW * kH);
+  for (uint8_t& v : frame) v = uint8_t(rng());
+  for (uint8_t& v : other) v = uint8_t(rng());
+  const ReducedPlane ref{frame.data(), kW, kW, kH}, ref2{other.data(), kW, kW, kH};
+  const Dsp& portable = *DspVariant(kDspPortable);
+  for (const Dsp* dsp : Variants())
+    for (int hs : {0, 1, 2})
+      for (int vs : {1, 2})
+        for (int w : {16, 8, 4, 2})
+          for (int h : {8, 4, 2})
+            for (int trial = 0; trial < 30; ++trial) {
+              const int line = 2 * int(rng() % (kH / 2 + 4)) - 4;
+              const McAxis ax{hs, int(rng() % ((kW + 32) << (hs + 1))) - (16 << (hs + 1))};
+              const int vy = int(rng() % 48) - 24;
+              uint8_t want[2][16 * 8], got[16 * 8], pair[2][16 * 8];
+              // Field p from field q = (p + d) & 1, d whole frame lines.
+              for (int p = 0; p < 2; ++p)
+                for (int k = 0; k < ((vy & 1) ? 2 : 1); ++k) {
+                  const int d = (vy >> 1) + k, q = (p + d) & 1, off = (p + d - q) / 2;
+                  for (int plane = 0; plane < 2; ++plane) {
+                    const ReducedPlane& fr = plane ? ref2 : ref;
+                    const ReducedPlane field{fr.base + q * kW, 2 * kW, kW, kH / 2};
+                    PredictReduced(want[plane] + 16 * p, 32, field, ax, McAxis{vs, ((line / 2) << vs) * 2 + 2 * off},
+                                   w, h / 2, k == 1, portable);
+                  }
+                }
+              PredictReducedByFields(got, 16, ref, ax, vs, line, vy, w, h, *dsp);
+              if (w < 16) PredictReducedPairByFields(pair[0], pair[1], 16, 16, ref, ref2, ax, vs, line, vy, w, h, *dsp);
+              for (int r = 0; r < h; ++r) {
+                const std::string what = std::string(dsp->name) + " shifts " + std::to_string(hs) + "," +
+                                         std::to_string(vs) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                                         " line " + std::to_string(line) + " vy " + std::to_string(vy) + " row " +
+                                         std::to_string(r);
+                if (std::memcmp(want[0] + 16 * r, got + 16 * r, size_t(w))) {
+                  for (int rr = 0; rr < h; ++rr) { for (int c = 0; c < w; ++c) std::printf("%3d/%3d ", want[0][16*rr+c], got[16*rr+c]); std::printf("\n"); }
+                  std::printf("ax %d %d\n", ax.shift, ax.halfSamples);
+                }
+                ASSERT_EQ(0, std::memcmp(want[0] + 16 * r, got + 16 * r, size_t(w))) << what;
+                if (w == 16) continue;
+                ASSERT_EQ(0, std::memcmp(want[0] + 16 * r, pair[0] + 16 * r, size_t(w))) << what << " Cb";
+                ASSERT_EQ(0, std::memcmp(want[1] + 16 * r, pair[1] + 16 * r, size_t(w))) << what << " Cr";
+              }
+            }
 }
 
 const ReducedBasis kHorizontal[] = {kBasisFull8, kBasisPairs4, kBasisQuads2};
