@@ -152,35 +152,44 @@ struct FieldParts {
   bool inside;      // every part's rows lie within its field
 };
 
-FieldParts FieldPartsOf(int vShift, int line, int vy, int h, int fieldHeight) {
+// One field line is 2^-vShift reduced lines: part (p, k) starts off whole
+// field lines down, taking phase and whole lines from that.
+inline FieldParts FieldPartsOf(int vShift, int line, int vy, int h, int fieldHeight) {
   FieldParts fp;
-  fp.count = (vy & 1) ? 2 : 1;
+  fp.count = 1 + (vy & 1);
   fp.n = h / 2;
-  fp.first = 1 << 30;
-  fp.last = -(1 << 30);
-  fp.inside = true;
-  const int lo = vy >> 1, fieldLine = line / 2;
+  const int lo = vy >> 1, fieldLine = line / 2, span = 2 * (fp.n + kReducedTaps - 2);
+  const ReducedFilter* filters = kReducedTapTable.f[vShift ? 1 : 0];
+  int first = 1 << 30, last = -(1 << 30), low = 1 << 30, high = -(1 << 30);
   for (int p = 0; p < 2; ++p)
-    for (int k = 0; k < fp.count; ++k) {
-      const int d = lo + k, q = (p + d) & 1, off = (p + d - q) / 2;  // off: whole field lines
-      int ky;
-      fp.fy[p][k] = &ReducedTaps(McAxis{vShift, ((fieldLine << vShift) * 2) + 2 * off}, ky);
-      const int y0 = ky - 1;
+    for (int k = 0; k < 2; ++k) {
+      const int d = lo + k, q = (p + d) & 1, off = (p + d) >> 1;
+      const int y0 = fieldLine + (off >> vShift) - 1;
+      fp.fy[p][k] = &filters[(off & ((1 << vShift) - 1)) << (3 - vShift)];
       fp.row[p][k] = 2 * y0 + q;
-      fp.first = std::min(fp.first, fp.row[p][k]);
-      fp.last = std::max(fp.last, fp.row[p][k] + 2 * (fp.n + kReducedTaps - 2));
-      if (y0 < 0 || y0 + fp.n + kReducedTaps - 1 > fieldHeight) fp.inside = false;
+      if (k < fp.count) {
+        first = std::min(first, fp.row[p][k]);
+        last = std::max(last, fp.row[p][k] + span);
+        low = std::min(low, y0);
+        high = std::max(high, y0);
+      }
     }
+  fp.first = first;
+  fp.last = last;
+  fp.inside = low >= 0 && high + fp.n + kReducedTaps - 1 <= fieldHeight;
   return fp;
 }
 
 // The frame rows first .. last of a plane, columns x0 .. x0 + ww - 1, each
 // field's edges repeated within that field.
 void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, int x0, int ww, int first, int last) {
+  const bool across = x0 >= 0 && x0 + ww <= frame.width;  // only rows past the top or bottom repeat
   for (int r = first; r <= last; ++r, win += kWin) {
     const int fieldRow = Clamp(r >> 1, 0, fieldHeight - 1);
     const uint8_t* line = frame.base + std::ptrdiff_t(2 * fieldRow + (r & 1)) * frame.stride;
-    for (int c = 0; c < ww; ++c) win[c] = line[Clamp(x0 + c, 0, frame.width - 1)];
+    if (across) std::memcpy(win, line + x0, size_t(ww));
+    else
+      for (int c = 0; c < ww; ++c) win[c] = line[Clamp(x0 + c, 0, frame.width - 1)];
   }
 }
 
