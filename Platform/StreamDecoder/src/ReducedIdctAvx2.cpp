@@ -111,17 +111,72 @@ AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* ds
   }
 }
 
+// The product form's outputs as 16 bytes, row m at m * W (W * H <= 16),
+// each row loaded or stored on its own at its width, straight into or out
+// of its lanes.
+template <int W, int H>
+AVX2_FN __m128i RowsLoad(const uint8_t* dst, int stride) {
+  const std::ptrdiff_t s = stride;
+  if constexpr (W == 8) {
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+    if constexpr (H > 1) v = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(dst + s)));
+    return v;
+  } else if constexpr (W == 4) {
+    int x;
+    std::memcpy(&x, dst, 4);
+    __m128i v = _mm_cvtsi32_si128(x);
+    for (int m = 1; m < H; ++m) {
+      std::memcpy(&x, dst + m * s, 4);
+      v = _mm_insert_epi32(v, x, m);
+    }
+    return v;
+  } else {
+    uint16_t x;
+    std::memcpy(&x, dst, 2);
+    __m128i v = _mm_cvtsi32_si128(x);
+    for (int m = 1; m < H; ++m) {
+      std::memcpy(&x, dst + m * s, 2);
+      v = _mm_insert_epi16(v, x, m);
+    }
+    return v;
+  }
+}
+
+template <int W, int H>
+AVX2_FN void RowsStore(uint8_t* dst, int stride, __m128i v) {
+  const std::ptrdiff_t s = stride;
+  if constexpr (W == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+    if constexpr (H > 1) _mm_storeh_pd(reinterpret_cast<double*>(dst + s), _mm_castsi128_pd(v));
+  } else if constexpr (W == 4) {
+    for (int m = 0; m < H; ++m) {
+      const int x = _mm_extract_epi32(v, m);
+      std::memcpy(dst + m * s, &x, 4);
+    }
+  } else {
+    for (int m = 0; m < H; ++m) {
+      const uint16_t x = uint16_t(_mm_extract_epi16(v, m));
+      std::memcpy(dst + m * s, &x, 2);
+    }
+  }
+}
+
 // The product form: the nonzero coefficient pairs found with one compare
-// per eight pairs, each broadcast and multiplied with its table entry.
+// per eight pairs and one mask for all, each broadcast and multiplied with its table entry.
 template <int W, int H>
 AVX2_FN void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   constexpr int N = W * H;
   __m256i* in = reinterpret_cast<__m256i*>(block);
   const __m256i zero = _mm256_setzero_si256();
-  uint32_t empty = 0;
-  for (int q = 0; q < 4; ++q)
-    empty |= uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_loadu_si256(in + q), zero))))
-             << (8 * q);
+  // The compares packed to a byte per pair (the packs interleave the
+  // halves; the permute puts the pairs back in order) for one mask.
+  const __m256i c01 = _mm256_packs_epi32(_mm256_cmpeq_epi32(_mm256_loadu_si256(in), zero),
+                                         _mm256_cmpeq_epi32(_mm256_loadu_si256(in + 1), zero));
+  const __m256i c23 = _mm256_packs_epi32(_mm256_cmpeq_epi32(_mm256_loadu_si256(in + 2), zero),
+                                         _mm256_cmpeq_epi32(_mm256_loadu_si256(in + 3), zero));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const uint32_t empty =
+      uint32_t(_mm256_movemask_epi8(_mm256_permutevar8x32_epi32(_mm256_packs_epi16(c01, c23), order)));
   const auto& t = kReducedProductTables.p[horizontal][vertical];
   __m256i acc0 = zero, acc1 = zero;
   for (uint32_t mask = ~empty; mask; mask &= mask - 1) {
@@ -142,22 +197,14 @@ AVX2_FN void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst,
   __m128i bytes;
   if constexpr (N > 8) {
     __m256i v = y;
-    if (add) {
-      uint64_t lo, hi;
-      ReducedRowsLoad<W, H>(dst, stride, lo, hi);
-      v = _mm256_adds_epi16(v, _mm256_cvtepu8_epi16(_mm_set_epi64x(int64_t(hi), int64_t(lo))));
-    }
+    if (add) v = _mm256_adds_epi16(v, _mm256_cvtepu8_epi16(RowsLoad<W, H>(dst, stride)));
     bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
   } else {
     __m128i v = _mm256_castsi256_si128(y);
-    if (add) {
-      uint64_t lo, hi;
-      ReducedRowsLoad<W, H>(dst, stride, lo, hi);
-      v = _mm_adds_epi16(v, _mm_cvtepu8_epi16(_mm_cvtsi64_si128(int64_t(lo))));
-    }
+    if (add) v = _mm_adds_epi16(v, _mm_cvtepu8_epi16(RowsLoad<W, H>(dst, stride)));
     bytes = _mm_packus_epi16(v, v);
   }
-  ReducedRowsStore<W, H>(dst, stride, uint64_t(_mm_cvtsi128_si64(bytes)), uint64_t(_mm_extract_epi64(bytes, 1)));
+  RowsStore<W, H>(dst, stride, bytes);
 }
 
 template <int W, int H>
