@@ -140,43 +140,43 @@ void PredictReducedPair(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dst
 
 namespace {
 
-// The field rows one frame vector reads: for each output field p and each
-// of the (one or two) line shifts, the filter down and the frame row of the
-// first tap row. Frame row R holds field row R >> 1 of field R & 1.
+// The field rows one frame vector reads. Field p's part k lies s = p + d
+// frame lines away (d = vy >> 1, plus k for a half line), so the second
+// part of field 0 and the first of field 1 are the same: parts 0 .. count
+// by s. Frame row R holds field row R >> 1 of field R & 1.
 struct FieldParts {
   int count;  // parts per field: 1, or 2 for a half line
   int n;      // rows per field
-  int row[2][2];
-  const ReducedFilter* fy[2][2];
+  int row[3];  // frame row of the first tap row
+  const ReducedFilter* fy[3];
   int first, last;  // frame rows read, all parts together
   bool inside;      // every part's rows lie within its field
 };
 
-// One field line is 2^-vShift reduced lines: part (p, k) starts off whole
-// field lines down, taking phase and whole lines from that.
+// A shift of s frame lines reads field s & 1 from (s >> 1) field lines
+// down, which is 2^-vShift reduced lines each: whole lines and phase.
 inline FieldParts FieldPartsOf(int vShift, int line, int vy, int h, int fieldHeight) {
   FieldParts fp;
   fp.count = 1 + (vy & 1);
   fp.n = h / 2;
-  const int lo = vy >> 1, fieldLine = line / 2, span = 2 * (fp.n + kReducedTaps - 2);
+  const int lo = vy >> 1, fieldLine = line / 2;
   const ReducedFilter* filters = kReducedTapTable.f[vShift ? 1 : 0];
-  int first = 1 << 30, last = -(1 << 30), low = 1 << 30, high = -(1 << 30);
-  for (int p = 0; p < 2; ++p)
-    for (int k = 0; k < 2; ++k) {
-      const int d = lo + k, q = (p + d) & 1, off = (p + d) >> 1;
-      const int y0 = fieldLine + (off >> vShift) - 1;
-      fp.fy[p][k] = &filters[(off & ((1 << vShift) - 1)) << (3 - vShift)];
-      fp.row[p][k] = 2 * y0 + q;
-      if (k < fp.count) {
-        first = std::min(first, fp.row[p][k]);
-        last = std::max(last, fp.row[p][k] + span);
-        low = std::min(low, y0);
-        high = std::max(high, y0);
-      }
-    }
+  int y0[3];
+  for (int i = 0; i < 3; ++i) {
+    const int s = lo + i, off = s >> 1;
+    y0[i] = fieldLine + (off >> vShift) - 1;
+    fp.fy[i] = &filters[(off & ((1 << vShift) - 1)) << (3 - vShift)];
+    fp.row[i] = 2 * y0[i] + (s & 1);
+  }
+  const int parts = fp.count + 1;
+  int first = fp.row[0], last = fp.row[0];
+  for (int i = 1; i < parts; ++i) {
+    first = std::min(first, fp.row[i]);
+    last = std::max(last, fp.row[i]);
+  }
   fp.first = first;
-  fp.last = last;
-  fp.inside = low >= 0 && high + fp.n + kReducedTaps - 1 <= fieldHeight;
+  fp.last = last + 2 * (fp.n + kReducedTaps - 2);
+  fp.inside = y0[0] >= 0 && y0[parts - 1] + fp.n + kReducedTaps - 1 <= fieldHeight;  // y0 grows with s
   return fp;
 }
 
@@ -197,9 +197,17 @@ void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, i
 // each field put, a second one averaged in.
 template <typename Down>
 void FieldsDown(const FieldParts& fp, const uint8_t* src, int srcStride, int origin, Down down) {
-  for (int p = 0; p < 2; ++p)
-    for (int k = 0; k < fp.count; ++k)
-      down(p, src + std::ptrdiff_t(fp.row[p][k] - origin) * srcStride, 2 * srcStride, *fp.fy[p][k], k == 1);
+  const auto at = [&](int i) { return src + std::ptrdiff_t(fp.row[i] - origin) * srcStride; };
+  const int step = 2 * srcStride;
+  if (fp.count == 1) {
+    down(0, at(0), step, *fp.fy[0], false);
+    down(1, at(1), step, *fp.fy[1], false);
+    return;
+  }
+  down(0, at(0), step, *fp.fy[0], false);
+  down(0, at(1), step, *fp.fy[1], true);
+  down(1, at(1), step, *fp.fy[1], false);
+  down(1, at(2), step, *fp.fy[2], true);
 }
 
 }  // namespace
