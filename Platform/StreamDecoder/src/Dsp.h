@@ -39,6 +39,20 @@ using ReducedAcrossPairKernel = void (*)(uint8_t* dst, int dstStride, const uint
                                          int srcStride, const ReducedFilter& f, int w, int h);
 using ReducedDownPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src,
                                        int srcStride, const ReducedFilter& f, int w, int h, bool average);
+// The downs of a frame vector's two fields in one call: field p (dst rows
+// p, p + 2, ...) is the down of part p, or with two parts per field the
+// average rounding up of the downs of parts p and p + 1 (in that order);
+// n rows per field, taps srcStride apart. The pair form writes rows of 2w
+// samples (Cb's w, then Cr's) to the two planes.
+struct ReducedFieldParts {
+  const uint8_t* src[3];
+  const ReducedFilter* f[3];
+  int count;  // parts per field, 1 or 2
+};
+using ReducedFieldsDownKernel = void (*)(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride,
+                                         int w, int n);
+using ReducedFieldsDownPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride,
+                                             const ReducedFieldParts& parts, int srcStride, int w, int n);
 
 struct Dsp {
   const char* name;
@@ -54,6 +68,8 @@ struct Dsp {
   ReducedPassKernel reducedAcross, reducedDown;
   ReducedAcrossPairKernel reducedAcrossPair;
   ReducedDownPairKernel reducedDownPair;
+  ReducedFieldsDownKernel reducedFieldsDown;
+  ReducedFieldsDownPairKernel reducedFieldsDownPair;
 };
 
 enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };

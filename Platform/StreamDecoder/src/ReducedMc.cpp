@@ -86,6 +86,20 @@ void ReducedDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8
   ReducedDownC(dstCr, dstStride, src + w, srcStride, f, w, h, average);
 }
 
+void ReducedFieldsDownC(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n) {
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < parts.count; ++k)
+      ReducedDownC(dst + p * dstStride, 2 * dstStride, parts.src[p + k], srcStride, *parts.f[p + k], w, n, k == 1);
+}
+
+void ReducedFieldsDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
+                            int srcStride, int w, int n) {
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < parts.count; ++k)
+      ReducedDownPairC(dstCb + p * dstStride, dstCr + p * dstStride, 2 * dstStride, parts.src[p + k], srcStride,
+                       *parts.f[p + k], w, n, k == 1);
+}
+
 void ReducedMc(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& fx,
                const ReducedFilter& fy, int w, int h, bool average, const Dsp& dsp) {
   if (fx.identity) {
@@ -193,21 +207,15 @@ void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, i
   }
 }
 
-// The parts down from rows (frame row `origin` at src): the first part of
-// each field put, a second one averaged in.
-template <typename Down>
-void FieldsDown(const FieldParts& fp, const uint8_t* src, int srcStride, int origin, Down down) {
-  const auto at = [&](int i) { return src + std::ptrdiff_t(fp.row[i] - origin) * srcStride; };
-  const int step = 2 * srcStride;
-  if (fp.count == 1) {
-    down(0, at(0), step, *fp.fy[0], false);
-    down(1, at(1), step, *fp.fy[1], false);
-    return;
+// The parts' first tap rows, from rows starting at frame row `origin`.
+inline ReducedFieldParts PartsAt(const FieldParts& fp, const uint8_t* src, int srcStride, int origin) {
+  ReducedFieldParts parts;
+  for (int i = 0; i <= fp.count; ++i) {
+    parts.src[i] = src + std::ptrdiff_t(fp.row[i] - origin) * srcStride;
+    parts.f[i] = fp.fy[i];
   }
-  down(0, at(0), step, *fp.fy[0], false);
-  down(0, at(1), step, *fp.fy[1], true);
-  down(1, at(1), step, *fp.fy[1], false);
-  down(1, at(2), step, *fp.fy[2], true);
+  parts.count = fp.count;
+  return parts;
 }
 
 }  // namespace
@@ -218,15 +226,12 @@ void PredictReducedByFields(uint8_t* dst, int dstStride, const ReducedPlane& fra
   const ReducedFilter& fx = ReducedTaps(x, kx);
   const int x0 = kx - 1, fieldHeight = frame.height / 2;
   const FieldParts fp = FieldPartsOf(vShift, line, vy, h, fieldHeight);
-  const auto down = [&](int p, const uint8_t* src, int stride, const ReducedFilter& fy, bool average) {
-    dsp.reducedDown(dst + p * dstStride, 2 * dstStride, src, stride, fy, w, fp.n, average);
-  };
   const int rows = fp.last - fp.first + 1;
   alignas(16) uint8_t across[kWinRows * 16];
   if (fp.inside && x0 >= 0 && x0 + w + kReducedTaps - 1 <= frame.width) {
     const uint8_t* src = frame.base + std::ptrdiff_t(fp.first) * frame.stride + x0;
     if (fx.identity) {
-      FieldsDown(fp, src + 1, frame.stride, fp.first, down);
+      dsp.reducedFieldsDown(dst, dstStride, PartsAt(fp, src + 1, frame.stride, fp.first), 2 * frame.stride, w, fp.n);
       return;
     }
     dsp.reducedAcross(across, 16, src, frame.stride, fx, w, rows, false);
@@ -235,7 +240,7 @@ void PredictReducedByFields(uint8_t* dst, int dstStride, const ReducedPlane& fra
     GatherFieldRows(win, frame, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
     dsp.reducedAcross(across, 16, win, kWin, fx, w, rows, false);
   }
-  FieldsDown(fp, across, 16, fp.first, down);
+  dsp.reducedFieldsDown(dst, dstStride, PartsAt(fp, across, 16, fp.first), 32, w, fp.n);
 }
 
 void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr,
@@ -261,10 +266,7 @@ void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb,
     GatherFieldRows(win[1], cr, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
     dsp.reducedAcrossPair(across, 16, win[0], win[1], kWin, fx, w, rows);
   }
-  FieldsDown(fp, across, 16, fp.first, [&](int p, const uint8_t* src, int stride, const ReducedFilter& fy, bool avg) {
-    dsp.reducedDownPair(dstCb + p * dstStrideCb, dstCr + p * dstStrideCb, 2 * dstStrideCb, src, stride, fy, w, fp.n,
-                        avg);
-  });
+  dsp.reducedFieldsDownPair(dstCb, dstCr, dstStrideCb, PartsAt(fp, across, 16, fp.first), 32, w, fp.n);
 }
 
 }  // namespace StreamDecoder

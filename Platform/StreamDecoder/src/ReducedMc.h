@@ -99,6 +99,9 @@ void ReducedAcrossPairC(uint8_t* dst, int dstStride, const uint8_t* srcCb, const
                         const ReducedFilter& f, int w, int h);
 void ReducedDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,
                       const ReducedFilter& f, int w, int h, bool average);
+void ReducedFieldsDownC(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n);
+void ReducedFieldsDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
+                            int srcStride, int w, int n);
 void ReducedAcrossSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
                        int h, bool average);
 void ReducedDownSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
@@ -107,6 +110,9 @@ void ReducedAcrossPairSse2(uint8_t* dst, int dstStride, const uint8_t* srcCb, co
                            const ReducedFilter& f, int w, int h);
 void ReducedDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,
                          const ReducedFilter& f, int w, int h, bool average);
+void ReducedFieldsDownSse2(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n);
+void ReducedFieldsDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
+                               int srcStride, int w, int n);
 void ReducedAcrossSsse3(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
                         int h, bool average);
 void ReducedDownSsse3(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
@@ -115,5 +121,8 @@ void ReducedAcrossPairSsse3(uint8_t* dst, int dstStride, const uint8_t* srcCb, c
                             const ReducedFilter& f, int w, int h);
 void ReducedDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,
                           const ReducedFilter& f, int w, int h, bool average);
+void ReducedFieldsDownSsse3(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n);
+void ReducedFieldsDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
+                                int srcStride, int w, int n);
 
 }  // namespace StreamDecoder

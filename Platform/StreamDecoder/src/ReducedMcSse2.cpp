@@ -150,4 +150,19 @@ void ReducedDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ui
   }
 }
 
+// The fields' downs, each through the pass above.
+void ReducedFieldsDownSse2(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n) {
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < parts.count; ++k)
+      ReducedDownSse2(dst + p * dstStride, 2 * dstStride, parts.src[p + k], srcStride, *parts.f[p + k], w, n, k == 1);
+}
+
+void ReducedFieldsDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
+                               int srcStride, int w, int n) {
+  for (int p = 0; p < 2; ++p)
+    for (int k = 0; k < parts.count; ++k)
+      ReducedDownPairSse2(dstCb + p * dstStride, dstCr + p * dstStride, 2 * dstStride, parts.src[p + k], srcStride,
+                          *parts.f[p + k], w, n, k == 1);
+}
+
 }  // namespace StreamDecoder

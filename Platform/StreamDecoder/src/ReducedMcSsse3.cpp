@@ -156,7 +156,7 @@ SSSE3_FN void Store(uint8_t* a, uint8_t* b, __m128i v, bool average) {
 }
 
 template <int W, bool Split>
-SSSE3_ENTRY void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, int srcStride,
+SSSE3_FN void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, int srcStride,
                       const ReducedFilter& f, int h, bool average) {
   if (f.identity) {
     src += srcStride;
@@ -234,6 +234,22 @@ SSSE3_ENTRY void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src,
   }
 }
 
+// Both fields' downs, the parts in turn (a second part averaged in).
+template <int W, bool Split>
+SSSE3_FN void FieldsDown(uint8_t* a, uint8_t* b, int dstStride, const ReducedFieldParts& parts, int srcStride, int n) {
+  const std::ptrdiff_t ds = dstStride;
+  const int s2 = 2 * dstStride;
+  if (parts.count == 1) {
+    Down<W, Split>(a, b, s2, parts.src[0], srcStride, *parts.f[0], n, false);
+    Down<W, Split>(a + ds, b + ds, s2, parts.src[1], srcStride, *parts.f[1], n, false);
+    return;
+  }
+  Down<W, Split>(a, b, s2, parts.src[0], srcStride, *parts.f[0], n, false);
+  Down<W, Split>(a, b, s2, parts.src[1], srcStride, *parts.f[1], n, true);
+  Down<W, Split>(a + ds, b + ds, s2, parts.src[1], srcStride, *parts.f[1], n, false);
+  Down<W, Split>(a + ds, b + ds, s2, parts.src[2], srcStride, *parts.f[2], n, true);
+}
+
 }  // namespace
 
 SSSE3_ENTRY void ReducedAcrossSsse3(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride,
@@ -286,6 +302,26 @@ SSSE3_ENTRY void ReducedDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int dstStr
     case 4: Down<8, true>(dstCb, dstCr, dstStride, src, srcStride, f, h, average); break;
     case 2: Down<4, true>(dstCb, dstCr, dstStride, src, srcStride, f, h, average); break;
     default: ReducedDownPairC(dstCb, dstCr, dstStride, src, srcStride, f, w, h, average); break;
+  }
+}
+
+SSSE3_ENTRY void ReducedFieldsDownSsse3(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride,
+                                        int w, int n) {
+  switch (w) {
+    case 16: FieldsDown<16, false>(dst, dst, dstStride, parts, srcStride, n); break;
+    case 8: FieldsDown<8, false>(dst, dst, dstStride, parts, srcStride, n); break;
+    case 4: FieldsDown<4, false>(dst, dst, dstStride, parts, srcStride, n); break;
+    default: FieldsDown<2, false>(dst, dst, dstStride, parts, srcStride, n); break;
+  }
+}
+
+SSSE3_ENTRY void ReducedFieldsDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int dstStride,
+                                            const ReducedFieldParts& parts, int srcStride, int w, int n) {
+  switch (w) {
+    case 8: FieldsDown<16, true>(dstCb, dstCr, dstStride, parts, srcStride, n); break;
+    case 4: FieldsDown<8, true>(dstCb, dstCr, dstStride, parts, srcStride, n); break;
+    case 2: FieldsDown<4, true>(dstCb, dstCr, dstStride, parts, srcStride, n); break;
+    default: ReducedFieldsDownPairC(dstCb, dstCr, dstStride, parts, srcStride, w, n); break;
   }
 }
 

@@ -93,6 +93,42 @@ TEST(ReducedKernels, PassVariantsMatchPortable) {
         }
 }
 
+// Both fields' downs in one call equal the portable form (each part down
+// in turn, a second averaged in) for every width, height and filter, one
+// plane or both chroma planes, reading each part's rows only: every part
+// has a buffer of its own that ends where its window does.
+TEST(ReducedKernels, FieldsDownVariantsMatchPortable) {
+  std::mt19937 rng(13);
+  const std::vector<const ReducedFilter*> filters = Filters();
+  for (const Dsp* dsp : Variants())
+    for (int w : {16, 8, 4, 2})
+      for (int n : {8, 4, 3, 2, 1})
+        for (int count : {1, 2})
+          for (int trial = 0; trial < 8; ++trial) {
+            const int stride = 37, span = w < 16 ? 2 * w : w;
+            std::vector<uint8_t> src[3];
+            ReducedFieldParts parts;
+            parts.count = count;
+            for (int i = 0; i < 3; ++i) {
+              src[i].resize(size_t(n + kReducedTaps - 2) * stride + span);
+              Fill(rng, src[i]);
+              parts.src[i] = src[i].data();
+              parts.f[i] = filters[rng() % filters.size()];
+            }
+            const std::string what = std::string(dsp->name) + " " + std::to_string(w) + "x" + std::to_string(n) +
+                                     " parts " + std::to_string(count) + " trial " + std::to_string(trial);
+            uint8_t a[2][32 * 17], b[2][32 * 17];
+            for (int i = 0; i < int(sizeof a); ++i) (&a[0][0])[i] = (&b[0][0])[i] = uint8_t(rng());
+            ReducedFieldsDownC(a[0], 32, parts, stride, w, n);
+            dsp->reducedFieldsDown(b[0], 32, parts, stride, w, n);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what;
+            if (w == 16) continue;
+            ReducedFieldsDownPairC(a[0], a[1], 32, parts, stride, w, n);
+            dsp->reducedFieldsDownPair(b[0], b[1], 32, parts, stride, w, n);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what << " pair";
+          }
+}
+
 // The portable filter: across then down, each rounded to samples.
 TEST(ReducedKernels, PortableFilterRoundsEachPass) {
   const ReducedFilter& half = kReducedTapTable.f[1][4];
