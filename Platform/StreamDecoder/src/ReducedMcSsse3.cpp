@@ -98,9 +98,16 @@ SSSE3_FN __m128i Sum(__m128i v, __m128i s01, __m128i s23, const Taps& t) {
 }
 
 // The w + 3 samples a row of W outputs reads, for the shuffles above.
-SSSE3_FN __m128i Row8(const uint8_t* p) { return _mm_unpacklo_epi64(L8(p), L8(p + 3)); }
+SSSE3_FN __m128i Row8(const uint8_t* p) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(L8(p)), reinterpret_cast<const double*>(p + 3)));
+}
 SSSE3_FN __m128i Row4(const uint8_t* p) { return _mm_unpacklo_epi32(L4(p), L4(p + 3)); }
 SSSE3_FN __m128i Row2(const uint8_t* p) { return _mm_unpacklo_epi32(L4(p), L2(p + 3)); }
+
+// Four sums across of each of the rows at cb and cr, side by side.
+SSSE3_FN __m128i PairSums4(const uint8_t* cb, const uint8_t* cr, const Taps& t) {
+  return Sum(_mm_unpacklo_epi64(Row4(cb), Row4(cr)), Pair01x4(), Pair23x4(), t);
+}
 
 // Eight sums across of the row at p (16-bit, unrounded).
 SSSE3_FN __m128i Across8(const uint8_t* p, const Taps& t) { return Sum(Row8(p), Pair01x8(), Pair23x8(), t); }
@@ -283,8 +290,7 @@ SSSE3_ENTRY void ReducedAcrossPairSsse3(uint8_t* dst, int dstStride, const uint8
       break;
     case 4:
       for (int r = 0; r < h; ++r, dst += dstStride, srcCb += srcStride, srcCr += srcStride)
-        S8(dst, Round(Sum(_mm_unpacklo_epi64(Row4(srcCb), Row4(srcCr)), Pair01x4(), Pair23x4(), t),
-                      _mm_setzero_si128()));
+        S8(dst, Round(PairSums4(srcCb, srcCr, t), _mm_setzero_si128()));
       break;
     case 2:
       for (int r = 0; r < h; ++r, dst += dstStride, srcCb += srcStride, srcCr += srcStride)
