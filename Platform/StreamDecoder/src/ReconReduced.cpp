@@ -228,7 +228,12 @@ class Reducer {
         PackedPrediction packed;
         MbPrediction second{{packed.y, packed.cb, packed.cr}, {mW[0], mW[1], mW[2]}};
         Direction(second, 1);
-        for (int c = 0; c < 3; ++c) AverageInto(dst[c], stride[c], second.plane[c], mW[c], mH[c]);
+        for (int c = 0; c < 3; ++c) {
+          if (mW[c] >= 8)  // the full-size kernels' whole-sample average
+            mCtx.dsp->mc[1][mW[c] == 16 ? 0 : 1][0](dst[c], stride[c], second.plane[c], mW[c], mH[c]);
+          else
+            AverageInto(dst[c], stride[c], second.plane[c], mW[c], mH[c]);
+        }
       }
     }
     const int cbp = intra ? 0x3F : mb.cbp;
