@@ -47,6 +47,9 @@ ReducedTapTable::ReducedTapTable() {
     t[largest] += 64 - sum;
     SetFilter(f[1][p], t);
   }
+  for (int shift = 0; shift < 3; ++shift)
+    for (int low = 0; low < 8; ++low)
+      byPosition[shift][low] = &f[shift ? 1 : 0][(low & ((2 << shift) - 1)) << (2 - shift)];
 }
 
 const ReducedTapTable kReducedTapTable;  // built when the library loads
@@ -168,30 +171,35 @@ struct FieldParts {
 };
 
 // A shift of s frame lines reads field s & 1 from (s >> 1) field lines
-// down, which is 2^-vShift reduced lines each: whole lines and phase.
-inline FieldParts FieldPartsOf(int vShift, int line, int vy, int h, int fieldHeight) {
+// down, which is 2^-VS reduced lines each: whole lines and phase.
+template <int VS>
+inline FieldParts FieldPartsAt(int line, int vy, int h, int fieldHeight) {
   FieldParts fp;
   fp.count = 1 + (vy & 1);
   fp.n = h / 2;
   const int lo = vy >> 1, fieldLine = line / 2;
-  const ReducedFilter* filters = kReducedTapTable.f[vShift ? 1 : 0];
+  const ReducedFilter* filters = kReducedTapTable.f[VS ? 1 : 0];
   int y0[3];
   for (int i = 0; i < 3; ++i) {
     const int s = lo + i, off = s >> 1;
-    y0[i] = fieldLine + (off >> vShift) - 1;
-    fp.fy[i] = &filters[(off & ((1 << vShift) - 1)) << (3 - vShift)];
+    y0[i] = fieldLine + (off >> VS) - 1;
+    fp.fy[i] = &filters[(off & ((1 << VS) - 1)) << (3 - VS)];
     fp.row[i] = 2 * y0[i] + (s & 1);
   }
-  const int parts = fp.count + 1;
-  int first = fp.row[0], last = fp.row[0];
-  for (int i = 1; i < parts; ++i) {
-    first = std::min(first, fp.row[i]);
-    last = std::max(last, fp.row[i]);
-  }
-  fp.first = first;
-  fp.last = last + 2 * (fp.n + kReducedTaps - 2);
-  fp.inside = y0[0] >= 0 && y0[parts - 1] + fp.n + kReducedTaps - 1 <= fieldHeight;  // y0 grows with s
+  const bool two = fp.count == 2;
+  const int lastRow = two ? fp.row[2] : fp.row[1];
+  fp.first = std::min(std::min(fp.row[0], fp.row[1]), lastRow);
+  fp.last = std::max(std::max(fp.row[0], fp.row[1]), lastRow) + 2 * (fp.n + kReducedTaps - 2);
+  fp.inside = y0[0] >= 0 && (two ? y0[2] : y0[1]) + fp.n + kReducedTaps - 1 <= fieldHeight;  // y0 grows with s
   return fp;
+}
+
+inline FieldParts FieldPartsOf(int vShift, int line, int vy, int h, int fieldHeight) {
+  switch (vShift) {
+    case 1: return FieldPartsAt<1>(line, vy, h, fieldHeight);
+    case 2: return FieldPartsAt<2>(line, vy, h, fieldHeight);
+    default: return FieldPartsAt<0>(line, vy, h, fieldHeight);
+  }
 }
 
 // The frame rows first .. last of a plane, columns x0 .. x0 + ww - 1, each
@@ -210,8 +218,8 @@ void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, i
 // The parts' first tap rows, from rows starting at frame row `origin`.
 inline ReducedFieldParts PartsAt(const FieldParts& fp, const uint8_t* src, int srcStride, int origin) {
   ReducedFieldParts parts;
-  for (int i = 0; i <= fp.count; ++i) {
-    parts.src[i] = src + std::ptrdiff_t(fp.row[i] - origin) * srcStride;
+  for (int i = 0; i < 3; ++i) {
+    parts.src[i] = src + std::ptrdiff_t(fp.row[i] - origin) * srcStride;  // the third read with two parts only
     parts.f[i] = fp.fy[i];
   }
   parts.count = fp.count;

@@ -36,14 +36,16 @@ struct McAxis {
 // position. The filters themselves are ReducedFilter (Dsp.h).
 struct ReducedTapTable {
   ReducedFilter f[2][8];  // [reduced axis][phase in eighths]
+  // The filter of each shift by the position's low three bits, which hold
+  // its fraction of a reduced sample for every shift.
+  const ReducedFilter* byPosition[3][8];
   ReducedTapTable();
 };
 extern const ReducedTapTable kReducedTapTable;
 
 inline const ReducedFilter& ReducedTaps(McAxis axis, int& k) {
   k = axis.halfSamples >> (axis.shift + 1);
-  const int eighths = (axis.halfSamples & ((2 << axis.shift) - 1)) << (2 - axis.shift);
-  return kReducedTapTable.f[axis.shift ? 1 : 0][eighths];
+  return *kReducedTapTable.byPosition[axis.shift][axis.halfSamples & 7];
 }
 
 // The two passes over a w x h block whose window (w + 3 samples of h + 3
