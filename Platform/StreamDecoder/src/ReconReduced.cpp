@@ -5,6 +5,9 @@
 // apart: every reduced line averages two lines of one field, and frame
 // prediction is carried out field by field. 4:2:2 chroma is one more
 // vertical halving of the same kind, down to the 4:2:0 layout.
+#include <cstring>
+#include <type_traits>
+
 #include "Decoder.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
@@ -28,18 +31,27 @@ Basis VerticalBasis(int shift, bool fieldsApart) {
   return fieldsApart ? kBasisFieldQuads2 : kBasisQuads2;
 }
 
-// Rows of a packed w x h prediction averaged into dst; fixed widths so
-// that the compiler turns each row into one vector average.
+// Rows of a packed W x h prediction (W 4 or 2) averaged into dst, a row
+// to a word: per byte, (a | b) - ((a ^ b) >> 1) is (a + b + 1) >> 1, and
+// never borrows from the next byte.
 template <int W>
 void AverageRows(uint8_t* dst, int stride, const uint8_t* src, int h) {
-  for (int r = 0; r < h; ++r, dst += stride, src += W)
-    for (int i = 0; i < W; ++i) dst[i] = static_cast<uint8_t>((dst[i] + src[i] + 1) >> 1);
+  using Word = std::conditional_t<W == 4, uint32_t, uint16_t>;
+  const uint32_t low7 = 0x7F7F7F7Fu;
+  for (int r = 0; r < h; ++r, dst += stride, src += W) {
+    Word a, b;
+    std::memcpy(&a, dst, W);
+    std::memcpy(&b, src, W);
+    const Word v = static_cast<Word>((uint32_t(a) | b) - (((uint32_t(a) ^ b) >> 1) & low7));
+    std::memcpy(dst, &v, W);
+  }
 }
 
-void AverageInto(uint8_t* dst, int stride, const uint8_t* src, int w, int h) {
+// Wider rows through the full-size kernels' whole-sample average.
+void AverageInto(uint8_t* dst, int stride, const uint8_t* src, int w, int h, const Dsp& dsp) {
   switch (w) {
-    case 16: AverageRows<16>(dst, stride, src, h); break;
-    case 8: AverageRows<8>(dst, stride, src, h); break;
+    case 16: dsp.mc[1][0][0](dst, stride, src, 16, h); break;
+    case 8: dsp.mc[1][1][0](dst, stride, src, 8, h); break;
     case 4: AverageRows<4>(dst, stride, src, h); break;
     default: AverageRows<2>(dst, stride, src, h); break;
   }
@@ -228,12 +240,7 @@ class Reducer {
         PackedPrediction packed;
         MbPrediction second{{packed.y, packed.cb, packed.cr}, {mW[0], mW[1], mW[2]}};
         Direction(second, 1);
-        for (int c = 0; c < 3; ++c) {
-          if (mW[c] >= 8)  // the full-size kernels' whole-sample average
-            mCtx.dsp->mc[1][mW[c] == 16 ? 0 : 1][0](dst[c], stride[c], second.plane[c], mW[c], mH[c]);
-          else
-            AverageInto(dst[c], stride[c], second.plane[c], mW[c], mH[c]);
-        }
+        for (int c = 0; c < 3; ++c) AverageInto(dst[c], stride[c], second.plane[c], mW[c], mH[c], *mCtx.dsp);
       }
     }
     const int cbp = intra ? 0x3F : mb.cbp;
