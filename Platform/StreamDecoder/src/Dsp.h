@@ -18,6 +18,18 @@ using IdctKernel = void (*)(int16_t* block, uint8_t* dst, int stride);
 // Reduced inverse DCT of an 8x8 block (horizontal and vertical ReducedBasis)
 // put or added with clipping into the outputs' area of dst; clears the block.
 using ReducedIdctKernel = void (*)(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
+// A macroblock's coded blocks through the reduced inverse DCT at one
+// horizontal basis, in one call: each put or added into its own area with
+// its own vertical basis, a block of only its DC term (dcOnly) flat at
+// (DC + 4) >> 3; clears the blocks.
+struct ReducedIdctBlock {
+  int16_t* block;
+  uint8_t* dst;
+  int stride;
+  int vertical;
+  bool dcOnly;
+};
+using ReducedIdctBlocksKernel = void (*)(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
 // One phase of the reduced prediction filter: four taps in 64ths on
 // samples k - 1 .. k + 2, summing to 64, and the same as byte pairs
 // ((t0, t1) and (t2, t3), eight times each) for multiply-add kernels.
@@ -65,6 +77,7 @@ struct Dsp {
   const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
   const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
   ReducedIdctKernel reducedIdct;
+  ReducedIdctBlocksKernel reducedIdctBlocks;
   ReducedPassKernel reducedAcross, reducedDown;
   ReducedAcrossPairKernel reducedAcrossPair;
   ReducedDownPairKernel reducedDownPair;

@@ -249,39 +249,40 @@ class Reducer {
     // Frame-organised blocks of interlaced material keep their fields apart.
     const Basis frameRows = VerticalBasis(mVs, mCtx.fieldMode && framePic);
     const Basis fieldRows = VerticalBasis(mVs, false);
+    // The coded blocks gathered for one kernel call.
+    ReducedIdctBlock blocks[8];
+    int n = 0;
+    const auto take = [&](int b, uint8_t* d, int s, Basis vertical) {
+      blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical, mb.dcOnly[b]};
+    };
     for (int b = 0; b < 4 && !mFirst; ++b) {
       if (!(cbp & (0x20 >> b))) continue;
-      if (framePic && mb.fieldDct) {
-        ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, fieldRows, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2,
-                    !intra, *mCtx.dsp);
-      } else {
-        ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, framePic ? frameRows : fieldRows,
-                    dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], !intra, *mCtx.dsp);
-      }
+      if (framePic && mb.fieldDct)
+        take(b, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2, fieldRows);
+      else
+        take(b, dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], framePic ? frameRows : fieldRows);
     }
     if (!m422) {
       for (int c = 1; c < 3; ++c) {
         const int b = 3 + c;
-        if (!(cbp & (0x20 >> b))) continue;
-        ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, framePic ? frameRows : fieldRows, dst[c], stride[c], !intra, *mCtx.dsp);
+        if (cbp & (0x20 >> b)) take(b, dst[c], stride[c], framePic ? frameRows : fieldRows);
       }
-      return;
+    } else {
+      // 4:2:2: two blocks of each chroma plane, one above the other (or the
+      // two fields, with field DCT), taken down to this picture's chroma lines.
+      const int cbp2 = intra ? 3 : mb.cbp2;
+      const int bhC = 8 >> mVsC;
+      for (int c = 1; c < 3; ++c)
+        for (int half = 0; half < 2; ++half) {
+          const int b = 3 + c + 2 * half;
+          if (!(half ? cbp2 & (2 >> (b - 6)) : cbp & (0x20 >> b))) continue;
+          if (framePic && mb.fieldDct)
+            take(b, dst[c] + half * stride[c], stride[c] * 2, VerticalBasis(mVsC, false));
+          else
+            take(b, dst[c] + half * bhC * stride[c], stride[c], VerticalBasis(mVsC, mFields[c] && framePic));
+        }
     }
-    // 4:2:2: two blocks of each chroma plane, one above the other (or the
-    // two fields, with field DCT), taken down to this picture's chroma lines.
-    const int cbp2 = intra ? 3 : mb.cbp2;
-    const int bhC = 8 >> mVsC;
-    for (int c = 1; c < 3; ++c)
-      for (int half = 0; half < 2; ++half) {
-        const int b = 3 + c + 2 * half;
-        if (!(half ? cbp2 & (2 >> (b - 6)) : cbp & (0x20 >> b))) continue;
-        if (framePic && mb.fieldDct)
-          ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, VerticalBasis(mVsC, false), dst[c] + half * stride[c], stride[c] * 2,
-                      !intra, *mCtx.dsp);
-        else
-          ReducedIdctFast(mb.block[b], mb.dcOnly[b], hb, VerticalBasis(mVsC, mFields[c] && framePic),
-                      dst[c] + half * bhC * stride[c], stride[c], !intra, *mCtx.dsp);
-      }
+    if (n) mCtx.dsp->reducedIdctBlocks(blocks, n, hb, !intra);
   }
 
  private:

@@ -113,6 +113,14 @@ void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, in
   std::memset(block, 0, 64 * sizeof(int16_t));
 }
 
+void ReducedIdctBlocksC(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
+  for (int i = 0; i < count; ++i) {
+    const ReducedIdctBlock& b = blocks[i];
+    if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    else ReducedIdctC(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+  }
+}
+
 void ReducedIdct(int16_t* block, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst, int stride, bool add) {
   const Bases& t = ExactBases();
   const int outW = ReducedBasisSize(horizontal), outH = ReducedBasisSize(vertical);

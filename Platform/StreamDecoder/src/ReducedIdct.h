@@ -94,6 +94,9 @@ inline void ReducedRowsStore(uint8_t* dst, int stride, uint64_t lo, uint64_t hi)
 void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
+void ReducedIdctBlocksC(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
+void ReducedIdctBlocksSse2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
+void ReducedIdctBlocksAvx2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
 
 // A flat W x h block of value dc, put or added with clipping.
 template <int W>
@@ -108,22 +111,24 @@ inline void ReducedFlat(int dc, uint8_t* dst, int stride, int h, bool add) {
     for (int n = 0; n < W; ++n) dst[n] = clip(dst[n] + dc);
 }
 
-// A block's reduced inverse DCT through the instance's kernel; a block of
-// only its DC term (dcOnly) is flat at DC / 8.
-inline void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst,
-                            int stride, bool add, const Dsp& dsp) {
-  if (!dcOnly) {
-    dsp.reducedIdct(block, horizontal, vertical, dst, stride, add);
-    return;
-  }
+// A block of only its DC term, flat at DC / 8; clears it.
+inline void ReducedIdctFlat(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   const int dc = (block[0] + 4) >> 3;
   block[0] = 0;
-  const int outH = ReducedBasisSize(vertical);
-  switch (ReducedBasisSize(horizontal)) {
+  const int outH = ReducedBasisSize(ReducedBasis(vertical));
+  switch (ReducedBasisSize(ReducedBasis(horizontal))) {
     case 8: ReducedFlat<8>(dc, dst, stride, outH, add); break;
     case 4: ReducedFlat<4>(dc, dst, stride, outH, add); break;
     default: ReducedFlat<2>(dc, dst, stride, outH, add); break;
   }
+}
+
+// A block's reduced inverse DCT through the instance's kernel; a block of
+// only its DC term (dcOnly) is flat at DC / 8.
+inline void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst,
+                            int stride, bool add, const Dsp& dsp) {
+  if (!dcOnly) dsp.reducedIdct(block, horizontal, vertical, dst, stride, add);
+  else ReducedIdctFlat(block, horizontal, vertical, dst, stride, add);
 }
 
 // The exact transform in floating point, rounded, put or added with

@@ -222,6 +222,17 @@ AVX2_FN void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, in
   }
 }
 
+// A macroblock's blocks at one output width: the size switch once for
+// the width, per block for the height.
+template <int outW>
+AVX2_FN void Blocks(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
+  for (int i = 0; i < count; ++i) {
+    const ReducedIdctBlock& b = blocks[i];
+    if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    else Rows<outW>(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+  }
+}
+
 }  // namespace
 
 AVX2_ENTRY void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
@@ -229,6 +240,14 @@ AVX2_ENTRY void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, ui
     case 8: Rows<8>(block, horizontal, vertical, dst, stride, add); break;
     case 4: Rows<4>(block, horizontal, vertical, dst, stride, add); break;
     default: Rows<2>(block, horizontal, vertical, dst, stride, add); break;
+  }
+}
+
+AVX2_ENTRY void ReducedIdctBlocksAvx2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
+  switch (ReducedBasisSize(ReducedBasis(horizontal))) {
+    case 8: Blocks<8>(blocks, count, horizontal, add); break;
+    case 4: Blocks<4>(blocks, count, horizontal, add); break;
+    default: Blocks<2>(blocks, count, horizontal, add); break;
   }
 }
 

@@ -167,4 +167,12 @@ void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst,
   }
 }
 
+void ReducedIdctBlocksSse2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
+  for (int i = 0; i < count; ++i) {
+    const ReducedIdctBlock& b = blocks[i];
+    if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    else ReducedIdctSse2(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+  }
+}
+
 }  // namespace StreamDecoder

@@ -334,6 +334,45 @@ TEST(ReducedKernels, IdctVariantsMatchPortable) {
         }
 }
 
+// A macroblock's blocks in one call equal each block through the portable
+// transform (or its flat short cut), for any mix of vertical bases and
+// DC-only blocks, put or added, and leave every block cleared.
+TEST(ReducedKernels, IdctBlocksVariantsMatchPortable) {
+  std::mt19937 rng(17);
+  for (const Dsp* dsp : Variants())
+    for (ReducedBasis h : kHorizontal)
+      for (int trial = 0; trial < 100; ++trial) {
+        const int count = 1 + int(rng() % 8);
+        const bool add = trial & 1;
+        alignas(32) int16_t want[8][64], got[8][64];
+        uint8_t a[8][8 * 8], b[8][8 * 8];
+        ReducedIdctBlock wantJobs[8], gotJobs[8];
+        for (int i = 0; i < count; ++i) {
+          const bool dcOnly = rng() % 3 == 0;
+          if (dcOnly) {
+            std::memset(want[i], 0, sizeof want[i]);
+            want[i][0] = int16_t(int(rng() % 4096) - 2048);
+          } else {
+            RandomBlock(rng, int(rng() % 5), want[i]);
+          }
+          std::memcpy(got[i], want[i], sizeof want[i]);
+          for (int j = 0; j < 64; ++j) a[i][j] = b[i][j] = uint8_t(rng());
+          const int v = kVertical[rng() % 5];
+          wantJobs[i] = ReducedIdctBlock{want[i], a[i], 8, v, dcOnly};
+          gotJobs[i] = ReducedIdctBlock{got[i], b[i], 8, v, dcOnly};
+        }
+        for (int i = 0; i < count; ++i)
+          ReducedIdctFast(want[i], wantJobs[i].dcOnly, h, ReducedBasis(wantJobs[i].vertical), a[i], 8, add,
+                          *DspVariant(kDspPortable));
+        dsp->reducedIdctBlocks(gotJobs, count, h, add);
+        for (int i = 0; i < count; ++i) {
+          ASSERT_EQ(0, std::memcmp(a[i], b[i], sizeof a[i])) << dsp->name << " basis " << h << " trial " << trial
+                                                             << " block " << i;
+          for (int j = 0; j < 64; ++j) ASSERT_EQ(got[i][j], 0) << dsp->name;
+        }
+      }
+}
+
 // Within one level of the exact transform for the blocks streams carry
 // (DC-only ones through their flat short cut), put or added.
 TEST(ReducedKernels, IdctWithinOneOfExactBasis) {
