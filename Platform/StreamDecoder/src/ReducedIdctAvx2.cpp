@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <utility>
 
 #include "ReducedIdct.h"
 
@@ -113,52 +114,61 @@ AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* ds
 
 // The product form's outputs as 16 bytes, row m at m * W (W * H <= 16),
 // each row loaded or stored on its own at its width, straight into or out
-// of its lanes.
-template <int W, int H>
-AVX2_FN __m128i RowsLoad(const uint8_t* dst, int stride) {
-  const std::ptrdiff_t s = stride;
+// of its lanes (the lane a template argument, as the instructions need;
+// the loads take rows 1 .. H - 1 as M + 1).
+AVX2_FN int Load32(const uint8_t* p) {
+  int x;
+  std::memcpy(&x, p, 4);
+  return x;
+}
+AVX2_FN int Load16(const uint8_t* p) {
+  uint16_t x;
+  std::memcpy(&x, p, 2);
+  return x;
+}
+AVX2_FN void Store32(uint8_t* p, int x) { std::memcpy(p, &x, 4); }
+AVX2_FN void Store16(uint8_t* p, int x) {
+  const uint16_t v = uint16_t(x);
+  std::memcpy(p, &v, 2);
+}
+
+template <int W, int... M>
+AVX2_FN __m128i RowsLoadOf(const uint8_t* dst, std::ptrdiff_t s, std::integer_sequence<int, M...>) {
   if constexpr (W == 8) {
-    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-    if constexpr (H > 1) v = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(dst + s)));
-    return v;
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+    if constexpr (sizeof...(M) == 0) return v;
+    else return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(dst + s)));
   } else if constexpr (W == 4) {
-    int x;
-    std::memcpy(&x, dst, 4);
-    __m128i v = _mm_cvtsi32_si128(x);
-    for (int m = 1; m < H; ++m) {
-      std::memcpy(&x, dst + m * s, 4);
-      v = _mm_insert_epi32(v, x, m);
-    }
+    __m128i v = _mm_cvtsi32_si128(Load32(dst));
+    ((v = _mm_insert_epi32(v, Load32(dst + (M + 1) * s), M + 1)), ...);
     return v;
   } else {
-    uint16_t x;
-    std::memcpy(&x, dst, 2);
-    __m128i v = _mm_cvtsi32_si128(x);
-    for (int m = 1; m < H; ++m) {
-      std::memcpy(&x, dst + m * s, 2);
-      v = _mm_insert_epi16(v, x, m);
-    }
+    __m128i v = _mm_cvtsi32_si128(Load16(dst));
+    ((v = _mm_insert_epi16(v, Load16(dst + (M + 1) * s), M + 1)), ...);
     return v;
   }
 }
 
-template <int W, int H>
-AVX2_FN void RowsStore(uint8_t* dst, int stride, __m128i v) {
-  const std::ptrdiff_t s = stride;
+template <int W, int... M>
+AVX2_FN void RowsStoreOf(uint8_t* dst, std::ptrdiff_t s, __m128i v, std::integer_sequence<int, M...>) {
   if constexpr (W == 8) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
-    if constexpr (H > 1) _mm_storeh_pd(reinterpret_cast<double*>(dst + s), _mm_castsi128_pd(v));
+    if constexpr (sizeof...(M) > 1) _mm_storeh_pd(reinterpret_cast<double*>(dst + s), _mm_castsi128_pd(v));
   } else if constexpr (W == 4) {
-    for (int m = 0; m < H; ++m) {
-      const int x = _mm_extract_epi32(v, m);
-      std::memcpy(dst + m * s, &x, 4);
-    }
+    (Store32(dst + M * s, _mm_extract_epi32(v, M)), ...);
   } else {
-    for (int m = 0; m < H; ++m) {
-      const uint16_t x = uint16_t(_mm_extract_epi16(v, m));
-      std::memcpy(dst + m * s, &x, 2);
-    }
+    (Store16(dst + M * s, _mm_extract_epi16(v, M)), ...);
   }
+}
+
+template <int W, int H>
+AVX2_FN __m128i RowsLoad(const uint8_t* dst, int stride) {
+  return RowsLoadOf<W>(dst, stride, std::make_integer_sequence<int, H - 1>());
+}
+
+template <int W, int H>
+AVX2_FN void RowsStore(uint8_t* dst, int stride, __m128i v) {
+  RowsStoreOf<W>(dst, stride, v, std::make_integer_sequence<int, H>());
 }
 
 // The product form: the nonzero coefficient pairs found with one compare
