@@ -190,7 +190,7 @@ AVX2_FN void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst,
   const auto& t = kReducedProductTables.p[horizontal][vertical];
   __m256i acc0 = zero, acc1 = zero;
   for (uint32_t mask = ~empty; mask; mask &= mask - 1) {
-    const int j = __builtin_ctz(mask);
+    const size_t j = size_t(__builtin_ctz(mask));  // unsigned: no sign extension per pair
     int32_t pair;
     std::memcpy(&pair, block + 2 * j, 4);
     const __m256i c = _mm256_set1_epi32(pair);
