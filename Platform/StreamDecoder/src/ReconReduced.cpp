@@ -94,6 +94,10 @@ class Reducer {
     return ReducedPlane{f.plane[c] + (field ? f.stride[c] : 0), f.stride[c] * 2, w, h / 2};
   }
 
+  // The macroblock's left edge in full-resolution half samples of plane c
+  // (its reduced position scaled back up, exactly: 2^mHs divides 8).
+  int LeftEdge(int c) const { return c ? mMb.x * 16 : mMb.x * 32; }
+
   // Predicts n rows of plane c of the macroblock (c 1: both chroma
   // planes), the first at row r0 and stepping by rowStep, from plane c
   // (field `field`, -1 for the frame) of f, the block's top-left at reduced
@@ -103,9 +107,8 @@ class Reducer {
                     int vy, bool average) const {
     if (n <= 0 || c < mFirst) return;
     const int w = mW[c];
-    const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
     const int vs = c ? mVsC : mVs;
-    const McAxis ax{mHs, (rx << mHs) * 2 + vx}, ay{vs, (line << vs) * 2 + vy};
+    const McAxis ax{mHs, LeftEdge(c) + vx}, ay{vs, (line << vs) * 2 + vy};
     if (c == 0) {
       PredictReduced(out.plane[0] + r0 * out.stride[0], rowStep * out.stride[0], PlaneOf(f, 0, field), ax, ay, w, n,
                      average, *mCtx.dsp);
@@ -134,8 +137,7 @@ class Reducer {
   void PredictFrameVectorByFields(MbPrediction& out, int c, const Frame& ref, int vx, int vy) const {
     const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
     const int mbLine = mMb.y * mH[c];                         // reduced frame line of the macroblock
-    const int rx = (mMb.x * 16) >> (mHs + (c ? 1 : 0));
-    const McAxis ax{mHs, (rx << mHs) * 2 + pvx};
+    const McAxis ax{mHs, LeftEdge(c) + pvx};
     const int vs = c ? mVsC : mVs;
     if (c == 0) {
       PredictReducedByFields(out.plane[0], out.stride[0], PlaneOf(ref, 0, -1), ax, vs, mbLine, pvy, mW[0], mH[0],
