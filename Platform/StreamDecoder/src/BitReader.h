@@ -80,18 +80,22 @@ class BitReader {
  private:
   friend class BitWindow;
 
+  // A whole 64-bit load while eight bytes remain: the bits past the new
+  // count are the stream's own next bits, so the next load ORs in the same.
+  __attribute__((always_inline)) static bool RefillWord(uint64_t& cache, const uint8_t*& pos, const uint8_t* end,
+                                                        int& bits) {
+    if (__builtin_expect(end - pos < 8, 0)) return false;
+    uint64_t w;
+    std::memcpy(&w, pos, 8);
+    cache |= __builtin_bswap64(w) >> bits;
+    const int bytes = (63 - bits) >> 3;
+    pos += bytes;
+    bits += bytes * 8;
+    return true;
+  }
+
   void Refill() {
-    // Whole 64-bit loads while eight bytes remain: the bits past the new
-    // count are the stream's own next bits, so the next load ORs in the same.
-    if (mEnd - mPos >= 8) {
-      uint64_t w;
-      std::memcpy(&w, mPos, 8);
-      mCache |= __builtin_bswap64(w) >> mBits;
-      const int bytes = (63 - mBits) >> 3;
-      mPos += bytes;
-      mBits += bytes * 8;
-      return;
-    }
+    if (RefillWord(mCache, mPos, mEnd, mBits)) return;
     // Keep at least 32 valid bits.
     while (mBits <= 56) {
       if (mBits <= 32 && mEnd - mPos >= 4) {
@@ -145,15 +149,7 @@ class BitWindow {
 
  private:
   __attribute__((always_inline)) void Refill() {
-    if (__builtin_expect(mEnd - mPos >= 8, 1)) {
-      uint64_t w;
-      std::memcpy(&w, mPos, 8);
-      mCache |= __builtin_bswap64(w) >> mBits;
-      const int bytes = (63 - mBits) >> 3;
-      mPos += bytes;
-      mBits += bytes * 8;
-      return;
-    }
+    if (BitReader::RefillWord(mCache, mPos, mEnd, mBits)) return;
     Commit();
     mBr.Refill();
     mCache = mBr.mCache;
