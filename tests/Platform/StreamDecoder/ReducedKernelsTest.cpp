@@ -271,12 +271,8 @@ TEST(ReducedKernels, FrameVectorByFieldsKeepsFieldsApart) {
               for (int r = 0; r < h; ++r) {
                 const std::string what = std::string(dsp->name) + " shifts " + std::to_string(hs) + "," +
                                          std::to_string(vs) + " " + std::to_string(w) + "x" + std::to_string(h) +
-                                         " line " + std::to_string(line) + " vy " + std::to_string(vy) + " row " +
-                                         std::to_string(r);
-                if (std::memcmp(want[0] + 16 * r, got + 16 * r, size_t(w))) {
-                  for (int rr = 0; rr < h; ++rr) { for (int c = 0; c < w; ++c) std::printf("%3d/%3d ", want[0][16*rr+c], got[16*rr+c]); std::printf("\n"); }
-                  std::printf("ax %d %d\n", ax.shift, ax.halfSamples);
-                }
+                                         " line " + std::to_string(line) + " vx " + std::to_string(ax.halfSamples) +
+                                         " vy " + std::to_string(vy) + " row " + std::to_string(r);
                 ASSERT_EQ(0, std::memcmp(want[0] + 16 * r, got + 16 * r, size_t(w))) << what;
                 if (w == 16) continue;
                 ASSERT_EQ(0, std::memcmp(want[0] + 16 * r, pair[0] + 16 * r, size_t(w))) << what << " Cb";
