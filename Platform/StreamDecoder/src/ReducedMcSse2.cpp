@@ -5,23 +5,16 @@
 
 #include <cstring>
 
+#include "NarrowLoads.h"
 #include "ReducedMc.h"
 
 namespace StreamDecoder {
 
 namespace {
 
-inline __m128i Bytes8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Bytes4(const uint8_t* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-inline __m128i Bytes2(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return _mm_cvtsi32_si128(v);
-}
+inline __m128i Bytes8(const uint8_t* p) { return LoadBytes8(p); }
+inline __m128i Bytes4(const uint8_t* p) { return LoadBytes4(p); }
+inline __m128i Bytes2(const uint8_t* p) { return LoadBytes2(p); }
 
 // N bytes (8, 4 or 2) at p, averaged with v first when asked.
 template <int N>

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "NarrowLoads.h"
 #include "ReducedMc.h"
 
 #define SSSE3_FN __attribute__((target("ssse3"), always_inline)) inline
@@ -18,17 +19,9 @@ namespace StreamDecoder {
 namespace {
 
 SSSE3_FN __m128i L16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-SSSE3_FN __m128i L8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-SSSE3_FN __m128i L4(const uint8_t* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-SSSE3_FN __m128i L2(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return _mm_cvtsi32_si128(v);
-}
+SSSE3_FN __m128i L8(const uint8_t* p) { return LoadBytes8(p); }
+SSSE3_FN __m128i L4(const uint8_t* p) { return LoadBytes4(p); }
+SSSE3_FN __m128i L2(const uint8_t* p) { return LoadBytes2(p); }
 SSSE3_FN void S16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 SSSE3_FN void S8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 SSSE3_FN void S4(uint8_t* p, __m128i v) {
