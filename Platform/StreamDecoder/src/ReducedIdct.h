@@ -123,14 +123,6 @@ inline void ReducedIdctFlat(int16_t* block, int horizontal, int vertical, uint8_
   }
 }
 
-// A block's reduced inverse DCT through the instance's kernel; a block of
-// only its DC term (dcOnly) is flat at DC / 8.
-inline void ReducedIdctFast(int16_t* block, bool dcOnly, ReducedBasis horizontal, ReducedBasis vertical, uint8_t* dst,
-                            int stride, bool add, const Dsp& dsp) {
-  if (!dcOnly) dsp.reducedIdct(block, horizontal, vertical, dst, stride, add);
-  else ReducedIdctFlat(block, horizontal, vertical, dst, stride, add);
-}
-
 // The exact transform in floating point, rounded, put or added with
 // clipping; clears block. The yardstick for the fixed-point form.
 void ReducedIdct(int16_t* block, ReducedBasis h, ReducedBasis v, uint8_t* dst, int stride, bool add);

@@ -33,17 +33,6 @@ bool VlcTable::Build(const CodeList& list, int rootBits) {
   return BuildFrom(codes, rootBits);
 }
 
-bool VlcTable::Build(const DctCodeList& list, int rootBits) {
-  std::vector<Code> codes;
-  for (size_t i = 0; i < list.count; ++i) {
-    Code c{};
-    if (!ParseBits(list.codes[i].bits, c.bits, c.length)) return false;
-    c.value = static_cast<int16_t>(DctValue(list.codes[i].run, list.codes[i].level));
-    codes.push_back(c);
-  }
-  return BuildFrom(codes, rootBits);
-}
-
 bool VlcTable::BuildFrom(const std::vector<Code>& codes, int rootBits) {
   mRootBits = rootBits;
   mEntries.assign(size_t(1) << rootBits, VlcEntry{0, 0});
@@ -119,9 +108,7 @@ bool DctSymbols(const DctCodeList& list, DctLevels levels, bool firstOfNonIntra,
       continue;
     }
     if (d.run > 62 || length + 1 > 32) return false;
-    const int level = levels == DctLevels::kSigned        ? d.level
-                      : levels == DctLevels::kIntraFactor ? 2 * d.level
-                                                          : 2 * d.level + 1;
+    const int level = levels == DctLevels::kIntraFactor ? 2 * d.level : 2 * d.level + 1;
     for (int sign = 0; sign < 2; ++sign)
       out.push_back(DctSymbol{(bits << 1) | uint32_t(sign), length + 1,
                               DctEntry{static_cast<int16_t>(sign ? -level : level), static_cast<uint8_t>(d.run + 1),
@@ -203,8 +190,8 @@ const VlcTables& GetVlcTables() {
            t.mbTypeP.Build(kMacroblockTypeP, kMbTypeRootBits) && t.mbTypeB.Build(kMacroblockTypeB, kMbTypeRootBits) &&
            t.cbp.Build(kCodedBlockPattern, kCbpRootBits) && t.motion.Build(kMotionCode, kMotionRootBits) &&
            t.dmv.Build(kDmVector, 2) && t.dcLuma.Build(kDcSizeLuma, kDcLumaRootBits) &&
-           t.dcChroma.Build(kDcSizeChroma, kDcChromaRootBits) && t.dctZero.Build(kDctTableZero, 10) &&
-           t.dctOne.Build(kDctTableOne, 10) && t.intraZero.Build(kDctTableZero, DctLevels::kIntraFactor, false) &&
+           t.dcChroma.Build(kDcSizeChroma, kDcChromaRootBits) &&
+           t.intraZero.Build(kDctTableZero, DctLevels::kIntraFactor, false) &&
            t.intraOne.Build(kDctTableOne, DctLevels::kIntraFactor, false) &&
            t.nonIntra.Build(kDctTableZero, DctLevels::kNonIntraFactor, true);
     return t;

@@ -23,7 +23,6 @@ class VlcTable {
  public:
   // False when the codes are not prefix-free or do not fit in 32 bits.
   bool Build(const CodeList& list, int rootBits);
-  bool Build(const DctCodeList& list, int rootBits);
 
   // Decoded value, or false for an invalid bit pattern (nothing consumed).
   __attribute__((always_inline)) bool Decode(BitReader& br, int& value) const {
@@ -104,16 +103,11 @@ constexpr int kMotionRootBits = 10;
 constexpr int kDcLumaRootBits = 9;
 constexpr int kDcChromaRootBits = 10;
 
-// Coefficient table values pack run and level (signed in the signed tables).
-inline int DctValue(int run, int level) { return run | (level * 128); }
-inline int DctRun(int value) { return value & 127; }
-inline int DctLevel(int value) { return value >> 7; }
-
 // Coefficient lookups for the block loops, with the sign bit that follows
 // each run/level code folded in. An entry gives the bits to consume, the
-// step to the next scan position (run + 1) and the signed level, or for
-// non-intra blocks the dequantiser's factor 2 * level + sign(level) (intra
-// blocks: 2 * level). Steps from kDctStepEob up are not coefficients, so
+// step to the next scan position (run + 1) and the dequantiser's signed
+// factor: 2 * level for intra blocks, 2 * level + sign(level) for
+// non-intra ones. Steps from kDctStepEob up are not coefficients, so
 // the loop's test of the scan position against 63 also catches them; a
 // sub-table step says how many more bits index the sub-table at `level`,
 // after the root's kDctRootBits are consumed. Sub-table positions count
@@ -130,7 +124,7 @@ constexpr uint8_t kDctStepEscape = 0x81;
 constexpr uint8_t kDctStepInvalid = 0x82;
 constexpr uint8_t kDctStepSub = 0xC0;  // plus the sub-table's width
 
-enum class DctLevels { kSigned, kIntraFactor, kNonIntraFactor };
+enum class DctLevels { kIntraFactor, kNonIntraFactor };
 
 class DctTable {
  public:
@@ -172,8 +166,6 @@ struct VlcTables {
   VlcTable dmv;
   VlcTable dcLuma;
   VlcTable dcChroma;
-  VlcTable dctZero;
-  VlcTable dctOne;
   // Intra blocks (table zero or one), and non-intra blocks with the root
   // for the first coefficient.
   DctTable intraZero;

@@ -66,33 +66,30 @@ TEST(StreamDecoderCodeTables, EveryCodeDecodesToItsValue) {
   for (int k = 0; k < 64; ++k) EXPECT_EQ(seen[size_t(k)], 1) << "pattern " << k;
 }
 
-TEST(StreamDecoderCodeTables, CoefficientTablesDecodeRunAndLevel) {
+TEST(StreamDecoderCodeTables, CoefficientCodeListsAndZeroBits) {
   const VlcTables& t = GetVlcTables();
-  const std::pair<const VlcTable*, const DctCodeList*> tables[] = {{&t.dctZero, &kDctTableZero},
-                                                                   {&t.dctOne, &kDctTableOne}};
-  for (auto [table, list] : tables) {
-    for (size_t i = 0; i < list->count; ++i) {
-      const DctCode& c = list->codes[i];
-      for (char filler : {'0', '1'}) {
-        std::vector<uint8_t> bytes = Pack(c.bits, filler);
-        BitReader br(bytes.data(), bytes.size());
-        int v = 0;
-        ASSERT_TRUE(table->Decode(br, v)) << c.bits;
-        EXPECT_EQ(DctRun(v), c.run) << c.bits;
-        EXPECT_EQ(DctLevel(v), c.level) << c.bits;
-        EXPECT_EQ(br.Position(), CodeLength(c.bits)) << c.bits;
-      }
-    }
-    // Every run/level pair of the escape-free range appears at most once.
-    std::set<int> pairs;
-    for (size_t i = 0; i < list->count; ++i) EXPECT_TRUE(pairs.insert(DctValue(list->codes[i].run, list->codes[i].level)).second);
+  ASSERT_TRUE(t.ok);
+  // Every run/level pair of the escape-free range appears at most once.
+  for (const DctCodeList* list : {&kDctTableZero, &kDctTableOne}) {
+    std::set<std::pair<int, int>> pairs;
+    for (size_t i = 0; i < list->count; ++i)
+      EXPECT_TRUE(pairs.insert({list->codes[i].run, list->codes[i].level}).second) << list->codes[i].bits;
   }
   // Twelve zero bits start no coefficient code, nor eleven zeros an address increment.
   std::vector<uint8_t> zeros(8, 0);
-  for (const VlcTable* table : {&t.dctZero, &t.dctOne, &t.mba, &t.cbp, &t.motion}) {
+  for (const VlcTable* table : {&t.mba, &t.cbp, &t.motion}) {
     BitReader br(zeros.data(), zeros.size());
     int v;
     EXPECT_FALSE(table->Decode(br, v));
+    EXPECT_EQ(br.Position(), 0u);
+  }
+  const std::pair<const DctTable*, const DctEntry*> roots[] = {{&t.intraZero, t.intraZero.Root()},
+                                                                {&t.intraOne, t.intraOne.Root()},
+                                                                {&t.nonIntra, t.nonIntra.Root()},
+                                                                {&t.nonIntra, t.nonIntra.FirstRoot()}};
+  for (auto [table, root] : roots) {
+    BitReader br(zeros.data(), zeros.size());
+    EXPECT_EQ(table->Decode(br, root).step, kDctStepInvalid);
     EXPECT_EQ(br.Position(), 0u);
   }
 }

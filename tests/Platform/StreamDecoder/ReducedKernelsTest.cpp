@@ -357,9 +357,7 @@ TEST(ReducedKernels, IdctBlocksVariantsMatchPortable) {
           wantJobs[i] = ReducedIdctBlock{want[i], a[i], 8, v, dcOnly};
           gotJobs[i] = ReducedIdctBlock{got[i], b[i], 8, v, dcOnly};
         }
-        for (int i = 0; i < count; ++i)
-          ReducedIdctFast(want[i], wantJobs[i].dcOnly, h, ReducedBasis(wantJobs[i].vertical), a[i], 8, add,
-                          *DspVariant(kDspPortable));
+        for (int i = 0; i < count; ++i) DspVariant(kDspPortable)->reducedIdctBlocks(&wantJobs[i], 1, h, add);
         dsp->reducedIdctBlocks(gotJobs, count, h, add);
         for (int i = 0; i < count; ++i) {
           ASSERT_EQ(0, std::memcmp(a[i], b[i], sizeof a[i])) << dsp->name << " basis " << h << " trial " << trial
@@ -388,7 +386,8 @@ TEST(ReducedKernels, IdctWithinOneOfExactBasis) {
         uint8_t a[8 * 8], b[8 * 8];
         for (int i = 0; i < 64; ++i) a[i] = b[i] = uint8_t(rng());
         ReducedIdct(copy, h, v, a, 8, add);
-        ReducedIdctFast(block, dcOnly, h, v, b, 8, add, *DspVariant(kDspPortable));
+        const ReducedIdctBlock job{block, b, 8, v, dcOnly};
+        DspVariant(kDspPortable)->reducedIdctBlocks(&job, 1, h, add);
         for (int i = 0; i < 64; ++i)
           ASSERT_LE(std::abs(a[i] - b[i]), 1) << "bases " << h << "," << v << " trial " << trial << " sample " << i;
         for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0);
