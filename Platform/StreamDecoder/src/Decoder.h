@@ -32,6 +32,11 @@ struct Macroblock {
   int dmv[2] = {};
   bool dcOnly[8] = {};
   alignas(32) int16_t block[8][64] = {};  // 4:2:2 adds a second Cb and Cr block below the first
+  // Pictures whose blocks the coefficient loops sum (PictureContext::
+  // reducedSums) leave each coded block's output sums here instead, or for
+  // a flat block (dcOnly) its DC term; set per coded block.
+  alignas(16) int32_t sums[8][16];
+  int dc[8];
 };
 
 // Everything one picture's slices share.
@@ -51,6 +56,13 @@ struct PictureContext {
   int hShift = 0, vShift = 0;  // output reduced by these powers of two
   bool fieldMode = false;      // half height of interlaced material: fields kept apart
   bool chroma422 = false;      // 4:2:2 chroma, taken down to the 4:2:0 layout
+  // Every block at most 16 outputs: summed as it is read (ReducedSums.h),
+  // with this many sums (0: stored for the inverse DCT), from these rows of
+  // the product by DCT type (frame, field) and block, whose down bases are
+  // reducedVertical.
+  int reducedSums = 0;
+  const int32_t* sumRows[2][8] = {};
+  int reducedVertical[2][8] = {};
 };
 
 class Decoder {
@@ -101,6 +113,11 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
 // The same at reduced resolution (ctx.hShift or ctx.vShift non-zero), and
 // for 4:2:2 sequences, whose chroma is reduced to the 4:2:0 layout.
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb);
+
+// The reduced inverse DCT's bases (ReducedBasis) of this picture's blocks:
+// across, and down for each block of a macroblock with or without field DCT.
+int ReducedHorizontalBasis(int hShift);
+void ReducedVerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertical)[8]);
 
 // The chroma residual of a 4:2:2 macroblock at full size, taken down to
 // 4:2:0 lines and added to the chroma the full-size path predicted (as

@@ -3,6 +3,7 @@
 #include "Idct.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
+#include "ReducedSums.h"
 #include "tessel/CpuFeatures.h"
 
 namespace StreamDecoder {
@@ -22,13 +23,13 @@ extern const McPairKernel kMcPairAvx2[2][4];
 
 namespace {
 
-const Dsp kPortable = {"portable", IdctPut, IdctAdd, IdctPutDc, IdctAddDc, kMcPortable, kMcPairPortable, ReducedIdctC, ReducedIdctBlocksC, ReducedAcrossC, ReducedDownC, ReducedAcrossPairC, ReducedDownPairC, ReducedFieldsDownC, ReducedFieldsDownPairC};
+const Dsp kPortable = {"portable", IdctPut, IdctAdd, IdctPutDc, IdctAddDc, kMcPortable, kMcPairPortable, ReducedIdctC, ReducedIdctBlocksC, ReducedSumsBlocksC, false, ReducedAcrossC, ReducedDownC, ReducedAcrossPairC, ReducedDownPairC, ReducedFieldsDownC, ReducedFieldsDownPairC};
 #if defined(__x86_64__)
-const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, IdctPutDcSse2, IdctAddDcSse2, kMcSse2, kMcPairSse2, ReducedIdctSse2, ReducedIdctBlocksSse2, ReducedAcrossSse2, ReducedDownSse2, ReducedAcrossPairSse2, ReducedDownPairSse2, ReducedFieldsDownSse2, ReducedFieldsDownPairSse2};
-// The flat blocks gain nothing from wider registers; the reduced
-// prediction takes the byte multiply-adds of SSSE3, which every AVX2
-// processor has.
-const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2, kMcPairAvx2, ReducedIdctAvx2, ReducedIdctBlocksAvx2, ReducedAcrossSsse3, ReducedDownSsse3, ReducedAcrossPairSsse3, ReducedDownPairSsse3, ReducedFieldsDownSsse3, ReducedFieldsDownPairSsse3};
+const Dsp kSse2 = {"sse2", IdctPutSse2, IdctAddSse2, IdctPutDcSse2, IdctAddDcSse2, kMcSse2, kMcPairSse2, ReducedIdctSse2, ReducedIdctBlocksSse2, ReducedSumsBlocksSse2, true, ReducedAcrossSse2, ReducedDownSse2, ReducedAcrossPairSse2, ReducedDownPairSse2, ReducedFieldsDownSse2, ReducedFieldsDownPairSse2};
+// The flat blocks and the finish of summed ones (16 outputs at most) gain
+// nothing from wider registers; the reduced prediction takes the byte
+// multiply-adds of SSSE3, which every AVX2 processor has.
+const Dsp kAvx2 = {"avx2", IdctPutAvx2, IdctAddAvx2, IdctPutDcSse2, IdctAddDcSse2, kMcAvx2, kMcPairAvx2, ReducedIdctAvx2, ReducedIdctBlocksAvx2, ReducedSumsBlocksSse2, true, ReducedAcrossSsse3, ReducedDownSsse3, ReducedAcrossPairSsse3, ReducedDownPairSsse3, ReducedFieldsDownSsse3, ReducedFieldsDownPairSsse3};
 #endif
 
 }  // namespace

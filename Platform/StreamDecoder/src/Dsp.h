@@ -30,6 +30,18 @@ struct ReducedIdctBlock {
   bool dcOnly;
 };
 using ReducedIdctBlocksKernel = void (*)(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
+// The same where the coefficient loops summed each block's outputs as
+// they read it (ReducedSums.h): per block its kProductOutputs sums, or, for
+// a block of only its DC term, that term (flat at (DC + 4) >> 3).
+struct ReducedSumsBlock {
+  const int32_t* sums;
+  uint8_t* dst;
+  int stride;
+  int vertical;
+  int dc;
+  bool dcOnly;
+};
+using ReducedSumsBlocksKernel = void (*)(const ReducedSumsBlock* blocks, int count, int horizontal, bool add);
 // One phase of the reduced prediction filter: four taps in 64ths on
 // samples k - 1 .. k + 2, summing to 64, and the same as byte pairs
 // ((t0, t1) and (t2, t3), eight times each) for multiply-add kernels.
@@ -78,6 +90,10 @@ struct Dsp {
   const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
   ReducedIdctKernel reducedIdct;
   ReducedIdctBlocksKernel reducedIdctBlocks;
+  ReducedSumsBlocksKernel reducedSumsBlocks;
+  // Whether the coefficient loops sum reduced blocks as they read them; the
+  // portable level stores them for reducedIdctBlocks, the reference path.
+  bool summedBlocks;
   ReducedPassKernel reducedAcross, reducedDown;
   ReducedAcrossPairKernel reducedAcrossPair;
   ReducedDownPairKernel reducedDownPair;

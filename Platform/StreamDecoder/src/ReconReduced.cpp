@@ -11,6 +11,7 @@
 #include "Decoder.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
+#include "ReducedSums.h"
 #include "VlcCodes.h"
 
 namespace StreamDecoder {
@@ -18,10 +19,6 @@ namespace StreamDecoder {
 namespace {
 
 using Basis = ReducedBasis;
-
-Basis HorizontalBasis(int hShift) {
-  return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
-}
 
 // Rows of a block reduced by 2^shift; fieldsApart averages lines of one
 // field only (a frame-organised block of interlaced material).
@@ -246,28 +243,28 @@ class Reducer {
       }
     }
     const int cbp = intra ? 0x3F : mb.cbp;
-    const Basis hb = HorizontalBasis(mHs);
+    const int horizontal = ReducedHorizontalBasis(mHs);
     const int bw = 8 >> mHs, bh = 8 >> mVs;
-    // Frame-organised blocks of interlaced material keep their fields apart.
-    const Basis frameRows = VerticalBasis(mVs, mCtx.fieldMode && framePic);
-    const Basis fieldRows = VerticalBasis(mVs, false);
-    // The coded blocks gathered for one kernel call.
+    const int* vertical = mCtx.reducedVertical[mb.fieldDct];
+    // The coded blocks gathered for one kernel call: their coefficients, or
+    // the sums the coefficient loops made of them.
     ReducedIdctBlock blocks[8];
+    ReducedSumsBlock summed[8];
     int n = 0;
-    const auto take = [&](int b, uint8_t* d, int s, Basis vertical) {
-      blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical, mb.dcOnly[b]};
+    const bool sums = mCtx.reducedSums;
+    const auto take = [&](int b, uint8_t* d, int s) {
+      if (sums) summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
+      else blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical[b], mb.dcOnly[b]};
     };
     for (int b = 0; b < 4 && !mFirst; ++b) {
       if (!(cbp & (0x20 >> b))) continue;
-      if (framePic && mb.fieldDct)
-        take(b, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2, fieldRows);
-      else
-        take(b, dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0], framePic ? frameRows : fieldRows);
+      if (framePic && mb.fieldDct) take(b, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2);
+      else take(b, dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0]);
     }
     if (!m422) {
       for (int c = 1; c < 3; ++c) {
         const int b = 3 + c;
-        if (cbp & (0x20 >> b)) take(b, dst[c], stride[c], framePic ? frameRows : fieldRows);
+        if (cbp & (0x20 >> b)) take(b, dst[c], stride[c]);
       }
     } else {
       // 4:2:2: two blocks of each chroma plane, one above the other (or the
@@ -278,13 +275,13 @@ class Reducer {
         for (int half = 0; half < 2; ++half) {
           const int b = 3 + c + 2 * half;
           if (!(half ? cbp2 & (2 >> (b - 6)) : cbp & (0x20 >> b))) continue;
-          if (framePic && mb.fieldDct)
-            take(b, dst[c] + half * stride[c], stride[c] * 2, VerticalBasis(mVsC, false));
-          else
-            take(b, dst[c] + half * bhC * stride[c], stride[c], VerticalBasis(mVsC, mFields[c] && framePic));
+          if (framePic && mb.fieldDct) take(b, dst[c] + half * stride[c], stride[c] * 2);
+          else take(b, dst[c] + half * bhC * stride[c], stride[c]);
         }
     }
-    if (n) mCtx.dsp->reducedIdctBlocks(blocks, n, hb, !intra);
+    if (!n) return;
+    if (sums) mCtx.dsp->reducedSumsBlocks(summed, n, horizontal, !intra);
+    else mCtx.dsp->reducedIdctBlocks(blocks, n, horizontal, !intra);
   }
 
  private:
@@ -299,6 +296,27 @@ class Reducer {
 };
 
 }  // namespace
+
+int ReducedHorizontalBasis(int hShift) {
+  return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
+}
+
+// Frame-organised blocks of interlaced material keep their fields apart;
+// field-DCT blocks and field pictures' hold one field already.
+void ReducedVerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertical)[8]) {
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  const int vs = ctx.vShift;
+  const bool field = framePic && fieldDct;
+  for (int b = 0; b < 4; ++b) vertical[b] = VerticalBasis(vs, framePic && !field && ctx.fieldMode);
+  if (ctx.seq->chromaFormat != 2) {
+    vertical[4] = vertical[5] = VerticalBasis(vs, framePic && ctx.fieldMode);
+    vertical[6] = vertical[7] = kBasisFull8;  // no such blocks
+    return;
+  }
+  // 4:2:2 chroma: one more halving down, to the 4:2:0 lines.
+  const int vsC = vs + 1;
+  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(vsC, framePic && !field && !ctx.seq->progressiveSequence);
+}
 
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb) {
   Reducer r(ctx, mb, false);

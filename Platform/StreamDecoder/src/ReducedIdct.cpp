@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Dsp.h"
+#include "ReducedSums.h"
 
 namespace StreamDecoder {
 
@@ -68,6 +69,17 @@ ReducedProductTables::ReducedProductTables() {
 }
 
 const ReducedProductTables kReducedProductTables;
+
+ReducedSumTables::ReducedSumTables() {
+  // Natural position k = 8 row + column is member k & 1 of pair k >> 1.
+  const ReducedProductTables& p = kReducedProductTables;
+  for (int h = 0; h < kBasisCount; ++h)
+    for (int v = 0; v < kBasisCount; ++v)
+      for (int k = 0; k < 64; ++k)
+        for (int o = 0; o < kProductOutputs; ++o) q[h][v][k][o] = p.p[h][v][k >> 1][o][k & 1];
+}
+
+const ReducedSumTables kReducedSumTables;  // after the product tables it reads
 
 namespace {
 

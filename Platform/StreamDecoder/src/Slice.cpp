@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "Decoder.h"
+#include "ReducedSums.h"
 #include "Tables.h"
 #include "Vlc.h"
 
 namespace StreamDecoder {
 
 namespace {
+
+static_assert(sizeof(Macroblock::sums[0]) == kProductOutputs * sizeof(int32_t), "a block's sums");
 
 struct SliceState {
   const PictureContext* ctx;
@@ -45,18 +48,40 @@ __attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& l
   return level != 0 && level != -2048;
 }
 
+// Where a block's dequantised coefficients go: into the block in natural
+// order, for the inverse DCT...
+struct BlockStore {
+  int16_t* blk;
+  const uint8_t* scan;
+  __attribute__((always_inline)) void Put(int i, int v) { blk[scan[i]] = static_cast<int16_t>(v); }
+};
+
+// ... or straight into the reduced outputs' first N sums (ReducedSums.h),
+// keeping the last value for the mismatch control and flat blocks.
+template <int N>
+struct SumStore {
+  ReducedSums<N> acc;
+  const int32_t* rows;  // kProductOutputs per natural position
+  const uint8_t* scan;
+  int last;
+  __attribute__((always_inline)) void Put(int i, int v) {
+    acc.Add(v, rows + kProductOutputs * scan[i]);
+    last = v;
+  }
+};
+
 // The coefficients of one block after its first (intra: after the DC
-// term), dequantised into blk in scan order: each entry's factor times the
-// weight, over 32. i is the scan position of the last coefficient so far,
-// parity the low bit of their sum. Returns false on an invalid code, an
-// escape with a forbidden level, or a position past 63.
+// term), dequantised into out by scan position: each entry's factor times
+// the weight, over 32. i is the scan position of the last coefficient so
+// far, parity the low bit of their sum. Returns false on an invalid code,
+// an escape with a forbidden level, or a position past 63.
 //
 // Each code, its sign and an escape fit in 24 bits; a sub-table adds at
 // most six to the root's eleven.
-template <bool kIntra>
+template <bool kIntra, class Store>
 __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctEntry* root, const DctEntry* table,
-                                                        DctEntry e, const int32_t* wq, const uint8_t* scan,
-                                                        int16_t* blk, int& i, int& parity) {
+                                                        DctEntry e, const int32_t* wq, Store& out, int& i,
+                                                        int& parity) {
   for (;;) {
     w.Skip(e.length);
     i += e.step;
@@ -74,11 +99,11 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
       if (i > 63) return false;
       const int factor = kIntra ? 2 * level : 2 * level + (level > 0 ? 1 : -1);
       const int v = SaturateRare((factor * wq[i]) / 32);
-      blk[scan[i]] = static_cast<int16_t>(v);
+      out.Put(i, v);
       parity ^= v;
     } else {
       const int v = SaturateRare((e.level * wq[i]) / 32);
-      blk[scan[i]] = static_cast<int16_t>(v);
+      out.Put(i, v);
       parity ^= v;
     }
     w.Ensure(24);
@@ -186,14 +211,43 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
 
 // Mismatch control (the sum's parity), and whether the DC term is the only
 // non-zero coefficient.
-__attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, int last, int parity) {
+__attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, BlockStore&, int last, int parity) {
   int16_t* blk = mb.block[b];
   if (!(parity & 1)) blk[63] ^= 1;
   mb.dcOnly[b] = last == 0 && blk[63] == 0;
 }
 
+// The same for summed blocks: the toggle of coefficient 63 (the last in
+// either scan) adds its change times that position's row.
+template <int N>
+__attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, SumStore<N>& s, int last, int parity) {
+  int x63 = last == 63 ? s.last : 0;
+  if (!(parity & 1)) {
+    s.acc.Add((x63 ^ 1) - x63, s.rows + kProductOutputs * 63);
+    x63 ^= 1;
+  }
+  mb.dcOnly[b] = last == 0 && x63 == 0;
+  mb.dc[b] = s.last;
+  if (!mb.dcOnly[b]) s.acc.Store(mb.sums[b]);
+}
+
+// A block's store, set up before its coefficients.
+__attribute__((always_inline)) inline BlockStore StoreFor(SliceState& st, Macroblock& mb, int b, BlockStore*) {
+  return BlockStore{mb.block[b], st.scan};
+}
+template <int N>
+__attribute__((always_inline)) inline SumStore<N> StoreFor(SliceState& st, Macroblock& mb, int b, SumStore<N>*) {
+  SumStore<N> s;
+  s.acc.Clear();
+  s.rows = st.ctx->sumRows[mb.fieldDct][b];
+  s.scan = st.scan;
+  s.last = 0;
+  return s;
+}
+
 // All blocks of an intra macroblock, through one window on the bits; the
 // caller tests for an overrun once the macroblock is read.
+template <class Store>
 bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
@@ -203,7 +257,6 @@ bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
   const VlcEntry* dcLuma = vlc.dcLuma.Entries().data();
   const VlcEntry* dcChroma = vlc.dcChroma.Entries().data();
   const int32_t* wq[2] = {Weights(st, 0), Weights(st, 1)};
-  const uint8_t* scan = st.scan;
   BitWindow w(br);
   for (int b = 0; b < blocks; ++b) {
     const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
@@ -221,14 +274,14 @@ bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
       diff = bits < (1 << (size - 1)) ? bits + 1 - (1 << size) : bits;
     }
     st.dcPred[cc] += diff;
-    int16_t* blk = mb.block[b];
     const int dcValue = Saturate(st.dcPred[cc] * ctx.intraDcMult);
-    blk[0] = static_cast<int16_t>(dcValue);
+    Store out = StoreFor(st, mb, b, static_cast<Store*>(nullptr));
+    out.Put(0, dcValue);
     w.Ensure(24);
     int i = 0, parity = dcValue;
-    if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], scan, blk, i, parity))
+    if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], out, i, parity))
       return false;
-    FinishBlock(mb, b, i, parity);
+    FinishBlock(mb, b, out, i, parity);
   }
   w.Commit();
   return true;
@@ -236,13 +289,13 @@ bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
 
 // The coded blocks of a non-intra macroblock (bit blocks - 1 - b of
 // pattern for block b), through one window on the bits.
+template <class Store>
 bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks, unsigned pattern) {
   const DctTable& table = st.vlc->nonIntra;
   const DctEntry* root = table.Root();
   const DctEntry* first = table.FirstRoot();
   const DctEntry* entries = table.Entries();
   const int32_t* wq[2] = {Weights(st, 2), Weights(st, 3)};
-  const uint8_t* scan = st.scan;
   BitWindow w(br);
   while (pattern) {
     const int top = 31 - __builtin_clz(pattern);
@@ -252,13 +305,31 @@ bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks, u
     // The first coefficient through a root of its own ("1 s" is run 0,
     // level 1, and no end of block comes).
     int i = -1, parity = 0;
-    if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], scan, mb.block[b], i,
-                             parity))
+    Store out = StoreFor(st, mb, b, static_cast<Store*>(nullptr));
+    if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], out, i, parity))
       return false;
-    FinishBlock(mb, b, i, parity);
+    FinishBlock(mb, b, out, i, parity);
   }
   w.Commit();
   return true;
+}
+
+// The loops for this picture: stored blocks, or summed ones with as many
+// sums as its luma blocks' outputs.
+bool IntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
+  switch (st.ctx->reducedSums) {
+    case 16: return IntraBlocks<SumStore<16>>(br, st, mb, blocks);
+    case 8: return IntraBlocks<SumStore<8>>(br, st, mb, blocks);
+    default: return IntraBlocks<BlockStore>(br, st, mb, blocks);
+  }
+}
+
+bool NonIntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks, unsigned pattern) {
+  switch (st.ctx->reducedSums) {
+    case 16: return NonIntraBlocks<SumStore<16>>(br, st, mb, blocks, pattern);
+    case 8: return NonIntraBlocks<SumStore<8>>(br, st, mb, blocks, pattern);
+    default: return NonIntraBlocks<BlockStore>(br, st, mb, blocks, pattern);
+  }
 }
 
 void ResetDc(SliceState& st) {
@@ -406,7 +477,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
       }
       mb.cbp = 0x3F;
       mb.cbp2 = blocks > 6 ? 3 : 0;
-      if (!IntraBlocks(br, st, mb, blocks)) {
+      if (!IntraBlocksOf(br, st, mb, blocks)) {
         std::memset(mb.block, 0, sizeof(mb.block));
         return false;
       }
@@ -426,7 +497,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
         if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
       const unsigned pattern = blocks > 6 ? unsigned(mb.cbp) << 2 | unsigned(mb.cbp2) : unsigned(mb.cbp);
-      if (pattern && !NonIntraBlocks(br, st, mb, blocks, pattern)) {
+      if (pattern && !NonIntraBlocksOf(br, st, mb, blocks, pattern)) {
         std::memset(mb.block, 0, sizeof(mb.block));
         return false;
       }

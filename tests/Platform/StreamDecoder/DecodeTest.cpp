@@ -124,8 +124,11 @@ TEST(StreamDecoderKernelChoice, KernelsAndSlicePoolGiveTheSamePictures) {
     bool chroma422;
     int hs, vs;
   };
-  for (const Case& k : {Case{false, 0, 0}, Case{false, 1, 1}, Case{false, 2, 0}, Case{false, 0, 1},
-                        Case{true, 0, 0}, Case{true, 1, 1}}) {
+  // (The portable kernels also keep the coefficients for the inverse DCT
+  // where the others sum them as they are read: 16 sums at 1,1 and 2,0, 8
+  // at 2,1.)
+  for (const Case& k : {Case{false, 0, 0}, Case{false, 1, 1}, Case{false, 2, 0}, Case{false, 2, 1},
+                        Case{false, 0, 1}, Case{true, 0, 0}, Case{true, 1, 1}, Case{true, 2, 1}}) {
     EncodeOptions o;
     o.interlaced = true;
     o.height = 160;

@@ -23,13 +23,15 @@ using sdtest::kWidth;
 
 // Three frames: an I/P frame (its P field predicting from its I field),
 // then two P/P frames.
-std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false, bool ownParity = false) {
+std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false, bool ownParity = false,
+                                 bool lastPosition = false) {
   std::mt19937 rng(topFirst ? 7 : 8);
   BitWriter w;
   FieldWriter f{w, rng};
   f.smooth = smooth;
   f.chroma422 = chroma422;
   f.ownParity = ownParity;
+  f.lastPosition = lastPosition;
   f.Sequence();
   const int first = topFirst ? 1 : 2, second = 3 - first;
   f.IntraField(first, 0);
@@ -154,6 +156,32 @@ TEST(FieldPictures, OwnParityWithoutAPastTakesTheFirstField) {
         }
         EXPECT_TRUE(out[0] == out[1]) << (topFirst ? "top" : "bottom") << " first, threads " << threads
                                       << ", shift " << shift;
+      }
+  }
+}
+
+// Blocks coded up to the last scan position, whose level the mismatch
+// control may change either way: the portable kernels (which store each
+// block for the inverse DCT) and the fastest (which sum reduced blocks as
+// they read them) give the same pictures at every size, 4:2:0 and 4:2:2.
+TEST(FieldPictures, LastPositionSameOnEveryKernel) {
+  for (bool chroma422 : {false, true}) {
+    std::vector<uint8_t> stream = FieldStream(true, false, chroma422, false, true);
+    std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+    for (int hs = 0; hs <= 2; ++hs)
+      for (int vs = 0; vs <= 1; ++vs) {
+        std::vector<uint8_t> out[2];
+        for (int portable = 0; portable < 2; ++portable) {
+          mpeg2dec::FrameStore store(stream, frames, hs, vs);
+          ASSERT_TRUE(store.Ok());
+          store.SetOption(StreamDecoder_OptionKernels, portable);
+          for (size_t i = 0; i < frames.size(); ++i) {
+            const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+            for (int c = 0; c < 3; ++c) out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+          }
+          EXPECT_EQ(store.Failures(), 0);
+        }
+        EXPECT_TRUE(out[0] == out[1]) << (chroma422 ? "4:2:2" : "4:2:0") << " shifts " << hs << "," << vs;
       }
   }
 }

@@ -65,6 +65,7 @@ struct FieldWriter {
   bool smooth = false;     // neighbouring blocks close in level, small coefficients
   bool chroma422 = false;  // 4:2:2: two blocks of each chroma plane per macroblock
   bool ownParity = false;  // the I/P frame's P field selects its own parity (invalid)
+  bool lastPosition = false;  // every block also codes the last scan position, at odd and even levels
   int lastDc = 128;
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -109,14 +110,24 @@ struct FieldWriter {
     w.Put(0, 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1);  // tff, frame_pred_frame_dct, ... progressive_frame, composite
   }
 
-  // Escape-coded coefficients (6-bit run, 12-bit level), at least `least`.
-  void Coefficients(int least) {
-    for (int k = Rand(least, 4); k > 0; --k) {
+  // Escape-coded coefficients (6-bit run, 12-bit level), at least `least`,
+  // after scan position `pos`.
+  void Coefficients(int least, int pos) {
+    auto escape = [&](int run, int level) {
       w.Code("000001");
-      w.Put(uint32_t(Rand(0, 5)), 6);
+      w.Put(uint32_t(run), 6);
+      w.Put(uint32_t(level) & 0xFFF, 12);
+    };
+    for (int k = Rand(least, 4); k > 0; --k) {
+      const int run = Rand(0, 5);
       int level = smooth ? Rand(-2, 2) : Rand(-20, 20);
       if (!level) level = 3;
-      w.Put(uint32_t(level) & 0xFFF, 12);
+      escape(run, level);
+      pos += run + 1;
+    }
+    if (lastPosition) {
+      const int level = Rand(-3, 3);
+      escape(62 - pos, level ? level : 2);
     }
     w.Code("10");  // end of block
   }
@@ -131,7 +142,7 @@ struct FieldWriter {
       for (int m = diff < 0 ? -diff : diff; m; m >>= 1) ++size;
       DcSize(w, cc != 0, size);
       if (size) w.Put(uint32_t(diff > 0 ? diff : diff + (1 << size) - 1), size);
-      Coefficients(0);
+      Coefficients(0, 0);
     }
   }
 
@@ -213,9 +224,9 @@ struct FieldWriter {
           w.Code(all ? "111" : "1010");
           const int lower = chroma422 ? Rand(0, 3) : 0;  // the second Cb and Cr blocks
           if (chroma422) w.Put(uint32_t(lower), 2);
-          for (int b = 0; b < (all ? 4 : 1); ++b) Coefficients(1);
+          for (int b = 0; b < (all ? 4 : 1); ++b) Coefficients(1, -1);
           for (int b = 6; b < 8; ++b)
-            if (lower & (2 >> (b - 6))) Coefficients(1);
+            if (lower & (2 >> (b - 6))) Coefficients(1, -1);
         }
       }
     }

@@ -2,7 +2,9 @@
 // portable prediction and inverse DCT bit for bit, for every tap set, block
 // shape and basis the decoder uses; the prediction repeats the plane's edges
 // and gives the exact half-sample average without reduction; the
-// fixed-point transform stays within one level of the exact averaged basis.
+// fixed-point transform stays within one level of the exact averaged basis;
+// summing a block's coefficients as they are read gives the product
+// kernel's pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "Dsp.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
+#include "ReducedSums.h"
 
 namespace {
 
@@ -407,6 +410,81 @@ TEST(ReducedKernels, ProductSumsFitLegalBlocks) {
         ASSERT_LT(bound, int64_t(1) << 30) << "bases " << h << "," << v << " output " << o;
       }
     }
+}
+
+// A block summed coefficient by coefficient, in any order, then finished
+// by each variant's kernel, equals the product kernel on the stored block,
+// for every reduction the decoder sums (vector and portable sums, 16 and 8
+// of them), flat blocks and a mix of down bases among a call's blocks
+// included. Sums past the outputs hold garbage the kernels must not read.
+template <int N, class Sums>
+void SumBlock(const int16_t* block, int h, int v, std::mt19937& rng, int32_t* out) {
+  int order[64];
+  for (int k = 0; k < 64; ++k) order[k] = k;
+  std::shuffle(order, order + 64, rng);
+  Sums sums;
+  sums.Clear();
+  for (int k : order)
+    if (block[k]) sums.Add(block[k], kReducedSumTables.q[h][v][k]);
+  for (int o = 0; o < kProductOutputs; ++o) out[o] = int32_t(0xA5A5A5A5u);
+  sums.Store(out);
+}
+
+TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
+  std::mt19937 rng(23);
+  for (const Dsp* dsp : Variants())
+    for (ReducedBasis h : {kBasisPairs4, kBasisQuads2})
+      for (int n : {16, 8})
+        for (int portableSums = 0; portableSums < 2; ++portableSums)
+          for (int trial = 0; trial < 150; ++trial) {
+            // Down bases whose outputs fit n sums.
+            std::vector<ReducedBasis> downs;
+            for (ReducedBasis v : kVertical)
+              if (ReducedBasisSize(h) * ReducedBasisSize(v) <= n) downs.push_back(v);
+            if (downs.empty()) continue;
+            const int count = 1 + int(rng() % 8);
+            const bool add = trial & 1;
+            alignas(32) int16_t want[8][64];
+            alignas(16) int32_t sums[8][kProductOutputs];
+            uint8_t a[8][8 * 8], b[8][8 * 8];
+            ReducedIdctBlock wantJobs[8];
+            ReducedSumsBlock gotJobs[8];
+            for (int i = 0; i < count; ++i) {
+              const bool dcOnly = rng() % 3 == 0;
+              if (dcOnly) {
+                std::memset(want[i], 0, sizeof want[i]);
+                want[i][0] = int16_t(int(rng() % 4096) - 2048);
+              } else {
+                RandomBlock(rng, int(rng() % 5), want[i]);
+              }
+              const int v = downs[rng() % downs.size()];
+              if (n == 16)
+                portableSums ? SumBlock<16, ReducedSumsPortable<16>>(want[i], h, v, rng, sums[i])
+                             : SumBlock<16, ReducedSums<16>>(want[i], h, v, rng, sums[i]);
+              else
+                portableSums ? SumBlock<8, ReducedSumsPortable<8>>(want[i], h, v, rng, sums[i])
+                             : SumBlock<8, ReducedSums<8>>(want[i], h, v, rng, sums[i]);
+              // The sums themselves are the product kernel's: its pair table's
+              // wrapping sums (a difference of a few 2^-16 would hardly show
+              // in the pictures).
+              const auto& pairs = kReducedProductTables.p[h][v];
+              for (int o = 0; o < ReducedBasisSize(h) * ReducedBasisSize(ReducedBasis(v)); ++o) {
+                uint32_t ref = 0;
+                for (int j = 0; j < kProductPairs; ++j)
+                  ref += uint32_t(want[i][2 * j] * pairs[j][o][0] + want[i][2 * j + 1] * pairs[j][o][1]);
+                ASSERT_EQ(ref, uint32_t(sums[i][o])) << "basis " << h << "," << v << " output " << o;
+              }
+              for (int j = 0; j < 64; ++j) a[i][j] = b[i][j] = uint8_t(rng());
+              wantJobs[i] = ReducedIdctBlock{want[i], a[i], 8, v, dcOnly};
+              gotJobs[i] = ReducedSumsBlock{sums[i], b[i], 8, v, want[i][0], dcOnly};
+            }
+            for (int i = 0; i < count; ++i) ReducedIdctBlocksC(&wantJobs[i], 1, h, add);
+            dsp->reducedSumsBlocks(gotJobs, count, h, add);
+            for (int i = 0; i < count; ++i)
+              ASSERT_EQ(0, std::memcmp(a[i], b[i], sizeof a[i]))
+                  << dsp->name << " basis " << h << " sums " << n << (portableSums ? " portable" : " vector")
+                  << " trial " << trial << " block " << i;
+          }
 }
 
 }  // namespace
