@@ -1,9 +1,13 @@
 // SSE2 form of the finish of summed reduced blocks: the rounding shift and
-// 16-bit saturation of the sums in four lanes at a time, the prediction
-// gathered into one register and added with saturation, then clipped by
-// the pack to bytes.
+// 16-bit saturation of the sums four lanes at a time (a flat block is its
+// term in every lane), the prediction's rows gathered straight into lanes
+// and added with saturation, then clipped by the pack to bytes and the rows
+// stored from their lanes.
 #include <emmintrin.h>
 
+#include <cstring>
+
+#include "NarrowLoads.h"
 #include "ReducedSums.h"
 
 namespace StreamDecoder {
@@ -16,26 +20,58 @@ inline __m128i Round(const __m128i* s) {
                          _mm_srai_epi32(_mm_add_epi32(_mm_load_si128(s + 1), half), kProductShift));
 }
 
+// Up to eight samples as 16-bit lanes: R rows of W samples from row r.
+template <int W, int R>
+inline __m128i Rows(const uint8_t* dst, int stride, int r) {
+  const uint8_t* p = dst + std::ptrdiff_t(r) * stride;
+  __m128i v;
+  if constexpr (W == 4) {
+    v = R == 2 ? _mm_unpacklo_epi32(LoadBytes4(p), LoadBytes4(p + stride)) : LoadBytes4(p);
+  } else {
+    const auto row = [&](int m) {
+      uint16_t x;
+      std::memcpy(&x, p + std::ptrdiff_t(m) * stride, 2);
+      return int(x);
+    };
+    v = _mm_insert_epi16(LoadBytes2(p), row(1), 1);
+    if constexpr (R == 4) v = _mm_insert_epi16(_mm_insert_epi16(v, row(2), 2), row(3), 3);
+  }
+  return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+template <int W, int H>
+inline void Store(uint8_t* dst, int stride, __m128i out) {
+  for (int m = 0; m < H; ++m, dst += stride) {
+    if constexpr (W == 4) {
+      const int x = _mm_cvtsi128_si32(out);
+      std::memcpy(dst, &x, 4);
+      out = _mm_srli_si128(out, 4);
+    } else {
+      const uint16_t x = uint16_t(_mm_cvtsi128_si32(out));
+      std::memcpy(dst, &x, 2);
+      out = _mm_srli_si128(out, 2);
+    }
+  }
+}
+
 template <int W, int H>
 void Finish(const ReducedSumsBlock& b, bool add) {
+  constexpr bool kTwo = W * H > 8;  // outputs past the first eight lanes
+  __m128i y0, y1;
   if (b.dcOnly) {
-    ReducedFlat<W>((b.dc + 4) >> 3, b.dst, b.stride, H, add);
-    return;
+    y0 = y1 = _mm_set1_epi16(int16_t((b.dc + 4) >> 3));
+  } else {
+    const __m128i* s = reinterpret_cast<const __m128i*>(b.sums);
+    y0 = Round(s);
+    y1 = kTwo ? Round(s + 2) : _mm_setzero_si128();
   }
-  const __m128i* s = reinterpret_cast<const __m128i*>(b.sums);
-  __m128i y0 = Round(s);
-  __m128i y1 = W * H > 8 ? Round(s + 2) : _mm_setzero_si128();
   if (add) {
-    uint64_t lo, hi;
-    ReducedRowsLoad<W, H>(b.dst, b.stride, lo, hi);
-    const __m128i d = _mm_set_epi64x(int64_t(hi), int64_t(lo)), zero = _mm_setzero_si128();
     // Saturating: whatever passes 32767 clips to 255 all the same.
-    y0 = _mm_adds_epi16(y0, _mm_unpacklo_epi8(d, zero));
-    y1 = _mm_adds_epi16(y1, _mm_unpackhi_epi8(d, zero));
+    constexpr int kRows = H < 8 / W ? H : 8 / W;  // rows per eight lanes
+    y0 = _mm_adds_epi16(y0, Rows<W, kRows>(b.dst, b.stride, 0));
+    if (kTwo) y1 = _mm_adds_epi16(y1, Rows<W, kRows>(b.dst, b.stride, kRows));
   }
-  const __m128i out = _mm_packus_epi16(y0, y1);
-  ReducedRowsStore<W, H>(b.dst, b.stride, uint64_t(_mm_cvtsi128_si64(out)),
-                         uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(out, out))));
+  Store<W, H>(b.dst, b.stride, _mm_packus_epi16(y0, y1));
 }
 
 template <int W>

@@ -446,7 +446,9 @@ TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
             const bool add = trial & 1;
             alignas(32) int16_t want[8][64];
             alignas(16) int32_t sums[8][kProductOutputs];
-            uint8_t a[8][8 * 8], b[8][8 * 8];
+            // Each block's area ends where its last output does: an
+            // over-read or over-write shows under the address sanitizer.
+            std::vector<uint8_t> a[8], b[8];
             ReducedIdctBlock wantJobs[8];
             ReducedSumsBlock gotJobs[8];
             for (int i = 0; i < count; ++i) {
@@ -474,14 +476,17 @@ TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
                   ref += uint32_t(want[i][2 * j] * pairs[j][o][0] + want[i][2 * j + 1] * pairs[j][o][1]);
                 ASSERT_EQ(ref, uint32_t(sums[i][o])) << "basis " << h << "," << v << " output " << o;
               }
-              for (int j = 0; j < 64; ++j) a[i][j] = b[i][j] = uint8_t(rng());
-              wantJobs[i] = ReducedIdctBlock{want[i], a[i], 8, v, dcOnly};
-              gotJobs[i] = ReducedSumsBlock{sums[i], b[i], 8, v, want[i][0], dcOnly};
+              const size_t area = size_t(ReducedBasisSize(ReducedBasis(v)) - 1) * 8 + size_t(ReducedBasisSize(h));
+              a[i].resize(area);
+              for (uint8_t& x : a[i]) x = uint8_t(rng());
+              b[i] = a[i];
+              wantJobs[i] = ReducedIdctBlock{want[i], a[i].data(), 8, v, dcOnly};
+              gotJobs[i] = ReducedSumsBlock{sums[i], b[i].data(), 8, v, want[i][0], dcOnly};
             }
             for (int i = 0; i < count; ++i) ReducedIdctBlocksC(&wantJobs[i], 1, h, add);
             dsp->reducedSumsBlocks(gotJobs, count, h, add);
             for (int i = 0; i < count; ++i)
-              ASSERT_EQ(0, std::memcmp(a[i], b[i], sizeof a[i]))
+              ASSERT_TRUE(a[i] == b[i])
                   << dsp->name << " basis " << h << " sums " << n << (portableSums ? " portable" : " vector")
                   << " trial " << trial << " block " << i;
           }
