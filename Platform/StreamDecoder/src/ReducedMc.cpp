@@ -27,6 +27,16 @@ void SetFilter(ReducedFilter& f, const int (&t)[kReducedTaps]) {
 constexpr int kWin = 32;
 constexpr int kWinRows = 2 * (16 + kReducedTaps) + 4;
 
+// Samples x0 .. x0 + n - 1 of a row `width` long, its edge samples repeated
+// beyond it.
+void CopyClamped(uint8_t* out, const uint8_t* row, int x0, int n, int width) {
+  const int lo = Clamp(-x0, 0, n);          // outputs left of the row
+  const int hi = Clamp(width - x0, lo, n);  // outputs before its end
+  std::memset(out, row[0], size_t(lo));
+  if (hi > lo) std::memcpy(out + lo, row + x0 + lo, size_t(hi - lo));
+  std::memset(out + hi, row[width - 1], size_t(n - hi));
+}
+
 }  // namespace
 
 ReducedTapTable::ReducedTapTable() {
@@ -125,8 +135,7 @@ void PredictReducedAtEdge(uint8_t* dst, int dstStride, const ReducedPlane& ref, 
   for (int r = 0; r < h + kReducedTaps - 1; ++r) {
     const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y0 + r, 0, ref.height - 1)) * ref.stride;
     if (across) std::memcpy(win + r * kWin, line + x0, size_t(ww));
-    else
-      for (int c = 0; c < ww; ++c) win[r * kWin + c] = line[Clamp(x0 + c, 0, ref.width - 1)];
+    else CopyClamped(win + r * kWin, line, x0, ww, ref.width);
   }
   ReducedMc(dst, dstStride, win, kWin, fx, fy, w, h, average, dsp);
 }
@@ -210,8 +219,7 @@ void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, i
     const int fieldRow = Clamp(r >> 1, 0, fieldHeight - 1);
     const uint8_t* line = frame.base + std::ptrdiff_t(2 * fieldRow + (r & 1)) * frame.stride;
     if (across) std::memcpy(win, line + x0, size_t(ww));
-    else
-      for (int c = 0; c < ww; ++c) win[c] = line[Clamp(x0 + c, 0, frame.width - 1)];
+    else CopyClamped(win, line, x0, ww, frame.width);
   }
 }
 
