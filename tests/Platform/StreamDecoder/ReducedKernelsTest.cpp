@@ -314,6 +314,19 @@ void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
   }
 }
 
+// One block of a macroblock: a third of them flat (only the DC term, which
+// is returned true), the rest of any kind above.
+bool RandomMacroblockBlock(std::mt19937& rng, int16_t* b) {
+  const bool dcOnly = rng() % 3 == 0;
+  if (dcOnly) {
+    std::memset(b, 0, 64 * sizeof(int16_t));
+    b[0] = int16_t(int(rng() % 4096) - 2048);
+  } else {
+    RandomBlock(rng, int(rng() % 5), b);
+  }
+  return dcOnly;
+}
+
 TEST(ReducedKernels, IdctVariantsMatchPortable) {
   std::mt19937 rng(5);
   for (const Dsp* dsp : Variants())
@@ -347,13 +360,7 @@ TEST(ReducedKernels, IdctBlocksVariantsMatchPortable) {
         uint8_t a[8][8 * 8], b[8][8 * 8];
         ReducedIdctBlock wantJobs[8], gotJobs[8];
         for (int i = 0; i < count; ++i) {
-          const bool dcOnly = rng() % 3 == 0;
-          if (dcOnly) {
-            std::memset(want[i], 0, sizeof want[i]);
-            want[i][0] = int16_t(int(rng() % 4096) - 2048);
-          } else {
-            RandomBlock(rng, int(rng() % 5), want[i]);
-          }
+          const bool dcOnly = RandomMacroblockBlock(rng, want[i]);
           std::memcpy(got[i], want[i], sizeof want[i]);
           for (int j = 0; j < 64; ++j) a[i][j] = b[i][j] = uint8_t(rng());
           const int v = kVertical[rng() % 5];
@@ -452,13 +459,7 @@ TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
             ReducedIdctBlock wantJobs[8];
             ReducedSumsBlock gotJobs[8];
             for (int i = 0; i < count; ++i) {
-              const bool dcOnly = rng() % 3 == 0;
-              if (dcOnly) {
-                std::memset(want[i], 0, sizeof want[i]);
-                want[i][0] = int16_t(int(rng() % 4096) - 2048);
-              } else {
-                RandomBlock(rng, int(rng() % 5), want[i]);
-              }
+              const bool dcOnly = RandomMacroblockBlock(rng, want[i]);
               const int v = downs[rng() % downs.size()];
               if (n == 16)
                 portableSums ? SumBlock<16, ReducedSumsPortable<16>>(want[i], h, v, rng, sums[i])
