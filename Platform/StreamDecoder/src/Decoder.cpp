@@ -118,7 +118,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
       const int horizontal = ReducedHorizontalBasis(hShift);
       for (int fieldDct = 0; fieldDct < 2; ++fieldDct)
         for (int b = 0; b < 8; ++b)
-          ctx.sumRows[fieldDct][b] = kReducedSumTables.q[horizontal][ctx.reducedVertical[fieldDct][b]][0];
+          ctx.sumRows[fieldDct][b] = ReducedSumRows(pic.alternateScan, horizontal, ctx.reducedVertical[fieldDct][b]);
     }
     ctx.secondField = fieldsDone == 1;
     mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);

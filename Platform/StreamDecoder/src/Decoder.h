@@ -58,8 +58,8 @@ struct PictureContext {
   bool chroma422 = false;      // 4:2:2 chroma, taken down to the 4:2:0 layout
   // Every block at most 16 outputs: summed as it is read (ReducedSums.h),
   // with this many sums (0: stored for the inverse DCT), from these rows of
-  // the product by DCT type (frame, field) and block, whose down bases are
-  // reducedVertical.
+  // the product in the picture's scan order, by DCT type (frame, field) and
+  // block, whose down bases are reducedVertical.
   int reducedSums = 0;
   const int32_t* sumRows[2][8] = {};
   int reducedVertical[2][8] = {};

@@ -5,6 +5,7 @@
 
 #include "Dsp.h"
 #include "ReducedSums.h"
+#include "Tables.h"
 
 namespace StreamDecoder {
 
@@ -73,10 +74,14 @@ const ReducedProductTables kReducedProductTables;
 ReducedSumTables::ReducedSumTables() {
   // Natural position k = 8 row + column is member k & 1 of pair k >> 1.
   const ReducedProductTables& p = kReducedProductTables;
-  for (int h = 0; h < kBasisCount; ++h)
-    for (int v = 0; v < kBasisCount; ++v)
-      for (int k = 0; k < 64; ++k)
-        for (int o = 0; o < kProductOutputs; ++o) q[h][v][k][o] = p.p[h][v][k >> 1][o][k & 1];
+  for (int alternate = 0; alternate < 2; ++alternate) {
+    const uint8_t* scan = alternate ? kAlternateScan : kZigzagScan;
+    for (int h = 0; h < 2; ++h)
+      for (int v = 0; v < kBasisCount; ++v)
+        for (int n = 0; n < 64; ++n)
+          for (int o = 0; o < kProductOutputs; ++o)
+            q[alternate][h][v][n][o] = p.p[kBasisPairs4 + h][v][scan[n] >> 1][o][scan[n] & 1];
+  }
 }
 
 const ReducedSumTables kReducedSumTables;  // after the product tables it reads

@@ -24,13 +24,20 @@ namespace StreamDecoder {
 constexpr bool ReducedSumsFit(int hShift, int vShift) { return hShift + vShift >= 2; }
 constexpr int ReducedSumsOutputs(int hShift, int vShift) { return (8 >> hShift) * (8 >> vShift); }
 
-// P by natural position: q[h][v][k][o] = P[o][k] (sign-extended; zero for
-// outputs past the reduction's count), one 64-byte row per position.
+// P by scan position, so that the loops need not look the position up:
+// q[scan][h][v][n][o] = P[o][k] for the coefficient k at position n of the
+// zigzag (scan 0) or alternate (1) scan, h counted from kBasisPairs4 (the
+// summed reductions are all reduced across); sign-extended, zero for
+// outputs past the reduction's count; one 64-byte row per position.
 struct ReducedSumTables {
-  alignas(64) int32_t q[kBasisCount][kBasisCount][64][kProductOutputs];
+  alignas(64) int32_t q[2][2][kBasisCount][64][kProductOutputs];
   ReducedSumTables();
 };
 extern const ReducedSumTables kReducedSumTables;
+
+inline const int32_t* ReducedSumRows(bool alternateScan, int horizontal, int vertical) {
+  return kReducedSumTables.q[alternateScan][horizontal - kBasisPairs4][vertical][0];
+}
 
 // One block's first N sums (N a multiple of 4, at least the reduction's
 // outputs): the portable form, the reference the others equal bit for

@@ -61,11 +61,10 @@ struct BlockStore {
 template <int N>
 struct SumStore {
   ReducedSums<N> acc;
-  const int32_t* rows;  // kProductOutputs per natural position
-  const uint8_t* scan;
+  const int32_t* rows;  // kProductOutputs per scan position
   int last;
   __attribute__((always_inline)) void Put(int i, int v) {
-    acc.Add(v, rows + kProductOutputs * scan[i]);
+    acc.Add(v, rows + kProductOutputs * i);
     last = v;
   }
 };
@@ -217,7 +216,7 @@ __attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, Bl
   mb.dcOnly[b] = last == 0 && blk[63] == 0;
 }
 
-// The same for summed blocks: the toggle of coefficient 63 (the last in
+// The same for summed blocks: the toggle of coefficient 63 (position 63 of
 // either scan) adds its change times that position's row.
 template <int N>
 __attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, SumStore<N>& s, int last, int parity) {
@@ -240,7 +239,6 @@ __attribute__((always_inline)) inline SumStore<N> StoreFor(SliceState& st, Macro
   SumStore<N> s;
   s.acc.Clear();
   s.rows = st.ctx->sumRows[mb.fieldDct][b];
-  s.scan = st.scan;
   s.last = 0;
   return s;
 }

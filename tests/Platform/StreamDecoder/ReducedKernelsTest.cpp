@@ -18,6 +18,7 @@
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
 #include "ReducedSums.h"
+#include "Tables.h"
 
 namespace {
 
@@ -426,13 +427,17 @@ TEST(ReducedKernels, ProductSumsFitLegalBlocks) {
 // included. Sums past the outputs hold garbage the kernels must not read.
 template <int N, class Sums>
 void SumBlock(const int16_t* block, int h, int v, std::mt19937& rng, int32_t* out) {
+  // Either scan's rows, by scan position.
+  const bool alternate = rng() & 1;
+  const uint8_t* scan = alternate ? kAlternateScan : kZigzagScan;
+  const int32_t* rows = ReducedSumRows(alternate, h, v);
   int order[64];
-  for (int k = 0; k < 64; ++k) order[k] = k;
+  for (int n = 0; n < 64; ++n) order[n] = n;
   std::shuffle(order, order + 64, rng);
   Sums sums;
   sums.Clear();
-  for (int k : order)
-    if (block[k]) sums.Add(block[k], kReducedSumTables.q[h][v][k]);
+  for (int n : order)
+    if (block[scan[n]]) sums.Add(block[scan[n]], rows + kProductOutputs * n);
   for (int o = 0; o < kProductOutputs; ++o) out[o] = int32_t(0xA5A5A5A5u);
   sums.Store(out);
 }
