@@ -113,6 +113,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
     ctx.fieldMode = vShift && !seq.progressiveSequence;
     ctx.chroma422 = seq.chromaFormat == 2;
     for (int fieldDct = 0; fieldDct < 2; ++fieldDct) ReducedVerticalBases(ctx, fieldDct, ctx.reducedVertical[fieldDct]);
+    PrepareReduced(ctx);
     ctx.reducedSums = mDsp->summedBlocks && ReducedSumsFit(hShift, vShift) ? ReducedSumsOutputs(hShift, vShift) : 0;
     if (ctx.reducedSums) {
       const int horizontal = ReducedHorizontalBasis(hShift);

@@ -7,6 +7,7 @@
 
 #include "Dsp.h"
 #include "Headers.h"
+#include "ReducedMc.h"
 #include "SliceTasks.h"
 #include "StreamDecoder/StreamDecoder.h"
 
@@ -63,6 +64,15 @@ struct PictureContext {
   int reducedSums = 0;
   const int32_t* sumRows[2][8] = {};
   int reducedVertical[2][8] = {};
+  // What reduced reconstruction's macroblocks share (PrepareReduced).
+  struct Reduced {
+    int vsC = 0;             // chroma lines reduced by 2^vsC (one more for 4:2:2)
+    bool fields[3] = {};     // per plane: reduced lines average within one field
+    int w[3] = {}, h[3] = {};  // a macroblock's size in each plane
+    uint8_t* dst[3] = {};    // this picture's lines of the target (a field's, for a field picture)
+    int dstStride[3] = {};
+    ReducedPlane past[3] = {}, future[3] = {}, target[3] = {};  // whole frames
+  } reduced;
 };
 
 class Decoder {
@@ -123,6 +133,9 @@ void ReducedVerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertic
 // 4:2:0 lines and added to the chroma the full-size path predicted (as
 // 4:2:0 chroma) or, for an intra macroblock, put.
 void ReconstructReducedChroma(const PictureContext& ctx, Macroblock& mb);
+
+// Sets ctx.reduced for the picture ctx describes, before its slices.
+void PrepareReduced(PictureContext& ctx);
 
 // Fills damaged macroblocks from the past reference (grey without one).
 void ConcealMacroblock(const PictureContext& ctx, int mbx, int mby);

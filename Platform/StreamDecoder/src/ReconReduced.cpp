@@ -69,26 +69,14 @@ class Reducer {
  public:
   // chromaOnly: the chroma residual alone; the full-size path does the luma
   // and predicts the chroma as 4:2:0 chroma.
-  Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly) : mCtx(ctx), mMb(mb) {
-    mFirst = chromaOnly ? 1 : 0;
-    mHs = ctx.hShift;
-    mVs = ctx.vShift;
-    m422 = ctx.seq->chromaFormat == 2;
-    mVsC = mVs + (m422 ? 1 : 0);
-    mFields[0] = ctx.fieldMode;
-    mFields[1] = mFields[2] = !ctx.seq->progressiveSequence && mVsC > 0;
-    mW[0] = 16 >> mHs;
-    mH[0] = 16 >> mVs;
-    mW[1] = mW[2] = 8 >> mHs;
-    mH[1] = mH[2] = 8 >> mVs;
-  }
+  Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly)
+      : mCtx(ctx), mL(ctx.reduced), mMb(mb), mFirst(chromaOnly ? 1 : 0), mHs(ctx.hShift), mVs(ctx.vShift),
+        m422(ctx.chroma422) {}
 
-  // Reduced plane c of f: the frame, or one field of it.
-  ReducedPlane PlaneOf(const Frame& f, int c, int field) const {
-    int w = c ? mCtx.frameWidth / 2 : mCtx.frameWidth;
-    int h = c ? mCtx.frameHeight / 2 : mCtx.frameHeight;
-    if (field < 0) return ReducedPlane{f.plane[c], f.stride[c], w, h};
-    return ReducedPlane{f.plane[c] + (field ? f.stride[c] : 0), f.stride[c] * 2, w, h / 2};
+  // Reduced plane c of a frame's planes: the frame, or one field of it.
+  static ReducedPlane PlaneOf(const ReducedPlane* f, int c, int field) {
+    if (field < 0) return f[c];
+    return ReducedPlane{f[c].base + (field ? f[c].stride : 0), f[c].stride * 2, f[c].width, f[c].height / 2};
   }
 
   // The macroblock's left edge in full-resolution half samples of plane c
@@ -100,11 +88,11 @@ class Reducer {
   // (field `field`, -1 for the frame) of f, the block's top-left at reduced
   // line `line` of that plane, with vector (vx, vy) in full-resolution half
   // samples of that plane.
-  void PredictPlane(MbPrediction& out, int c, int r0, int rowStep, int n, const Frame& f, int field, int line, int vx,
-                    int vy, bool average) const {
+  void PredictPlane(MbPrediction& out, int c, int r0, int rowStep, int n, const ReducedPlane* f, int field, int line,
+                    int vx, int vy, bool average) const {
     if (n <= 0 || c < mFirst) return;
-    const int w = mW[c];
-    const int vs = c ? mVsC : mVs;
+    const int w = mL.w[c];
+    const int vs = c ? mL.vsC : mVs;
     const McAxis ax{mHs, LeftEdge(c) + vx}, ay{vs, (line << vs) * 2 + vy};
     if (c == 0) {
       PredictReduced(out.plane[0] + r0 * out.stride[0], rowStep * out.stride[0], PlaneOf(f, 0, field), ax, ay, w, n,
@@ -122,8 +110,8 @@ class Reducer {
 
   // All three planes; luma rows as given (chroma follows at half), the
   // luma vector in full-resolution half samples.
-  void Predict(MbPrediction& out, int row0, int rowStep, int rows, const Frame& f, int field, int lumaLine, int vx,
-               int vy, bool average) const {
+  void Predict(MbPrediction& out, int row0, int rowStep, int rows, const ReducedPlane* f, int field, int lumaLine,
+               int vx, int vy, bool average) const {
     PredictPlane(out, 0, row0, rowStep, rows, f, field, lumaLine, vx, vy, average);
     PredictPlane(out, 1, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, ChromaY(vy),
                  average);
@@ -131,31 +119,30 @@ class Reducer {
 
   // A frame vector in interlaced material at half height, field by field
   // (see PredictReducedByFields).
-  void PredictFrameVectorByFields(MbPrediction& out, int c, const Frame& ref, int vx, int vy) const {
+  void PredictFrameVectorByFields(MbPrediction& out, int c, const ReducedPlane* ref, int vx, int vy) const {
     const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
-    const int mbLine = mMb.y * mH[c];                         // reduced frame line of the macroblock
+    const int mbLine = mMb.y * mL.h[c];                         // reduced frame line of the macroblock
     const McAxis ax{mHs, LeftEdge(c) + pvx};
-    const int vs = c ? mVsC : mVs;
+    const int vs = c ? mL.vsC : mVs;
     if (c == 0) {
-      PredictReducedByFields(out.plane[0], out.stride[0], PlaneOf(ref, 0, -1), ax, vs, mbLine, pvy, mW[0], mH[0],
-                             *mCtx.dsp);
+      PredictReducedByFields(out.plane[0], out.stride[0], ref[0], ax, vs, mbLine, pvy, mL.w[0], mL.h[0], *mCtx.dsp);
       return;
     }
-    PredictReducedPairByFields(out.plane[1], out.plane[2], out.stride[1], out.stride[2], PlaneOf(ref, 1, -1),
-                               PlaneOf(ref, 2, -1), ax, vs, mbLine, pvy, mW[1], mH[1], *mCtx.dsp);
+    PredictReducedPairByFields(out.plane[1], out.plane[2], out.stride[1], out.stride[2], ref[1], ref[2], ax, vs,
+                               mbLine, pvy, mL.w[1], mL.h[1], *mCtx.dsp);
   }
 
   void Direction(MbPrediction& out, int s) const {
     const Picture& pic = *mCtx.pic;
-    const Frame& ref = s ? mCtx.future : mCtx.past;
+    const ReducedPlane* ref = s ? mL.future : mL.past;
     const bool framePic = pic.structure == kFramePicture;
-    const int mh = mH[0];
+    const int mh = mL.h[0];
     if (framePic) {
       const int mbLine = mMb.y * mh;  // first reduced frame line of the macroblock
       if (mMb.motionType == 2) {
         const int vx = mMb.mv[0][s][0], vy = mMb.mv[0][s][1];
         for (int c = 0; c < 2; ++c) {  // luma, then both chroma planes
-          if (mFields[c]) PredictFrameVectorByFields(out, c, ref, vx, vy);
+          if (mL.fields[c]) PredictFrameVectorByFields(out, c, ref, vx, vy);
           else if (c == 0) PredictPlane(out, 0, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
           else PredictPlane(out, c, 0, 1, mh / 2, ref, -1, mbLine / 2, vx / 2, ChromaY(vy), false);
         }
@@ -183,21 +170,21 @@ class Reducer {
     // As at full size: the second field of a P frame predicts from its own
     // frame's first field, which, without a past picture, stands in for a
     // select of its own parity too.
-    auto fieldRef = [&](int& fs) -> const Frame& {
+    auto fieldRef = [&](int& fs) -> const ReducedPlane* {
       if (s == 0 && mCtx.secondField && pic.codingType == kCodingP && (fs != parity || !mCtx.hasPast)) {
         fs = 1 - parity;
-        return mCtx.target;
+        return mL.target;
       }
-      return s ? mCtx.future : mCtx.past;
+      return s ? mL.future : mL.past;
     };
     if (mMb.motionType == 1) {
       int fs = mMb.fieldSelect[0][s];
-      const Frame& ref = fieldRef(fs);
+      const ReducedPlane* ref = fieldRef(fs);
       Predict(out, 0, 1, mh, ref, fs, mbLine, mMb.mv[0][s][0], mMb.mv[0][s][1], false);
     } else if (mMb.motionType == 2) {
       for (int half = 0; half < 2; ++half) {
         int fs = mMb.fieldSelect[half][s];
-        const Frame& ref = fieldRef(fs);
+        const ReducedPlane* ref = fieldRef(fs);
         Predict(out, half * mh / 2, 1, mh / 2, ref, fs, mbLine + half * mh / 2, mMb.mv[half][s][0],
                 mMb.mv[half][s][1], false);
       }
@@ -205,29 +192,18 @@ class Reducer {
       const int* v = mMb.mv[0][0];
       int dv[2] = {((v[0] + (v[0] > 0)) >> 1) + mMb.dmv[0], ((v[1] + (v[1] > 0)) >> 1) + (parity ? 1 : -1) + mMb.dmv[1]};
       int fsSame = parity, fsOther = 1 - parity;
-      const Frame& refSame = fieldRef(fsSame);
-      const Frame& refOther = fieldRef(fsOther);
+      const ReducedPlane* refSame = fieldRef(fsSame);
+      const ReducedPlane* refOther = fieldRef(fsOther);
       Predict(out, 0, 1, mh, refSame, fsSame, mbLine, v[0], v[1], false);
       Predict(out, 0, 1, mh, refOther, fsOther, mbLine, dv[0], dv[1], true);
     }
   }
 
   void Run(Macroblock& mb) {
-    const Picture& pic = *mCtx.pic;
-    const bool framePic = pic.structure == kFramePicture;
-    const int parity = pic.structure == kBottomField ? 1 : 0;
+    const bool framePic = mCtx.pic->structure == kFramePicture;
+    const int* stride = mL.dstStride;
     uint8_t* dst[3];
-    int stride[3];
-    for (int c = 0; c < 3; ++c) {
-      int s = mCtx.target.stride[c];
-      uint8_t* base = mCtx.target.plane[c];
-      if (!framePic) {
-        base += parity * s;
-        s *= 2;
-      }
-      dst[c] = base + std::ptrdiff_t(mb.y * mH[c]) * s + mb.x * mW[c];
-      stride[c] = s;
-    }
+    for (int c = 0; c < 3; ++c) dst[c] = mL.dst[c] + std::ptrdiff_t(mb.y * mL.h[c]) * stride[c] + mb.x * mL.w[c];
     const bool intra = mb.type & kMbIntra;
     if (!intra && !mFirst) {
       // The first direction straight into the picture; a second one (whose
@@ -237,9 +213,9 @@ class Reducer {
       if (forward || backward) Direction(first, forward ? 0 : 1);
       if (forward && backward) {
         PackedPrediction packed;
-        MbPrediction second{{packed.y, packed.cb, packed.cr}, {mW[0], mW[1], mW[2]}};
+        MbPrediction second{{packed.y, packed.cb, packed.cr}, {mL.w[0], mL.w[1], mL.w[2]}};
         Direction(second, 1);
-        for (int c = 0; c < 3; ++c) AverageInto(dst[c], stride[c], second.plane[c], mW[c], mH[c], *mCtx.dsp);
+        for (int c = 0; c < 3; ++c) AverageInto(dst[c], stride[c], second.plane[c], mL.w[c], mL.h[c], *mCtx.dsp);
       }
     }
     const int cbp = intra ? 0x3F : mb.cbp;
@@ -270,7 +246,7 @@ class Reducer {
       // 4:2:2: two blocks of each chroma plane, one above the other (or the
       // two fields, with field DCT), taken down to this picture's chroma lines.
       const int cbp2 = intra ? 3 : mb.cbp2;
-      const int bhC = 8 >> mVsC;
+      const int bhC = 8 >> mL.vsC;
       for (int c = 1; c < 3; ++c)
         for (int half = 0; half < 2; ++half) {
           const int b = 3 + c + 2 * half;
@@ -286,13 +262,11 @@ class Reducer {
 
  private:
   const PictureContext& mCtx;
+  const PictureContext::Reduced& mL;
   const Macroblock& mMb;
-  int mHs = 0, mVs = 0;
-  int mFirst = 0;       // first plane reconstructed here
-  int mVsC = 0;         // chroma lines reduced by 2^mVsC (one more for 4:2:2)
-  bool m422 = false;
-  bool mFields[3] = {};  // per plane: reduced lines average within one field
-  int mW[3], mH[3];
+  const int mFirst;  // first plane reconstructed here
+  const int mHs, mVs;
+  const bool m422;
 };
 
 }  // namespace
@@ -316,6 +290,29 @@ void ReducedVerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertic
   // 4:2:2 chroma: one more halving down, to the 4:2:0 lines.
   const int vsC = vs + 1;
   for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(vsC, framePic && !field && !ctx.seq->progressiveSequence);
+}
+
+void PrepareReduced(PictureContext& ctx) {
+  PictureContext::Reduced& r = ctx.reduced;
+  const bool m422 = ctx.seq->chromaFormat == 2;
+  r.vsC = ctx.vShift + (m422 ? 1 : 0);
+  r.fields[0] = ctx.fieldMode;
+  r.fields[1] = r.fields[2] = !ctx.seq->progressiveSequence && r.vsC > 0;
+  r.w[0] = 16 >> ctx.hShift;
+  r.h[0] = 16 >> ctx.vShift;
+  r.w[1] = r.w[2] = 8 >> ctx.hShift;
+  r.h[1] = r.h[2] = 8 >> ctx.vShift;
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
+  for (int c = 0; c < 3; ++c) {
+    const int s = ctx.target.stride[c];
+    r.dst[c] = ctx.target.plane[c] + (framePic ? 0 : parity * s);
+    r.dstStride[c] = framePic ? s : 2 * s;
+    const int w = c ? ctx.frameWidth / 2 : ctx.frameWidth, h = c ? ctx.frameHeight / 2 : ctx.frameHeight;
+    r.past[c] = ReducedPlane{ctx.past.plane[c], ctx.past.stride[c], w, h};
+    r.future[c] = ReducedPlane{ctx.future.plane[c], ctx.future.stride[c], w, h};
+    r.target[c] = ReducedPlane{ctx.target.plane[c], ctx.target.stride[c], w, h};
+  }
 }
 
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb) {
