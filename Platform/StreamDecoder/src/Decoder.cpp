@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "ReducedSums.h"
 #include "Vlc.h"
 
 namespace StreamDecoder {
@@ -112,15 +111,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
     ctx.dsp = mDsp;
     ctx.fieldMode = vShift && !seq.progressiveSequence;
     ctx.chroma422 = seq.chromaFormat == 2;
-    for (int fieldDct = 0; fieldDct < 2; ++fieldDct) ReducedVerticalBases(ctx, fieldDct, ctx.reducedVertical[fieldDct]);
     PrepareReduced(ctx);
-    ctx.reducedSums = mDsp->summedBlocks && ReducedSumsFit(hShift, vShift) ? ReducedSumsOutputs(hShift, vShift) : 0;
-    if (ctx.reducedSums) {
-      const int horizontal = ReducedHorizontalBasis(hShift);
-      for (int fieldDct = 0; fieldDct < 2; ++fieldDct)
-        for (int b = 0; b < 8; ++b)
-          ctx.sumRows[fieldDct][b] = ReducedSumRows(pic.alternateScan, horizontal, ctx.reducedVertical[fieldDct][b]);
-    }
     ctx.secondField = fieldsDone == 1;
     mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
     ctx.mbDone = &mMbDone;

@@ -33,9 +33,9 @@ struct Macroblock {
   int dmv[2] = {};
   bool dcOnly[8] = {};
   alignas(32) int16_t block[8][64] = {};  // 4:2:2 adds a second Cb and Cr block below the first
-  // Pictures whose blocks the coefficient loops sum (PictureContext::
-  // reducedSums) leave each coded block's output sums here instead, or for
-  // a flat block (dcOnly) its DC term; set per coded block.
+  // Pictures whose blocks the coefficient loops sum (reduced.sums of the
+  // PictureContext) leave each coded block's output sums here instead, or
+  // for a flat block (dcOnly) its DC term; set per coded block.
   alignas(16) int32_t sums[8][16];
   int dc[8];
 };
@@ -57,21 +57,21 @@ struct PictureContext {
   int hShift = 0, vShift = 0;  // output reduced by these powers of two
   bool fieldMode = false;      // half height of interlaced material: fields kept apart
   bool chroma422 = false;      // 4:2:2 chroma, taken down to the 4:2:0 layout
-  // Every block at most 16 outputs: summed as it is read (ReducedSums.h),
-  // with this many sums (0: stored for the inverse DCT), from these rows of
-  // the product in the picture's scan order, by DCT type (frame, field) and
-  // block, whose down bases are reducedVertical.
-  int reducedSums = 0;
-  const int32_t* sumRows[2][8] = {};
-  int reducedVertical[2][8] = {};
   // What reduced reconstruction's macroblocks share (PrepareReduced).
   struct Reduced {
+    int horizontal = 0;      // the reduced inverse DCT's basis across (ReducedBasis)
     int vsC = 0;             // chroma lines reduced by 2^vsC (one more for 4:2:2)
     bool fields[3] = {};     // per plane: reduced lines average within one field
     int w[3] = {}, h[3] = {};  // a macroblock's size in each plane
     uint8_t* dst[3] = {};    // this picture's lines of the target (a field's, for a field picture)
     int dstStride[3] = {};
     ReducedPlane past[3] = {}, future[3] = {}, target[3] = {};  // whole frames
+    int vertical[2][8] = {};  // the basis down of each block, by DCT type (frame, field)
+    // Every block at most 16 outputs: summed as it is read (ReducedSums.h),
+    // with this many sums (0: stored for the inverse DCT), from these rows
+    // of the product in the picture's scan order, by DCT type and block.
+    int sums = 0;
+    const int32_t* sumRows[2][8] = {};
   } reduced;
 };
 
@@ -124,17 +124,13 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
 // for 4:2:2 sequences, whose chroma is reduced to the 4:2:0 layout.
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb);
 
-// The reduced inverse DCT's bases (ReducedBasis) of this picture's blocks:
-// across, and down for each block of a macroblock with or without field DCT.
-int ReducedHorizontalBasis(int hShift);
-void ReducedVerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertical)[8]);
-
 // The chroma residual of a 4:2:2 macroblock at full size, taken down to
 // 4:2:0 lines and added to the chroma the full-size path predicted (as
 // 4:2:0 chroma) or, for an intra macroblock, put.
 void ReconstructReducedChroma(const PictureContext& ctx, Macroblock& mb);
 
-// Sets ctx.reduced for the picture ctx describes, before its slices.
+// Sets what reduced reconstruction and the summing coefficient loops need
+// of the picture ctx describes (ctx.reduced), before its slices.
 void PrepareReduced(PictureContext& ctx);
 
 // Fills damaged macroblocks from the past reference (grey without one).

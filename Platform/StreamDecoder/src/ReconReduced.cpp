@@ -28,6 +28,27 @@ Basis VerticalBasis(int shift, bool fieldsApart) {
   return fieldsApart ? kBasisFieldQuads2 : kBasisQuads2;
 }
 
+int HorizontalBasis(int hShift) {
+  return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
+}
+
+// Frame-organised blocks of interlaced material keep their fields apart;
+// field-DCT blocks and field pictures' hold one field already.
+void VerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertical)[8]) {
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  const int vs = ctx.vShift;
+  const bool field = framePic && fieldDct;
+  for (int b = 0; b < 4; ++b) vertical[b] = VerticalBasis(vs, framePic && !field && ctx.fieldMode);
+  if (ctx.seq->chromaFormat != 2) {
+    vertical[4] = vertical[5] = VerticalBasis(vs, framePic && ctx.fieldMode);
+    vertical[6] = vertical[7] = kBasisFull8;  // no such blocks
+    return;
+  }
+  // 4:2:2 chroma: one more halving down, to the 4:2:0 lines.
+  const int vsC = vs + 1;
+  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(vsC, framePic && !field && !ctx.seq->progressiveSequence);
+}
+
 // Rows of a packed W x h prediction (W 4 or 2) averaged into dst, a row
 // to a word: per byte, (a | b) - ((a ^ b) >> 1) is (a + b + 1) >> 1, and
 // never borrows from the next byte.
@@ -219,15 +240,15 @@ class Reducer {
       }
     }
     const int cbp = intra ? 0x3F : mb.cbp;
-    const int horizontal = ReducedHorizontalBasis(mHs);
+    const int horizontal = mL.horizontal;
     const int bw = 8 >> mHs, bh = 8 >> mVs;
-    const int* vertical = mCtx.reducedVertical[mb.fieldDct];
+    const int* vertical = mCtx.reduced.vertical[mb.fieldDct];
     // The coded blocks gathered for one kernel call: their coefficients, or
     // the sums the coefficient loops made of them.
     ReducedIdctBlock blocks[8];
     ReducedSumsBlock summed[8];
     int n = 0;
-    const bool sums = mCtx.reducedSums;
+    const bool sums = mCtx.reduced.sums;
     const auto take = [&](int b, uint8_t* d, int s) {
       if (sums) summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
       else blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical[b], mb.dcOnly[b]};
@@ -271,30 +292,10 @@ class Reducer {
 
 }  // namespace
 
-int ReducedHorizontalBasis(int hShift) {
-  return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
-}
-
-// Frame-organised blocks of interlaced material keep their fields apart;
-// field-DCT blocks and field pictures' hold one field already.
-void ReducedVerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertical)[8]) {
-  const bool framePic = ctx.pic->structure == kFramePicture;
-  const int vs = ctx.vShift;
-  const bool field = framePic && fieldDct;
-  for (int b = 0; b < 4; ++b) vertical[b] = VerticalBasis(vs, framePic && !field && ctx.fieldMode);
-  if (ctx.seq->chromaFormat != 2) {
-    vertical[4] = vertical[5] = VerticalBasis(vs, framePic && ctx.fieldMode);
-    vertical[6] = vertical[7] = kBasisFull8;  // no such blocks
-    return;
-  }
-  // 4:2:2 chroma: one more halving down, to the 4:2:0 lines.
-  const int vsC = vs + 1;
-  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(vsC, framePic && !field && !ctx.seq->progressiveSequence);
-}
-
 void PrepareReduced(PictureContext& ctx) {
   PictureContext::Reduced& r = ctx.reduced;
   const bool m422 = ctx.seq->chromaFormat == 2;
+  r.horizontal = HorizontalBasis(ctx.hShift);
   r.vsC = ctx.vShift + (m422 ? 1 : 0);
   r.fields[0] = ctx.fieldMode;
   r.fields[1] = r.fields[2] = !ctx.seq->progressiveSequence && r.vsC > 0;
@@ -313,6 +314,12 @@ void PrepareReduced(PictureContext& ctx) {
     r.future[c] = ReducedPlane{ctx.future.plane[c], ctx.future.stride[c], w, h};
     r.target[c] = ReducedPlane{ctx.target.plane[c], ctx.target.stride[c], w, h};
   }
+  for (int fieldDct = 0; fieldDct < 2; ++fieldDct) VerticalBases(ctx, fieldDct, r.vertical[fieldDct]);
+  const bool sums = ctx.dsp->summedBlocks && ReducedSumsFit(ctx.hShift, ctx.vShift);
+  r.sums = sums ? ReducedSumsOutputs(ctx.hShift, ctx.vShift) : 0;
+  for (int fieldDct = 0; fieldDct < 2 && sums; ++fieldDct)
+    for (int b = 0; b < 8; ++b)
+      r.sumRows[fieldDct][b] = ReducedSumRows(ctx.pic->alternateScan, r.horizontal, r.vertical[fieldDct][b]);
 }
 
 void ReconstructReduced(const PictureContext& ctx, Macroblock& mb) {

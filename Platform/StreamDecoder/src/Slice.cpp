@@ -238,7 +238,7 @@ template <int N>
 __attribute__((always_inline)) inline SumStore<N> StoreFor(SliceState& st, Macroblock& mb, int b, SumStore<N>*) {
   SumStore<N> s;
   s.acc.Clear();
-  s.rows = st.ctx->sumRows[mb.fieldDct][b];
+  s.rows = st.ctx->reduced.sumRows[mb.fieldDct][b];
   s.last = 0;
   return s;
 }
@@ -315,7 +315,7 @@ bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks, u
 // The loops for this picture: stored blocks, or summed ones with as many
 // sums as its luma blocks' outputs.
 bool IntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
-  switch (st.ctx->reducedSums) {
+  switch (st.ctx->reduced.sums) {
     case 16: return IntraBlocks<SumStore<16>>(br, st, mb, blocks);
     case 8: return IntraBlocks<SumStore<8>>(br, st, mb, blocks);
     default: return IntraBlocks<BlockStore>(br, st, mb, blocks);
@@ -323,7 +323,7 @@ bool IntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
 }
 
 bool NonIntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks, unsigned pattern) {
-  switch (st.ctx->reducedSums) {
+  switch (st.ctx->reduced.sums) {
     case 16: return NonIntraBlocks<SumStore<16>>(br, st, mb, blocks, pattern);
     case 8: return NonIntraBlocks<SumStore<8>>(br, st, mb, blocks, pattern);
     default: return NonIntraBlocks<BlockStore>(br, st, mb, blocks, pattern);
