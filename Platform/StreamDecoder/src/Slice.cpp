@@ -246,7 +246,7 @@ __attribute__((always_inline)) inline SumStore<N> StoreFor(SliceState& st, Macro
 // All blocks of an intra macroblock, through one window on the bits; the
 // caller tests for an overrun once the macroblock is read.
 template <class Store>
-bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
+__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
   const DctTable& table = ctx.pic->intraVlcFormat ? vlc.intraOne : vlc.intraZero;
@@ -288,7 +288,8 @@ bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
 // The coded blocks of a non-intra macroblock (bit blocks - 1 - b of
 // pattern for block b), through one window on the bits.
 template <class Store>
-bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks, unsigned pattern) {
+__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks,
+                                                          unsigned pattern) {
   const DctTable& table = st.vlc->nonIntra;
   const DctEntry* root = table.Root();
   const DctEntry* first = table.FirstRoot();
@@ -312,22 +313,32 @@ bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks, u
   return true;
 }
 
-// The loops for this picture: stored blocks, or summed ones with as many
-// sums as its luma blocks' outputs.
-bool IntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
-  switch (st.ctx->reduced.sums) {
-    case 16: return IntraBlocks<SumStore<16>>(br, st, mb, blocks);
-    case 8: return IntraBlocks<SumStore<8>>(br, st, mb, blocks);
-    default: return IntraBlocks<BlockStore>(br, st, mb, blocks);
-  }
+// The loops for this picture: stored blocks inline in the slice loop (the
+// full-size path), summed ones out of line with as many sums as the
+// picture's luma blocks have outputs.
+template <int N>
+__attribute__((noinline)) bool SummedIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
+  return IntraBlocks<SumStore<N>>(br, st, mb, blocks);
 }
 
-bool NonIntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks, unsigned pattern) {
-  switch (st.ctx->reduced.sums) {
-    case 16: return NonIntraBlocks<SumStore<16>>(br, st, mb, blocks, pattern);
-    case 8: return NonIntraBlocks<SumStore<8>>(br, st, mb, blocks, pattern);
-    default: return NonIntraBlocks<BlockStore>(br, st, mb, blocks, pattern);
-  }
+template <int N>
+__attribute__((noinline)) bool SummedNonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks,
+                                                    unsigned pattern) {
+  return NonIntraBlocks<SumStore<N>>(br, st, mb, blocks, pattern);
+}
+
+__attribute__((always_inline)) inline bool IntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
+  const int sums = st.ctx->reduced.sums;
+  if (__builtin_expect(sums == 0, 1)) return IntraBlocks<BlockStore>(br, st, mb, blocks);
+  return sums == 16 ? SummedIntraBlocks<16>(br, st, mb, blocks) : SummedIntraBlocks<8>(br, st, mb, blocks);
+}
+
+__attribute__((always_inline)) inline bool NonIntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks,
+                                                            unsigned pattern) {
+  const int sums = st.ctx->reduced.sums;
+  if (__builtin_expect(sums == 0, 1)) return NonIntraBlocks<BlockStore>(br, st, mb, blocks, pattern);
+  return sums == 16 ? SummedNonIntraBlocks<16>(br, st, mb, blocks, pattern)
+                    : SummedNonIntraBlocks<8>(br, st, mb, blocks, pattern);
 }
 
 void ResetDc(SliceState& st) {
