@@ -32,21 +32,21 @@ int HorizontalBasis(int hShift) {
   return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
 }
 
-// Frame-organised blocks of interlaced material keep their fields apart;
+// Frame-organised blocks of interlaced material keep their fields apart
+// (the picture's field rules r.fields, with its chroma reduction r.vsC);
 // field-DCT blocks and field pictures' hold one field already.
-void VerticalBases(const PictureContext& ctx, bool fieldDct, int (&vertical)[8]) {
+void VerticalBases(const PictureContext& ctx, const PictureContext::Reduced& r, bool fieldDct, int (&vertical)[8]) {
   const bool framePic = ctx.pic->structure == kFramePicture;
-  const int vs = ctx.vShift;
   const bool field = framePic && fieldDct;
-  for (int b = 0; b < 4; ++b) vertical[b] = VerticalBasis(vs, framePic && !field && ctx.fieldMode);
-  if (ctx.seq->chromaFormat != 2) {
-    vertical[4] = vertical[5] = VerticalBasis(vs, framePic && ctx.fieldMode);
+  for (int b = 0; b < 4; ++b) vertical[b] = VerticalBasis(ctx.vShift, framePic && !field && r.fields[0]);
+  if (!ctx.chroma422) {
+    vertical[4] = vertical[5] = VerticalBasis(r.vsC, framePic && r.fields[1]);
     vertical[6] = vertical[7] = kBasisFull8;  // no such blocks
     return;
   }
-  // 4:2:2 chroma: one more halving down, to the 4:2:0 lines.
-  const int vsC = vs + 1;
-  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(vsC, framePic && !field && !ctx.seq->progressiveSequence);
+  // 4:2:2: two blocks of each chroma plane, taken down to the 4:2:0 lines
+  // (a field-DCT pair holds the two fields).
+  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(r.vsC, framePic && !field && r.fields[1]);
 }
 
 // Rows of a packed W x h prediction (W 4 or 2) averaged into dst, a row
@@ -242,13 +242,13 @@ class Reducer {
     const int cbp = intra ? 0x3F : mb.cbp;
     const int horizontal = mL.horizontal;
     const int bw = 8 >> mHs, bh = 8 >> mVs;
-    const int* vertical = mCtx.reduced.vertical[mb.fieldDct];
+    const int* vertical = mL.vertical[mb.fieldDct];
     // The coded blocks gathered for one kernel call: their coefficients, or
     // the sums the coefficient loops made of them.
     ReducedIdctBlock blocks[8];
     ReducedSumsBlock summed[8];
     int n = 0;
-    const bool sums = mCtx.reduced.sums;
+    const bool sums = mL.sums;
     const auto take = [&](int b, uint8_t* d, int s) {
       if (sums) summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
       else blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical[b], mb.dcOnly[b]};
@@ -294,9 +294,8 @@ class Reducer {
 
 void PrepareReduced(PictureContext& ctx) {
   PictureContext::Reduced& r = ctx.reduced;
-  const bool m422 = ctx.seq->chromaFormat == 2;
   r.horizontal = HorizontalBasis(ctx.hShift);
-  r.vsC = ctx.vShift + (m422 ? 1 : 0);
+  r.vsC = ctx.vShift + (ctx.chroma422 ? 1 : 0);
   r.fields[0] = ctx.fieldMode;
   r.fields[1] = r.fields[2] = !ctx.seq->progressiveSequence && r.vsC > 0;
   r.w[0] = 16 >> ctx.hShift;
@@ -314,7 +313,7 @@ void PrepareReduced(PictureContext& ctx) {
     r.future[c] = ReducedPlane{ctx.future.plane[c], ctx.future.stride[c], w, h};
     r.target[c] = ReducedPlane{ctx.target.plane[c], ctx.target.stride[c], w, h};
   }
-  for (int fieldDct = 0; fieldDct < 2; ++fieldDct) VerticalBases(ctx, fieldDct, r.vertical[fieldDct]);
+  for (int fieldDct = 0; fieldDct < 2; ++fieldDct) VerticalBases(ctx, r, fieldDct, r.vertical[fieldDct]);
   const bool sums = ctx.dsp->summedBlocks && ReducedSumsFit(ctx.hShift, ctx.vShift);
   r.sums = sums ? ReducedSumsOutputs(ctx.hShift, ctx.vShift) : 0;
   for (int fieldDct = 0; fieldDct < 2 && sums; ++fieldDct)

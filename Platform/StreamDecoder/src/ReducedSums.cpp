@@ -1,6 +1,5 @@
 #include "ReducedSums.h"
 
-
 namespace StreamDecoder {
 
 namespace {
@@ -15,13 +14,13 @@ void ReducedSumsBlocksC(const ReducedSumsBlock* blocks, int count, int horizonta
   for (int i = 0; i < count; ++i) {
     const ReducedSumsBlock& b = blocks[i];
     const int outH = ReducedBasisSize(ReducedBasis(b.vertical));
-    uint8_t* dst = b.dst;
     if (b.dcOnly) {
       const int dc = (b.dc + 4) >> 3;
-      for (int m = 0; m < outH; ++m, dst += b.stride)
-        for (int n = 0; n < outW; ++n) dst[n] = Clip8(add ? dst[n] + dc : dc);
+      if (outW == 4) ReducedFlat<4>(dc, b.dst, b.stride, outH, add);
+      else ReducedFlat<2>(dc, b.dst, b.stride, outH, add);
       continue;
     }
+    uint8_t* dst = b.dst;
     for (int m = 0; m < outH; ++m, dst += b.stride)
       for (int n = 0; n < outW; ++n) {
         const int y = Sat16(int32_t(uint32_t(b.sums[m * outW + n]) + (1u << (kProductShift - 1))) >> kProductShift);

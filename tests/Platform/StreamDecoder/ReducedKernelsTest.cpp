@@ -425,7 +425,7 @@ TEST(ReducedKernels, ProductSumsFitLegalBlocks) {
 // for every reduction the decoder sums (vector and portable sums, 16 and 8
 // of them), flat blocks and a mix of down bases among a call's blocks
 // included. Sums past the outputs hold garbage the kernels must not read.
-template <int N, class Sums>
+template <class Sums>
 void SumBlock(const int16_t* block, int h, int v, std::mt19937& rng, int32_t* out) {
   // Either scan's rows, by scan position.
   const bool alternate = rng() & 1;
@@ -467,11 +467,11 @@ TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
               const bool dcOnly = RandomMacroblockBlock(rng, want[i]);
               const int v = downs[rng() % downs.size()];
               if (n == 16)
-                portableSums ? SumBlock<16, ReducedSumsPortable<16>>(want[i], h, v, rng, sums[i])
-                             : SumBlock<16, ReducedSums<16>>(want[i], h, v, rng, sums[i]);
+                portableSums ? SumBlock<ReducedSumsPortable<16>>(want[i], h, v, rng, sums[i])
+                             : SumBlock<ReducedSums<16>>(want[i], h, v, rng, sums[i]);
               else
-                portableSums ? SumBlock<8, ReducedSumsPortable<8>>(want[i], h, v, rng, sums[i])
-                             : SumBlock<8, ReducedSums<8>>(want[i], h, v, rng, sums[i]);
+                portableSums ? SumBlock<ReducedSumsPortable<8>>(want[i], h, v, rng, sums[i])
+                             : SumBlock<ReducedSums<8>>(want[i], h, v, rng, sums[i]);
               // The sums themselves are the product kernel's: its pair table's
               // wrapping sums (a difference of a few 2^-16 would hardly show
               // in the pictures).
