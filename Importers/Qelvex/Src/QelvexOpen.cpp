@@ -17,7 +17,6 @@
 namespace Qelvex {
 namespace {
 
-constexpr std::uint32_t kDecoderBufferSize = 0x180000;
 // Read buffering the host is asked to keep for the file.
 constexpr std::uint64_t kIoBufferHint = 0xC00000;
 
@@ -28,22 +27,29 @@ void CloseFiles(std::vector<boost::shared_ptr<Gantri::File>>& files) {
   }
 }
 
-void CloseDecoder(Qelvex& module) {
-  if (module.mDecoderHandle) StreamDecoder_CloseFile(module.mDecoderHandle);
-  module.mDecoderHandle = nullptr;
-  module.mDecoderBuffer = nullptr;
-  module.mDecoderPrimed = false;
+// Closes every media file and the decoder buffer instance. The list, its
+// indexes and the references to the closed files stay: a request still
+// holding a file then reads nothing from it.
+void CloseFilesAndDecoder(Qelvex& module) {
+  if (module.mMediaFiles) {
+    for (MediaFileDescriptor& descriptor : *module.mMediaFiles) {
+      tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
+      if (descriptor.file && descriptor.file->IsOpen()) descriptor.file->Close();
+    }
+  }
+  module.mDecoder.Close();
 }
 
-// A failed open closes what it opened: the media files and the decoder
-// buffer instance. The list and its indexes stay for the next attempt.
+// A failed open closes what it opened and drops the files as well: the host
+// destroys an instance whose first open failed. The list and its indexes
+// stay for the next attempt.
 void FailOpen(Qelvex& module) {
+  CloseFilesAndDecoder(module);
   for (MediaFileDescriptor& descriptor : *module.mMediaFiles) {
     tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
     descriptor.file.reset();
   }
   CloseFiles(module.mOpenFiles);
-  CloseDecoder(module);
 }
 
 }  // namespace
@@ -60,30 +66,9 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
   mImporterID = record->importerID;
 
   // Opened before (and not closed since): the files and decoder are ready.
-  if (mDecoderHandle || mDecoderBuffer) return resultSuccess;
+  if (mDecoder.IsOpen()) return resultSuccess;
 
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sFpixCreator(kFpixCreator2Suite);
-  static SuiteSlot sFpixCache(kFpixCacheSuite);
-  static SuiteSlot sTime(kTimeSuite);
-  static SuiteSlot sAccelerator(kMediaAcceleratorSuite);
-  StreamDecoder_Services services{};
-  services.fpixCacheSuite = sFpixCache.Get();
-  services.fpixCreator2Suite = sFpixCreator.Get();
-  services.fpixSuite = sFpix.Get();
-  services.timeSuite = sTime.Get();
-  services.mediaAcceleratorSuite = sAccelerator.Get();
-  services.importerID = mImporterID;
-
-  StreamDecoder_Handle handle = nullptr;
-  std::uint8_t* buffer = nullptr;
-  StreamDecoder_OpenBufferInstance(&services, kDecoderBufferSize, &handle, &buffer);
-  if (!buffer) {
-    if (handle) StreamDecoder_CloseFile(handle);
-    return resultDecoderUnavailable;
-  }
-  mDecoderHandle = handle;
-  mDecoderBuffer = buffer;
+  if (!mDecoder.Open(mImporterID)) return resultDecoderUnavailable;
 
   if (auto* status = reinterpret_cast<ImportOpenStatusRec*>(param1)) status->decoderReady = 1;
 
@@ -124,13 +109,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
 int32_t Qelvex::Close(ImportParam) {
   // An audio request on another thread is still reading the files.
   if (mAudioBusy.load()) return resultSuccess;
-  if (mMediaFiles) {
-    for (MediaFileDescriptor& descriptor : *mMediaFiles) {
-      tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
-      if (descriptor.file && descriptor.file->IsOpen()) descriptor.file->Close();
-    }
-  }
-  CloseDecoder(*this);
+  CloseFilesAndDecoder(*this);
   return resultSuccess;
 }
 

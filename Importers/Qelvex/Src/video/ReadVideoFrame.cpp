@@ -1,10 +1,10 @@
-#include "Gantri/File.h"
+#include "video/ReadVideoFrame.h"
+
 #include "Pixbridge/PixelFormat.h"
 #include "Suites.h"
 #include "index/PictureIndex.h"
 #include "tessel/Contract.h"
 #include "video/FailureFill.h"
-#include "video/FrameFetch.h"
 
 namespace Qelvex {
 namespace {
@@ -25,29 +25,7 @@ bool PlanesOf(const FpixSuite1& fpix, FpixHandle buffer, RK_PixelFormat layout, 
   return true;
 }
 
-// A picture of the clip's own entries is read as every other read is. One
-// outside them is a reference of a clip that starts or ends inside its file
-// (the I or P picture before its first frame, the anchor after its last);
-// it is read from the same file under the same lock.
-std::uint32_t ReadCodedPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                               const IndexEntry& entry, std::uint8_t* destination) {
-  if (EntryInClip(descriptor, entryIndex))
-    return ReadPicture(descriptor, entryIndex, destination, kDecoderBufferSize);
-  if (entry.pictureSize == 0 || entry.pictureSize > kDecoderBufferSize || !descriptor.readLock)
-    return 0;
-  tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
-  const boost::shared_ptr<Gantri::File> file = descriptor.file;
-  if (!file || !file->IsOpen())
-    return 0;
-  return file->Read(entry.pictureOffset, destination, entry.pictureSize) == entry.pictureSize ? entry.pictureSize : 0;
-}
-
 }  // namespace
-
-bool EntryInClip(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex) {
-  return entryIndex >= descriptor.frameOffset &&
-         std::uint64_t(entryIndex) < std::uint64_t(descriptor.frameOffset) + descriptor.frameCount;
-}
 
 std::int32_t DecoderPictureType(std::uint8_t indexPictureType) {
   switch (indexPictureType) {
@@ -75,7 +53,7 @@ bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& des
 
   IndexEntry entry;
   const bool known = ReadIndexEntry(descriptor, entryIndex, entry);
-  const std::uint32_t bytes = known ? ReadCodedPicture(descriptor, entryIndex, entry, decoder.mDataBuffer) : 0;
+  const std::uint32_t bytes = known ? ReadFilePicture(descriptor, entryIndex, decoder.mDataBuffer) : 0;
   if (bytes == 0) {
     // The decoder never saw the picture; show the failure colour rather than
     // whatever the new buffer held.
