@@ -4,15 +4,21 @@
 // reopens the media files and a decoder buffer instance with the list it
 // already has. An open that fails leaves nothing of its own open behind: the
 // host destroys an instance whose first open failed without closing it.
+#include <string>
+
 #include <boost/make_shared.hpp>
 
 #include "Gantri/File.h"
+#include "Gantri/PathUtils.h"
 #include "ImporterFileSuites.h"
 #include "ImporterSuites.h"
 #include "Qelvex.h"
 #include "Suites.h"
+#include "clip/ClipProperties.h"
 #include "clip/MediaFileList.h"
 #include "index/PictureIndex.h"
+#include "tessel/Trace.h"
+#include "video/StreamFrameSize.h"
 
 namespace Qelvex {
 namespace {
@@ -50,6 +56,29 @@ void FailOpen(Qelvex& module) {
     descriptor.file.reset();
   }
   CloseFiles(module.mOpenFiles);
+}
+
+tessel::debug::TraceGate gRejectionTrace("Qelvex", 0);
+
+// The host sizes its frame buffers by the clip's metadata; a first media
+// file whose stream declares another size is not the clip the metadata
+// describes. Without a usable metadata file or sequence header there is
+// nothing to compare, and the clip properties answer for the metadata.
+bool FrameSizeAgrees(Qelvex& module) {
+  if (module.mMediaFiles->empty()) return true;
+  const MediaFileDescriptor& first = module.mMediaFiles->front();
+  ClipFormat declared;
+  std::int32_t width = 0, height = 0;
+  if (ReadClipFormat(first.xmlPath, declared) != ClipFormatStatus::kOk ||
+      !StreamFrameSize(first, module.mDecoder, width, height))
+    return true;
+  if (std::uint32_t(width) == declared.width && std::uint32_t(height) == declared.height) return true;
+  if (gRejectionTrace.Enabled())
+    gRejectionTrace.Send("Qelvex frame size " + std::to_string(declared.width) + "x" +
+                         std::to_string(declared.height) + " of the clip's metadata disagrees with " +
+                         std::to_string(width) + "x" + std::to_string(height) + " of the video stream in " +
+                         Gantri::PathUtils::ToDisplayString(first.mediaPath) + ", rejecting this file.");
+  return false;
 }
 
 }  // namespace
@@ -102,6 +131,10 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
       }
     }
     descriptor.audioFrameCount = AudioSampleCount(descriptor);
+  }
+  if (!FrameSizeAgrees(*this)) {
+    FailOpen(*this);
+    return resultFileRejected;
   }
   return resultSuccess;
 }
