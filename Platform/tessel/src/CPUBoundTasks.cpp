@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "tessel/Threads.h"
 
@@ -51,7 +52,9 @@ class Batch {
   void Wait() {
     std::unique_lock<std::mutex> lock(mMutex);
     mDone.wait(lock, [&] { return mFinished == mCount; });
-    if (mError) std::rethrow_exception(mError);
+    // Taken out, so that the exception lives with the caller alone and not
+    // with a pool thread that may hold the batch a little longer.
+    if (std::exception_ptr error = std::exchange(mError, nullptr)) std::rethrow_exception(error);
   }
 
  private:

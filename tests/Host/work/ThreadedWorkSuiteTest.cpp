@@ -23,7 +23,8 @@ TEST(ThreadedWorkSuite, ServesTheProcessPoolThroughTheBasicSuite) {
   EXPECT_EQ(workers, Host::WorkerPool::Instance().WorkerCount());
   EXPECT_EQ(suite.GetWorkerCount(nullptr), FpixErrorArgument);
 
-  static std::atomic<int> runs{0};
+  static std::atomic<int> runs;
+  runs = 0;
   static int context = 0;
   ThreadedWorkHandle handle = 0;
   ASSERT_EQ(suite.RegisterWorkCallback(
