@@ -65,9 +65,9 @@ TEST(Murmur3Mixer, PiecesGiveTheHashOfTheWhole) {
   std::mt19937 random(7);
   std::string input(300, '\0');
   for (char& c : input) c = static_cast<char>(random());
-  const Guid whole = Hash(input, 0xC29DE5B8264CD69Eull, 0xC29DE5B8264CD69Eull);
+  const Guid whole = Hash(input, 0xC29DE5B8264CD69Eull, 0x0123456789ABCDEFull);
   for (int trial = 0; trial < 200; ++trial) {
-    Murmur3Mixer mixer(0xC29DE5B8264CD69Eull, 0xC29DE5B8264CD69Eull);
+    Murmur3Mixer mixer(0xC29DE5B8264CD69Eull, 0x0123456789ABCDEFull);
     size_t at = 0;
     while (at < input.size()) {
       const size_t piece = std::min<size_t>(random() % 40, input.size() - at);  // empty pieces too
@@ -92,6 +92,10 @@ TEST(Murmur3Mixer, EachStateWordSeedsTheHash) {
   for (size_t i = 0; i < std::size(results); ++i)
     for (size_t j = i + 1; j < std::size(results); ++j) EXPECT_NE(results[i], results[j]) << i << " " << j;
   EXPECT_EQ(Hash(input, 5, 9), Hash(input, 5, 9));
+  Murmur3Mixer byDefault;
+  byDefault.Mix(input);
+  EXPECT_EQ(byDefault.ToGuid(), results[4]) << "the default state is kDefaultState in both words";
+  EXPECT_EQ(Murmur3Mixer::kDefaultState, 0xC29DE5B8264CD69Eull);
 }
 
 TEST(Guid, TextGroupsTheBytesAsLittleEndianFields) {

@@ -1,9 +1,10 @@
 // The 128-bit MurmurHash3 mixing for 64-bit machines (MurmurHash3_x64_128)
 // over a stream of bytes given in any number of pieces.
 //
-// The two 64-bit state words start at the values given to the constructor;
-// the published hash with a 32-bit seed s is Murmur3Mixer(s, s). Mixing the
-// same bytes gives the same result however they are split.
+// The two 64-bit state words start at the values given to the constructor,
+// or both at kDefaultState; the published hash with a 32-bit seed s is
+// Murmur3Mixer(s, s). Mixing the same bytes gives the same result however
+// they are split.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,9 @@ namespace utility {
 
 class Murmur3Mixer {
  public:
+  static constexpr uint64_t kDefaultState = 0xC29DE5B8264CD69Eull;
+
+  Murmur3Mixer() : Murmur3Mixer(kDefaultState, kDefaultState) {}
   Murmur3Mixer(uint64_t state1, uint64_t state2) : mH1(state1), mH2(state2) {}
 
   void Mix(const void* data, size_t size);
