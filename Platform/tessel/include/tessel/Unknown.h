@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 namespace tessel {
 namespace classref {
