@@ -17,9 +17,6 @@
 
 namespace {
 
-using sdtest::BitWriter;
-using sdtest::FieldWriter;
-
 struct StreamCase {
   const char* name;
   int width, height;
@@ -29,39 +26,12 @@ struct StreamCase {
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
-// Display order I B B P B P, coded I/P P/P B/B B/B P/P B/B: each B frame has
-// both anchors around it, and its second field predicts from the same two
-// frames as its first.
 std::vector<uint8_t> BidirectionalStream(const StreamCase& c) {
-  std::mt19937 rng(c.width + (c.topFirst ? 1 : 2) + (c.smooth ? 10 : 20));
-  BitWriter w;
-  FieldWriter f{w, rng};
-  f.width = c.width;
-  f.height = c.height;
-  f.smooth = c.smooth;
-  f.exact = true;
-  f.Sequence();
-  const int first = c.topFirst ? 1 : 2, second = 3 - first;
-  f.IntraField(first, 0);
-  f.PredictedField(second, 0, true);
-  auto anchor = [&](int tr) {
-    f.PredictedField(first, tr, false);
-    f.PredictedField(second, tr, false);
-  };
-  auto bidirectional = [&](int tr) {
-    f.BidirectionalField(first, tr);
-    f.BidirectionalField(second, tr);
-  };
-  anchor(3);
-  bidirectional(1);
-  bidirectional(2);
-  anchor(5);
-  bidirectional(4);
-  w.StartCode(0xB7);
-  return w.Finish();
+  return sdtest::BidirectionalFieldStream(c.width, c.height, c.topFirst, c.smooth,
+                                          uint32_t(c.width + (c.topFirst ? 1 : 2) + (c.smooth ? 10 : 20)));
 }
 
-constexpr size_t kFrames = 6;
+constexpr size_t kFrames = sdtest::kBidirectionalFrames;
 
 class BidirectionalFields : public testing::TestWithParam<StreamCase> {};
 

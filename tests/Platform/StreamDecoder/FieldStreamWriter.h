@@ -370,4 +370,39 @@ struct FieldWriter {
   }
 };
 
+// A stream of exact blocks in display order I B B P B P, coded I/P P/P B/B
+// B/B P/P B/B: each B frame has both anchors around it, and its second field
+// predicts from the same two frames as its first. smooth: flat blocks on a
+// gentle wave, which a reduced picture holds.
+inline constexpr int kBidirectionalFrames = 6;
+inline std::vector<uint8_t> BidirectionalFieldStream(int width, int height, bool topFirst, bool smooth,
+                                                     uint32_t seed) {
+  std::mt19937 rng(seed);
+  BitWriter w;
+  FieldWriter f{w, rng};
+  f.width = width;
+  f.height = height;
+  f.smooth = smooth;
+  f.exact = true;
+  f.Sequence();
+  const int first = topFirst ? 1 : 2, second = 3 - first;
+  f.IntraField(first, 0);
+  f.PredictedField(second, 0, true);
+  auto anchor = [&](int tr) {
+    f.PredictedField(first, tr, false);
+    f.PredictedField(second, tr, false);
+  };
+  auto bidirectional = [&](int tr) {
+    f.BidirectionalField(first, tr);
+    f.BidirectionalField(second, tr);
+  };
+  anchor(3);
+  bidirectional(1);
+  bidirectional(2);
+  anchor(5);
+  bidirectional(4);
+  w.StartCode(0xB7);
+  return w.Finish();
+}
+
 }  // namespace sdtest
