@@ -207,6 +207,7 @@ struct GopTimecodeCase {
     bool drop;
     const char* startTc;
     std::vector<std::string> gops;  // in decoding order
+    bool halfStep = false;
 };
 
 // Keeps test listings readable: the case's name instead of its bytes.
@@ -222,6 +223,7 @@ TEST_P(CardGopTimecode, GopHeadersCarryTheRunningTimecode)
     o.gop = c.gop;
     o.dropFrame = c.drop;
     o.startTimecode = c.startTc;
+    o.halfStep = c.halfStep;
     const cardgen::Manifest m = cardgen::MakeCards(o);
     const Demuxed d = Demux(fs::path(o.outDir) / m.clips[0].mp4);
     std::vector<std::string> seen;
@@ -239,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         GopTimecodeCase{"open", "1080p25", cardgen::GopMode::Open, false, "01:02:03:04", {"01:02:03:04", "01:02:03:17"}},
         // Numbers 00 and 01 of minute 1 are dropped between the two GOPs.
         GopTimecodeCase{"drop_frame", "1080i59.94", cardgen::GopMode::Closed, true, "00:00:59;20", {"00:00:59;20", "00:01:00;07"}},
-        GopTimecodeCase{"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, false, "00:00:00:00", {"00:00:00:00", "00:00:00:12"}}),
+        GopTimecodeCase{"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, false, "00:00:00:00", {"00:00:00:00", "00:00:00:12"}},
+        // 59.94p drop-frame counts pairs of pictures at 29.97 drop-frame:
+        // twelve pictures on from ;25 cross into minute 1, where ;00 and ;01
+        // do not exist.
+        GopTimecodeCase{"drop_frame_5994p", "720p59.94", cardgen::GopMode::Closed, true, "00:00:59;25", {"00:00:59;25", "00:01:00;03"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
