@@ -164,7 +164,8 @@ struct FieldWriter {
           }
         }
       }
-      if (drawn.size() < size_t(least)) drawn.push_back({smooth ? 0 : 39, 1});  // 24 or 32 and more: multiples of 8
+      // Level 1 at (4,4) dequantises to 16 or 32, at the DC (non-intra) to 24.
+      if (drawn.size() < size_t(least)) drawn.push_back({smooth ? 0 : 39, 1});
     } else {
       int at = pos;
       for (int k = Rand(least, 4); k > 0; --k) {
