@@ -55,8 +55,10 @@ extern "C" {
 typedef intptr_t ImportParam;
 
 /* ---------------------------------------------------------------------------
- * Selectors (valid values 0 to 74). Selectors without a name are answered
- * with fixed codes and carry no data the host needs to fill.
+ * Selectors (valid values 0 to 74). Every other value is answered with
+ * resultUnsupported. The selectors after selGetCreationDate have no handler:
+ * the plug-in answers them itself and the host fills no data for them; each
+ * is named for its answer.
  * ------------------------------------------------------------------------- */
 enum ImportSelector {
   selInit = 0,                  /* p1: ImportInitRec*                                   */
@@ -77,6 +79,40 @@ enum ImportSelector {
   selGetTimecode = 52,          /* p2: record, instance first                           */
   selGetSubtypeNames = 54,      /* p2: ImportSubtypeNamesRec** (filled by the plug-in)  */
   selGetCreationDate = 55,      /* p1: record, p2: instance                             */
+
+  /* resultSuccess. Instance first in the record at p2. */
+  selAcknowledged13 = 13,
+  selAcknowledged23 = 23,
+  selAcknowledged53 = 53,
+  /* resultUnsupported. Instance in the record at p2 (byte 92 for 5, byte 20
+     for 29 and 30, first for 49 and 72) or first in the record at p1 (40, 48). */
+  selDeclined5 = 5,
+  selDeclined29 = 29,
+  selDeclined30 = 30,
+  selDeclined40 = 40,
+  selDeclined48 = 48,
+  selDeclined49 = 49,
+  selDeclined72 = 72,
+  /* resultNoInstance without an instance, else resultUnsupported. Instance
+     first in the record at p1 (56, 59, 60) or at p2 (the others). */
+  selInstanceCheck56 = 56,
+  selInstanceCheck58 = 58,
+  selInstanceCheck59 = 59,
+  selInstanceCheck60 = 60,
+  selInstanceCheck61 = 61,
+  selInstanceCheck62 = 62,
+  selInstanceCheck63 = 63,
+  selInstanceCheck64 = 64,
+  selInstanceCheck67 = 67,
+  selInstanceCheck68 = 68,
+  selInstanceCheck69 = 69,
+  selInstanceCheck70 = 70,
+  selInstanceCheck73 = 73,
+  selInstanceCheck74 = 74,
+  /* resultFixedAnswer28 and resultFixedAnswer36; no data. */
+  selFixedAnswer28 = 28,
+  selFixedAnswer36 = 36,
+
   selLastSelector = 74
 };
 
