@@ -7,8 +7,6 @@
 #include <boost/make_shared.hpp>
 
 #include "Gantri/File.h"
-#include "ImporterFileSuites.h"
-#include "ImporterSuites.h"
 #include "Qelvex.h"
 #include "Suites.h"
 #include "clip/MediaFileList.h"
@@ -62,17 +60,13 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
   // Opened before (and not closed since): the files and decoder are ready.
   if (mDecoderHandle || mDecoderBuffer) return resultSuccess;
 
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sFpixCreator(kFpixCreator2Suite);
-  static SuiteSlot sFpixCache(kFpixCacheSuite);
-  static SuiteSlot sTime(kTimeSuite);
-  static SuiteSlot sAccelerator(kMediaAcceleratorSuite);
+  const HostSuites& suites = Suites();
   StreamDecoder_Services services{};
-  services.fpixCacheSuite = sFpixCache.Get();
-  services.fpixCreator2Suite = sFpixCreator.Get();
-  services.fpixSuite = sFpix.Get();
-  services.timeSuite = sTime.Get();
-  services.mediaAcceleratorSuite = sAccelerator.Get();
+  services.fpixCacheSuite = suites.fpixCache;
+  services.fpixCreator2Suite = suites.fpixCreator;
+  services.fpixSuite = suites.fpix;
+  services.timeSuite = suites.time;
+  services.mediaAcceleratorSuite = suites.mediaAccelerator;
   services.importerID = mImporterID;
 
   StreamDecoder_Handle handle = nullptr;
@@ -87,8 +81,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
 
   if (auto* status = reinterpret_cast<ImportOpenStatusRec*>(param1)) status->decoderReady = 1;
 
-  static SuiteSlot sFileManager(kFileManagerSuite);
-  if (auto* fileManager = sFileManager.As<ImporterFileManagerSuite4>()) {
+  if (const ImporterFileManagerSuite4* fileManager = suites.fileManager) {
     if (fileManager->SetMediaFileCount)
       fileManager->SetMediaFileCount(record->fileRef, std::uint32_t(mMediaFiles->size()));
   }
