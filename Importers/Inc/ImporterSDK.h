@@ -25,7 +25,12 @@
  *      every later call for that file (where it goes is stated per selector
  *      below); selCloseFile / selDisposeFile when done.
  *   5. selShutdown, then dlclose().
- * The host may call the entry point from several threads at once.
+ * The host may call the entry point from several threads at once, also for
+ * one file: opening, closing, disposing of and asking for the properties of a
+ * file wait for its running requests and run alone, while its frame, audio,
+ * timecode and metadata requests run together (one frame request and one
+ * audio request at a time). A call for an instance after its disposal is the
+ * host's fault and cannot be caught.
  *
  * Every record is byte-packed and little-endian; pointers are 64 bits. The
  * offsets below are part of the contract and are checked at compile time.
@@ -128,6 +133,9 @@ enum ImportResult {
                                    memory table / no place to store the block); the
                                    plug-in wrote nothing                              */
   resultFileRejected = 31,      /* not a file this plug-in imports; try another one   */
+  resultFileClosed = 32,        /* a frame or audio request for a file closed with
+                                   selCloseFile and not opened again; nothing
+                                   written                                            */
   resultInitFailed = 39,        /* initialisation cannot proceed: no stdParms, no
                                    utility table or basic suite getter, or no init
                                    record; nothing written                            */
@@ -367,6 +375,8 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record
                     starts at the end gets silence;
      resultAudioPastEnd  the position is past the end of the clip; nothing
                     written;
+     resultFileClosed  the file was closed (selCloseFile) and not opened
+                    again; nothing written;
      other          a read error: the frames before the failing read are
                     written, the rest of the arrays is left as it was.
    A negative position continues where the previous request ended (the
@@ -497,6 +507,8 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
      resultUnsupported      the first format is the compressed-frame format
                             (served by the asynchronous importer);
      resultOutOfMemory      no buffer could be created; nothing written;
+     resultFileClosed       the file is closed (selCloseFile, not opened
+                            again); nothing written;
      resultBadRecord        param2 or its outFrame is null. */
 typedef struct SourceFrameRecord {
   void* privateData;             /* 0:  the plug-in's per-file instance (selector 47)

@@ -42,6 +42,7 @@ void FailOpen(Qelvex& module) {
   }
   CloseFiles(module.mOpenFiles);
   CloseDecoder(module);
+  module.mClosed = true;
 }
 
 }  // namespace
@@ -111,12 +112,12 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
     }
     descriptor.audioFrameCount = AudioSampleCount(descriptor);
   }
+  mClosed = false;
   return resultSuccess;
 }
 
+// The dispatcher lets no request run beside a close.
 int32_t Qelvex::Close(ImportParam) {
-  // An audio request on another thread is still reading the files.
-  if (mAudioBusy.load()) return resultSuccess;
   if (mMediaFiles) {
     for (MediaFileDescriptor& descriptor : *mMediaFiles) {
       tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
@@ -124,6 +125,7 @@ int32_t Qelvex::Close(ImportParam) {
     }
   }
   CloseDecoder(*this);
+  mClosed = true;
   return resultSuccess;
 }
 

@@ -70,8 +70,6 @@ int32_t Qelvex::GetClipInfo(ImportParam param1, ImportParam param2) {
   mFrameRateNumerator = format.timeScale;
   mFrameRateDenominator = format.sampleSize;
   mFrameDuration = TicksPerSecond() * format.sampleSize / format.timeScale;
-  mTotalFrameCount = std::uint32_t(std::min<std::int64_t>(clipFrames, 0xFFFFFFFF));
-  mClipFlags = format.progressive ? 1 : 0;
 
   // Without audio the handler still gets one channel and no frames, so an
   // audio request delivers silence instead of dividing by zero.

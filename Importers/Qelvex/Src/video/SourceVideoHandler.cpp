@@ -12,6 +12,8 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   auto* request = reinterpret_cast<SourceFrameRecord*>(param2);
   if (!request || !request->outFrame)
     return resultBadRecord;
+  if (mClosed)
+    return resultFileClosed;
   // Nothing to deliver before the clip's properties are known, or for a clip
   // without media.
   if (mFrameDuration <= 0 || mFrameWidth <= 0 || mFrameHeight <= 0 || !mMediaFiles || mMediaFiles->empty())
