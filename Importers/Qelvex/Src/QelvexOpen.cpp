@@ -116,8 +116,10 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
         return resultFileRejected;
       }
     }
+    FitFrameCountToIndex(descriptor);
     descriptor.audioFrameCount = AudioSampleCount(descriptor);
   }
+  LayOutFrameLine(*mMediaFiles);
   return resultSuccess;
 }
 
