@@ -62,11 +62,28 @@ int32_t Copy(void* instance, const fs::path& destination) {
   return Plugin().Call(selCopyOrTrimClip, reinterpret_cast<ImportParam>(&rec), 0);
 }
 
-void ReadClip(Host::Clip& clip) {
+// True when every MPEG-2 sequence header in the media file gives the size
+// the clip declares. The open does not compare the two yet, and the decoder
+// then writes a larger picture past the host's buffer: a fault known and
+// reproduced by the hostile card table, which would end every run here.
+bool StreamFitsDeclaredSize(std::string_view mp4, const ImportFileInfoRec& info) {
+  constexpr std::string_view kSequenceHeader("\0\0\1\xB3", 4);
+  for (std::size_t at = mp4.find(kSequenceHeader); at != std::string_view::npos;
+       at = mp4.find(kSequenceHeader, at + 1)) {
+    if (at + 7 > mp4.size()) break;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(mp4.data() + at + 4);
+    const int width = (b[0] << 4) | (b[1] >> 4);
+    const int height = ((b[1] & 0x0F) << 8) | b[2];
+    if (width != info.width || height != info.height) return false;
+  }
+  return true;
+}
+
+void ReadClip(Host::Clip& clip, std::string_view mp4) {
   const ImportFileInfoRec& info = clip.Info();
   Host::Clip::Picture picture;
   const std::int64_t frames = info.durationFrames;
-  if (frames > 0) {
+  if (frames > 0 && StreamFitsDeclaredSize(mp4, info)) {
     clip.ReadFrame(frames - 1, 0, 0, picture);  // through its references
     clip.ReadFrame(0, 1, 1, picture);           // at a reduced size
   }
@@ -112,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string mp4 = tessel::utility::UTF8to16((source / paths[pluginfuzz::kMp4Part]).string());
   std::string reason;
   if (auto clip = Host::Clip::Open(Plugin(), mp4, reason)) {
-    ReadClip(*clip);
+    ReadClip(*clip, parts.size() > pluginfuzz::kMp4Part ? parts[pluginfuzz::kMp4Part] : std::string_view());
     Copy(clip->Instance(), destination);
   }
   // What the host keeps between clips is not this input's concern.

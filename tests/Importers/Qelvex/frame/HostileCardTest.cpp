@@ -268,16 +268,17 @@ const Row kRows[] = {
                        fs::copy_options::overwrite_existing);
      },
      nullptr, false, nullptr, "the decoder is not yet told the size of the picture it writes into"},
-    {"ClipFolderLinksOutsideTheCard",
+    {"TakeFolderLinksOutsideTheCard",
      [](const Work& w) {
-       // The folder on the machine holds the clip's files and one more.
-       fs::copy(w.Clip(2), w.Outside() / "C0002", fs::copy_options::recursive);
-       Spit(w.Outside() / "C0002" / "secret.txt", "not on the card\n");
-       Link(w.Outside() / "C0002", w.Clip(2));
+       // The folder on the machine holds the take's files and one more.
+       const fs::path take = w.Playlist().parent_path();
+       fs::copy(take, w.Outside() / "T0001", fs::copy_options::recursive);
+       Spit(w.Outside() / "T0001" / "secret.txt", "not on the card\n");
+       Link(w.Outside() / "T0001", take);
      },
      nullptr, nullptr, false,
      [](const Work& w, const Observed&) {
-       EXPECT_FALSE(fs::exists(w.Destination() / "BPAV" / "CLPR" / "C0002" / "secret.txt"));
+       EXPECT_FALSE(fs::exists(w.Destination() / "BPAV" / "TAKR" / "T0001" / "secret.txt"));
      },
      "the copy still follows linked folders"},
     {"PartialIndexPlantedAsALink", nullptr, nullptr,
@@ -336,7 +337,22 @@ bool Flat(const Host::Clip::Picture& picture) {
   return !y.empty() && std::all_of(y.begin(), y.end(), [&](std::uint8_t v) { return v == y.front(); });
 }
 
-int32_t CancelAtOnce(void*, std::uint64_t, std::uint64_t) { return 1; }
+// Stops the copy once it has written something.
+int32_t CancelOnceWriting(void*, std::uint64_t done, std::uint64_t) { return done > 0 ? 1 : 0; }
+
+// The paths whose kind or contents differ between two snapshots.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, what] : before) {
+    const auto it = after.find(path);
+    if (it == after.end()) changed.push_back(path + " (removed)");
+    else if (it->second != what) changed.push_back(path + " (changed)");
+  }
+  for (const auto& [path, what] : after)
+    if (!before.count(path)) changed.push_back(path + " (added)");
+  return changed;
+}
 
 bool OneOf(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
   return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
@@ -367,7 +383,7 @@ class HostileCard : public qelvex_test::LoadedPlugin, public ::testing::WithPara
     rec.instance = instance;
     rec.operation = copyOperationCopy;
     rec.destination = dest.c_str();
-    rec.progress = cancel ? &CancelAtOnce : nullptr;
+    rec.progress = cancel ? &CancelOnceWriting : nullptr;
     return host->Call(selCopyOrTrimClip, P(&rec), 0);
   }
 
@@ -453,9 +469,9 @@ TEST_P(HostileCard, AnswersCleanlyAndWritesOnlyTheCopy) {
   Observed o;
   auto before = Snapshot(work.root, work.Destination());
   ThroughTheEntryPoint(row, o);
-  EXPECT_EQ(Snapshot(work.root, work.Destination()), before) << "something outside the copy changed";
+  EXPECT_EQ(Changed(before, Snapshot(work.root, work.Destination())), std::vector<std::string>{})
+      << "outside the copy";
 
-  fs::remove_all(work.Destination());
   ThroughTheHost(row, o);
   if (row.check) row.check(work, o);
 }
