@@ -1,6 +1,9 @@
 // Writes seeds for the whole-plug-in fuzz target into the folder given: one
 // input per generated one-clip take, of several formats, audio layouts and
 // timecode kinds, each as small as the card generator makes it.
+//
+//     build-fuzz/fuzz/plugin_fuzz_seeds SEEDS
+//     build-fuzz/fuzz/plugin_fuzz -jobs=4 -workers=4 -max_total_time=600 CORPUS SEEDS
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

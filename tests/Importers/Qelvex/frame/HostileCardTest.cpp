@@ -169,7 +169,7 @@ const Row kRows[] = {
      [](const Work& w) { SetDuration(w, 1, "4294967295"); },
      nullptr, nullptr, false,
      [](const Work&, const Observed& o) {
-       EXPECT_EQ(o.info.durationFrames, kTakeFrames);
+       EXPECT_EQ(std::int64_t{o.info.durationFrames}, kTakeFrames);  // packed: copied
        ASSERT_EQ(o.frames.size(), 4u);
        EXPECT_EQ(o.frames[2], resultSuccess);
        EXPECT_FALSE(o.flatFrames[2]) << "the second clip's last frame";
@@ -178,7 +178,7 @@ const Row kRows[] = {
      [](const Work& w) { SetDuration(w, 1, "20"); },
      nullptr, nullptr, false,
      [](const Work&, const Observed& o) {
-       EXPECT_EQ(o.info.durationFrames, kTakeFrames);
+       EXPECT_EQ(std::int64_t{o.info.durationFrames}, kTakeFrames);  // packed: copied
        ASSERT_EQ(o.frames.size(), 4u);
        for (std::size_t i = 0; i < o.frames.size(); ++i) EXPECT_FALSE(o.flatFrames[i]) << "frame request " << i;
      }},
