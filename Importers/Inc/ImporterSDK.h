@@ -377,14 +377,19 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record
                     written;
      resultFileClosed  the file was closed (selCloseFile) and not opened
                     again; nothing written;
-     other          a read error: the frames before the failing read are
-                    written, the rest of the arrays is left as it was.
+     resultAudioReadFailed  a read inside the clip fell short: the media
+                    file holds less than its index says (cut short or
+                    changed after the open);
+     other          another read error.
+   After a read error the frames before the failing read are written and
+   the rest of the arrays is left as it was.
    A negative position continues where the previous request ended (the
    sequential-playback form); after an error, or after a request that reached
    the end, there is nothing to continue and the request is silence. One
    request at a time per instance. */
 enum ImportAudioResult {
-  resultAudioPastEnd = 1        /* selImportAudio: the position lies past the end     */
+  resultAudioPastEnd = 1,       /* selImportAudio: the position lies past the end     */
+  resultAudioReadFailed = 2     /* selImportAudio: a read inside the clip fell short  */
 };
 typedef struct ImportAudioRec {
   int64_t position;              /* 0:  first sample frame wanted, counted from the start of the clip (or take); negative: continue */
@@ -541,7 +546,8 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(SourceFrameRecord) == 44, "source frame record
    Answers:
      resultSuccess      both sets written;
      resultNoTimecode   the clip has no readable timecode (no media file, no
-                        BiM file, or a short read); nothing written. */
+                        BiM file, a short read, or digits that are not
+                        decimal); nothing written. */
 typedef struct ImportTimecodeRec {
   void* instance;                /* 0:  the plug-in's per-file instance               */
   char timecode[18];             /* 8:  out, primary timecode text                    */

@@ -128,8 +128,10 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
         return resultFileRejected;
       }
     }
+    FitFrameCountToIndex(descriptor);
     descriptor.audioFrameCount = AudioSampleCount(descriptor);
   }
+  LayOutFrameLine(*mMediaFiles);
   if (!FrameSizeAgrees(*this)) {
     FailOpen(*this);
     return resultFileRejected;
