@@ -5,8 +5,7 @@
 // outside the copy's destination may change. Rows that need more than that
 // say so in their check.
 //
-// Adding a case is adding a row to kRows. A row whose fix is not in yet
-// carries the reason in `pending`; it is skipped with that reason.
+// Adding a case is adding a row to kRows.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -156,7 +155,6 @@ struct Row {
   Step prepareCopy = nullptr;  // on the destination before the copy
   bool cancelCopy = false;     // the copy's progress function stops it
   Check check = nullptr;       // what this row needs beyond clean answers
-  const char* pending = nullptr;  // why the row cannot pass yet
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -252,7 +250,8 @@ const Row kRows[] = {
      }},
     {"ClipMetadataNotXml", [](const Work& w) { Spit(w.Xml(1), std::string(5000, '<')); }},
 
-    // --- rows whose fixes are on their way ---
+    // Frame sizes that disagree, links on the card and in the destination,
+    // documents deep or long, a cancelled copy.
     {"FrameSizeSmallerInTheMetadata",
      [](const Work& w) {
        // A 1920x1080 stream whose metadata declares 1280x720.
@@ -260,14 +259,14 @@ const Row kRows[] = {
          fs::copy_file(w.LargeClip() / ("C0001" + std::string(ext)), w.Clip(1) / ("C0001" + std::string(ext)),
                        fs::copy_options::overwrite_existing);
      },
-     nullptr, nullptr, false, nullptr, "the open does not yet compare the stream's frame size with the metadata"},
+     nullptr, nullptr, false, nullptr},
     {"LargerMediaAfterOpen", nullptr,
      [](const Work& w) {
        for (const char* ext : {".MP4", "I01.PPN"})
          fs::copy_file(w.LargeClip() / ("C0001" + std::string(ext)), w.Clip(1) / ("C0001" + std::string(ext)),
                        fs::copy_options::overwrite_existing);
      },
-     nullptr, false, nullptr, "the decoder is not yet told the size of the picture it writes into"},
+     nullptr, false, nullptr},
     {"TakeFolderLinksOutsideTheCard",
      [](const Work& w) {
        // The folder on the machine holds the take's files and one more.
@@ -279,35 +278,33 @@ const Row kRows[] = {
      nullptr, nullptr, false,
      [](const Work& w, const Observed&) {
        EXPECT_FALSE(fs::exists(w.Destination() / "BPAV" / "TAKR" / "T0001" / "secret.txt"));
-     },
-     "the copy still follows linked folders"},
+     }},
     {"PartialIndexPlantedAsALink", nullptr, nullptr,
      [](const Work& w) {
        fs::create_directories(w.Destination() / "BPAV");
        fs::create_symlink(w.Outside() / "keep.txt", w.Destination() / "BPAV" / "MEDIAPRO.XML.partial");
      },
-     false, nullptr, "the copy still writes its index through a planted link"},
+     false, nullptr},
     {"DeeplyNestedCardIndex",
      [](const Work& w) {
        std::string open, close;
        for (int i = 0; i < 300000; ++i) open += "<a>", close += "</a>";
        Edit(w.Index(), "<RelevantInfo ", open + close + "<RelevantInfo ");
      },
-     nullptr, nullptr, false, nullptr, "the XML helpers do not yet limit the depth of a document"},
+     nullptr, nullptr, false, nullptr},
     {"CancelledCopyLeavesNoFolders", nullptr, nullptr, nullptr, true,
      [](const Work& w, const Observed& o) {
        EXPECT_EQ(o.copy, resultCopyCancelled);
        if (fs::exists(w.Destination()))
          for (const auto& e : fs::recursive_directory_iterator(w.Destination())) ADD_FAILURE() << "left " << e.path();
-     },
-     "a cancelled copy still leaves the folders it made"},
+     }},
     {"RepeatedElementsInTheClipMetadata",
      [](const Work& w) {
        std::string many;
        for (int i = 0; i < 20000; ++i) many += "<Creator>x</Creator>";
        Edit(w.Xml(1), "<Creator>", many + "<Creator>");
      },
-     nullptr, nullptr, false, nullptr, "analysis details still take quadratic time"},
+     nullptr, nullptr, false, nullptr},
 };
 
 // --- running a row -----------------------------------------------------------
@@ -462,7 +459,6 @@ class HostileCard : public qelvex_test::LoadedPlugin, public ::testing::WithPara
 
 TEST_P(HostileCard, AnswersCleanlyAndWritesOnlyTheCopy) {
   const Row& row = GetParam();
-  if (row.pending) GTEST_SKIP() << row.pending;
   if (row.mutate) row.mutate(work);
   if (HasFatalFailure()) return;
 
