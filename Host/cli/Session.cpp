@@ -62,13 +62,19 @@ std::unique_ptr<Host::Clip> Session::OpenClip(const std::string& path) {
   const std::string full = cleaned.string();
   std::string reason;
   int32_t result = resultSuccess;
-  auto clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason, &result);
+  std::optional<Qelvex::RejectionReport> rejection;
+  std::unique_ptr<Host::Clip> clip;
+  {
+    RejectionWatch watch;
+    clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason, &result);
+    rejection = watch.Report();
+  }
   if (!clip) {
     if (result == resultFileRejected) {
       // The plug-in's own report, when it made one, follows its answer.
       const std::string answer = Host::DescribeResult(selOpenFile, result);
       const std::string reported = reason.compare(0, answer.size(), answer) == 0 ? reason.substr(answer.size()) : "";
-      reason = RejectionReason(cleaned) + reported;
+      reason = RejectionReason(rejection) + reported;
     }
     throw Failure(path + ": " + reason);
   }
