@@ -3,6 +3,13 @@
 // format) and raw frames keyed by text, sharing one memory budget with
 // least-recently-used eviction. The cache holds a reference to every buffer
 // in it. One cache per process; every member is thread-safe.
+//
+// The process's cache also shares its budget with the pool of released
+// pixel buffer blocks (PixelBufferPool): the pool holds only what the cached
+// entries leave of the budget and gives it up first when they need it. With
+// a budget of kSpareBuffers buffers or more, an entry added while the pool
+// has no block of its layout makes the cache evict down to one buffer less,
+// so that the next buffer of that layout reuses an evicted one.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "Host/PixelBuffer.h"
+#include "Host/PixelBufferPool.h"
 
 namespace Host {
 
@@ -40,6 +48,7 @@ struct CacheAddition {
 class FrameCache {
  public:
   static constexpr size_t kDefaultBudgetBytes = size_t(1) << 30;
+  static constexpr size_t kSpareBuffers = 4;
 
   static FrameCache& Instance();
 
@@ -90,7 +99,11 @@ class FrameCache {
   void Insert(Entry entry);
   void Erase(Lru::iterator it);
   void Touch(Lru::iterator it);
-  void EvictOverBudget();
+  // Evicts the least recently used entries (never the newest) until the
+  // entries and `reserve` bytes fit in the budget.
+  void EvictOverBudget(size_t reserve = 0);
+  // Tells the pool the room the entries leave.
+  void UpdatePoolRoom();
 
   mutable std::mutex mMutex;
   Lru mLru;
@@ -100,6 +113,7 @@ class FrameCache {
   size_t mBytes = 0;
   size_t mEvictions = 0;
   std::vector<CacheAddition> mAdditions;
+  PixelBufferPool* mPool = nullptr;  // the process's cache only
 };
 
 }  // namespace Host
