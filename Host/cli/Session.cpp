@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "CommandError.h"
-#include "Host/FrameCache.h"
 #include "RejectionReason.h"
 #include "tessel/Assert.h"
 #include "tessel/String.h"
@@ -26,9 +25,6 @@ Session::Session() {
   // The importer's internal assertion reports are for its developers; the
   // user sees what went wrong through the answers and error reports.
   tessel::debug::SetAssertHandler([](const tessel::debug::AssertReport&, bool&) { return false; });
-  // A command reads frames in order: the cache only has to hold the
-  // reference pictures the importer keeps reusing, not the whole clip.
-  Host::FrameCache::Instance().SetBudget(size_t(256) << 20);
   const std::string plugin = PluginPath();
   if (!mHost.Load(plugin)) throw Failure(plugin + ": the importer did not load: " + mHost.LastError());
   const int32_t init = mHost.Initialize();
