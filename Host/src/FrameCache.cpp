@@ -153,10 +153,11 @@ void FrameCache::Clear() {
 void FrameCache::Insert(Entry entry) {
   const PixelBuffer& buffer = *entry.buffer;
   const size_t size = buffer.DataSize();
-  const size_t reserve = mPool && buffer.GetKind() == PixelBuffer::Kind::Planar && mBudget / kSpareBuffers >= size &&
-                                 !mPool->Holds({buffer.RKFormat(), buffer.Width(), buffer.Height()})
-                             ? size
-                             : 0;
+  // Room for the blocks of the next buffers of this layout, so that they
+  // reuse evicted ones: a picture and a reference it needs decoded first.
+  const size_t reserve =
+      mPool && buffer.GetKind() == PixelBuffer::Kind::Planar && mBudget / kSpareBuffers >= size ? kSpareBlocks * size
+                                                                                             : 0;
   mBytes += size;
   mLru.push_front(std::move(entry));
   Entry& inserted = mLru.front();
@@ -184,9 +185,9 @@ void FrameCache::Erase(Lru::iterator it) {
 void FrameCache::Touch(Lru::iterator it) { mLru.splice(mLru.begin(), mLru, it); }
 
 void FrameCache::EvictOverBudget(size_t reserve) {
-  // Idle blocks give way before entries do.
-  if (mPool)
-    mPool->SetRoom(mBudget > mBytes + reserve ? mBudget - mBytes - reserve : 0);
+  // Idle blocks give way before entries do, unless room is kept for them.
+  if (mPool && reserve == 0)
+    mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
   // The front entry is the newest; it stays even when it alone is over.
   while (mBytes + reserve > mBudget && mLru.size() > 1) {
     Erase(std::prev(mLru.end()));

@@ -49,11 +49,6 @@ void PixelBufferPool::SetRoom(size_t bytes) {
   TrimTo(bytes);
 }
 
-bool PixelBufferPool::Holds(const PlanarLayoutKey& layout) const {
-  std::lock_guard<std::mutex> lock(mMutex);
-  return std::any_of(mBlocks.begin(), mBlocks.end(), [&](const Block& b) { return b.layout == layout; });
-}
-
 size_t PixelBufferPool::BlockCount() const {
   std::lock_guard<std::mutex> lock(mMutex);
   return mBlocks.size();

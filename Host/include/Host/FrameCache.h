@@ -7,9 +7,9 @@
 // The process's cache also shares its budget with the pool of released
 // pixel buffer blocks (PixelBufferPool): the pool holds only what the cached
 // entries leave of the budget and gives it up first when they need it. With
-// a budget of kSpareBuffers buffers or more, an entry added while the pool
-// has no block of its layout makes the cache evict down to one buffer less,
-// so that the next buffer of that layout reuses an evicted one.
+// a budget of kSpareBuffers buffers or more, an added entry makes the cache
+// evict down to kSpareBlocks buffers of its layout less, so that the next
+// buffers of that layout reuse evicted ones.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,7 @@ class FrameCache {
  public:
   static constexpr size_t kDefaultBudgetBytes = size_t(1) << 30;
   static constexpr size_t kSpareBuffers = 4;
+  static constexpr size_t kSpareBlocks = 2;
 
   static FrameCache& Instance();
 

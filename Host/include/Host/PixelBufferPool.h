@@ -40,8 +40,6 @@ class PixelBufferPool {
 
   // The bytes the pool may hold; blocks beyond it are freed now.
   void SetRoom(size_t bytes);
-  // Whether a block of the layout is kept.
-  bool Holds(const PlanarLayoutKey& layout) const;
 
   size_t BlockCount() const;
   size_t BytesHeld() const;
