@@ -6,10 +6,11 @@
 //
 // The process's cache also shares its budget with the pool of released
 // pixel buffer blocks (PixelBufferPool): the pool holds only what the cached
-// entries leave of the budget and gives it up first when they need it. With
-// a budget of kSpareBuffers buffers or more, an added entry makes the cache
-// evict down to kSpareBlocks buffers of its layout less, so that the next
-// buffers of that layout reuse evicted ones.
+// entries leave of the budget. With a budget of kSpareBuffers buffers or
+// more, an added planar entry makes the cache evict until kSpareBlocks
+// buffers of its layout fit beside the entries, so that the next buffers of
+// that layout reuse evicted ones; below that, idle blocks give way to
+// entries first, and the cache holds what it held without a pool.
 #pragma once
 
 #include <cstddef>
