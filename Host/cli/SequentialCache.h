@@ -13,8 +13,9 @@ namespace QelvexCli {
 
 class SequentialCache {
  public:
-  // Two reference pictures, the picture being decoded, one more for the
-  // order in which the importer fetches them, and a spare buffer for reuse.
+  // Four cached pictures (two references, the picture decoded last and one
+  // more for the order in which the importer fetches them) and the blocks
+  // the cache keeps free for the next buffers (FrameCache::kSpareBlocks).
   static constexpr size_t kPictures = 6;
 
   SequentialCache(const Host::Clip& clip, SizeChoice size);
