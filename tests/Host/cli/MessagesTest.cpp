@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "CliTestSupport.h"
 
@@ -100,6 +101,10 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
        },
        "is damaged (line "},
       {"no-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/MEDIAPRO.XML"); }, "has no card index"},
+      // The importer looks for the index by its exact name; so does the reason.
+      {"index-in-lower-case",
+       [](const fs::path& card) { fs::rename(card / "CARD/BPAV/MEDIAPRO.XML", card / "CARD/BPAV/mediapro.xml"); },
+       "has no card index"},
       {"no-picture-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/CLPR/C0001/C0001I01.PPN"); },
        "no picture index"},
       {"garbled-picture-index",
@@ -107,6 +112,20 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
          std::ofstream(card / "CARD/BPAV/CLPR/C0001/C0001I01.PPN", std::ios::binary | std::ios::trunc) << "garbage";
        },
        "could not be read"},
+      {"metadata-size-disagrees",
+       [](const fs::path& card) {
+         const fs::path xml = card / "CARD/BPAV/CLPR/C0001/C0001M01.XML";
+         std::string text;
+         {
+           std::ifstream in(xml, std::ios::binary);
+           text.assign(std::istreambuf_iterator<char>(in), {});
+         }
+         const size_t at = text.find("pixel=\"");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, text.find('"', at + 7) + 1 - at, "pixel=\"1280\"");
+         std::ofstream(xml, std::ios::binary | std::ios::trunc) << text;
+       },
+       "is not the frame size the clip's metadata declares"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
