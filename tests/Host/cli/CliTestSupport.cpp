@@ -440,6 +440,23 @@ Png ReadPng(const std::string& path) {
   return result;
 }
 
+std::optional<uint64_t> WavTimeReference(const std::string& path) {
+  const std::string data = ReadText(path);
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 | uint32_t(uint8_t(data[at + 2])) << 16 |
+           uint32_t(uint8_t(data[at + 3])) << 24;
+  };
+  // The chunks after "RIFF" size "WAVE"; TimeReference follows the
+  // description (256), originator (32), its reference (32), date (10) and time (8).
+  for (size_t at = 12; at + 8 <= data.size();) {
+    const uint32_t size = le32(at + 4);
+    if (data.compare(at, 4, "bext") == 0 && size >= 346 && at + 8 + 346 <= data.size())
+      return uint64_t(le32(at + 8 + 338)) | uint64_t(le32(at + 8 + 342)) << 32;
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

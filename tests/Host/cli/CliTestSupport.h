@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct Wav {
   std::vector<std::vector<int32_t>> samples;  // per channel, as stored
 };
 Wav ReadWav(const std::string& path);
+// The TimeReference of the file's bext chunk (samples since midnight), or
+// empty when it has none.
+std::optional<uint64_t> WavTimeReference(const std::string& path);
 
 struct Png {
   int width = 0, height = 0;
