@@ -126,7 +126,7 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
     // The timecode of the range's first frame.
     if (const auto start = StartOf(clip)) {
       const TimecodeRate rate{start->timeScale, start->sampleSize, start->DropFrame()};
-      format.timecode = TimecodeText(*TimecodeFrames(start->text, rate) + range.first, rate);
+      format.timecode = TimecodeText(*TimecodeFrames(start->text, rate) + range.first, rate, start->text);
     }
     Y4mWriter writer(path, format);
     for (int64_t frame = range.first;;) {

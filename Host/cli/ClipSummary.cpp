@@ -27,15 +27,14 @@ std::string CodecName(const ImportFileInfoRec& info) {
   return std::string(info.codecName, strnlen(info.codecName, sizeof info.codecName));
 }
 
-// Running time of `frames` frames as H:MM:SS.mmm.
+}  // namespace
+
 std::string DurationText(int64_t frames, uint32_t timeScale, uint32_t sampleSize) {
   if (timeScale == 0) return "?";
   const int64_t ms = frames * int64_t(sampleSize) * 1000 / int64_t(timeScale);
   return Format("%" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                 ms % 1000);
 }
-
-}  // namespace
 
 std::string RateText(uint32_t timeScale, uint32_t sampleSize) {
   if (sampleSize == 0) return "?";
@@ -94,7 +93,7 @@ ClipSummary Summarize(Host::Clip& clip, const std::string& file) {
   if (s.startTimecode && s.info.durationFrames > 0) {
     const TimecodeRate rate{s.startTimecode->timeScale, s.startTimecode->sampleSize, s.startTimecode->DropFrame()};
     if (const auto start = TimecodeFrames(s.startTimecode->text, rate))
-      s.endTimecode = TimecodeText(*start + s.info.durationFrames - 1, rate);
+      s.endTimecode = TimecodeText(*start + s.info.durationFrames - 1, rate, s.startTimecode->text);
   }
   return s;
 }

@@ -43,6 +43,8 @@ ClipSummary Summarize(Host::Clip& clip, const std::string& file);
 std::string SummaryText(const ClipSummary& summary);
 std::string SummaryJson(const ClipSummary& summary);
 
+// Running time of `frames` frames as H:MM:SS.mmm.
+std::string DurationText(int64_t frames, uint32_t timeScale, uint32_t sampleSize);
 // "29.97", "25", "23.976": frames per second for people.
 std::string RateText(uint32_t timeScale, uint32_t sampleSize);
 // The four-character code as its letters ("yvi7").

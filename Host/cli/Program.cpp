@@ -13,10 +13,12 @@ std::string MainUsage() {
          "importer plug-in, as an editing application opens them.\n"
          "\n"
          "commands:\n"
+         "  list CARD [--json]              every take and clip on a card\n"
          "  info CLIP.MP4 [--json]          what the importer reports about the clip\n"
          "  frames CLIP.MP4 --out DIR ...   decoded frames as PNG or Y4M\n"
          "  audio CLIP.MP4 --out FILE.wav   the sound as WAV\n"
          "  export CLIP.MP4 --out DIR       video.y4m, audio.wav and info.json\n"
+         "  export --all CARD --out DIR     the same for every take and clip of a card\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
          "`qelvex COMMAND --help` describes a command. Exit status: 0 done, 1 usage\n"
@@ -32,7 +34,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage}, {"audio", RunAudio, AudioUsage},
+    {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
+    {"audio", RunAudio, AudioUsage},
     {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},
 };
 

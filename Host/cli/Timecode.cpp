@@ -30,7 +30,7 @@ std::optional<int64_t> TimecodeFrames(const std::string& text, const TimecodeRat
   return (minutes * 60 + s) * nominal + f - drop * (minutes - minutes / 10);
 }
 
-std::string TimecodeText(int64_t frames, const TimecodeRate& rate) {
+std::string TimecodeText(int64_t frames, const TimecodeRate& rate, const std::string& like) {
   const int64_t nominal = rate.Nominal();
   if (nominal <= 0) return "";
   const int64_t drop = DroppedPerMinute(rate);
@@ -46,10 +46,14 @@ std::string TimecodeText(int64_t frames, const TimecodeRate& rate) {
     frames += 9 * drop * tens + (rest > drop ? drop * ((rest - drop) / perMinute) : 0);
   }
   const int64_t f = frames % nominal, seconds = frames / nominal;
-  const char sep = rate.dropFrame ? ';' : ':';
+  char sep[3];
+  for (int i = 0; i < 3; ++i) {
+    const size_t at = size_t(2 + 3 * i);
+    sep[i] = like.size() == 11 && (like[at] == ':' || like[at] == ';') ? like[at] : rate.dropFrame ? ';' : ':';
+  }
   char text[96];
-  std::snprintf(text, sizeof text, "%02lld%c%02lld%c%02lld%c%02lld", static_cast<long long>(seconds / 3600), sep,
-                static_cast<long long>(seconds / 60 % 60), sep, static_cast<long long>(seconds % 60), sep,
+  std::snprintf(text, sizeof text, "%02lld%c%02lld%c%02lld%c%02lld", static_cast<long long>(seconds / 3600), sep[0],
+                static_cast<long long>(seconds / 60 % 60), sep[1], static_cast<long long>(seconds % 60), sep[2],
                 static_cast<long long>(f));
   return text;
 }

@@ -21,8 +21,10 @@ struct TimecodeRate {
 // Frames since midnight of a timecode text; empty when it does not parse
 // or names a frame past the rate's second.
 std::optional<int64_t> TimecodeFrames(const std::string& text, const TimecodeRate& rate);
-// The text of a frame count since midnight (wrapping at 24 hours).
-std::string TimecodeText(int64_t frames, const TimecodeRate& rate);
+// The text of a frame count since midnight (wrapping at 24 hours), with the
+// separators of `like` when given (the importer writes "00:59:59;28" for
+// some clips and "00;59;59;56" for others), else all ':' or all ';'.
+std::string TimecodeText(int64_t frames, const TimecodeRate& rate, const std::string& like = "");
 // Sample frames at sampleRate since midnight for a frame count since
 // midnight, in real time (drop-frame counts are real time to within the
 // frame; non-drop counts at a fractional rate run slow, as they do on tape).
