@@ -25,6 +25,8 @@ std::string FramesUsage();
 std::string AudioUsage();
 std::string ExportUsage();
 std::string DemoUsage();
+// "qelvex 0.1.0\n".
+std::string VersionText();
 
 // Dispatches argv[1..] to a command: the whole program but for main().
 int RunProgram(const Words& words);

@@ -21,6 +21,7 @@ std::string MainUsage() {
          "  export --all CARD --out DIR     the same for every take and clip of a card\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
+         "`qelvex --version` names the release.\n"
          "`qelvex COMMAND --help` describes a command. Exit status: 0 done, 1 usage\n"
          "error, 2 the file was not opened or reading or writing failed.\n";
 }
@@ -57,6 +58,8 @@ bool AsksForHelp(const Words& words) {
 
 }  // namespace
 
+std::string VersionText() { return std::string("qelvex ") + QELVEX_CLI_VERSION + "\n"; }
+
 int RunProgram(const Words& words) {
   const Command* command = nullptr;
   try {
@@ -66,6 +69,11 @@ int RunProgram(const Words& words) {
     }
     const std::string& name = words[0];
     const Words rest(words.begin() + 1, words.end());
+    if (name == "--version") {
+      if (!rest.empty()) throw UsageError("--version takes no arguments");
+      std::fputs(VersionText().c_str(), stdout);
+      return kExitSuccess;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
       const Command* topic = rest.empty() ? nullptr : FindCommand(rest[0]);
       if (!rest.empty() && !topic) throw UsageError("unknown command " + rest[0]);

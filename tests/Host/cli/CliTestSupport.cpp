@@ -51,7 +51,7 @@ std::string QelvexPath() { return std::string(QELVEX_BUILD_DIR) + "/bin/qelvex";
 namespace {
 
 std::vector<char*> Argv(const std::vector<std::string>& args, std::string& program) {
-  program = QelvexPath();
+  if (program.empty()) program = QelvexPath();
   std::vector<char*> argv{program.data()};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -81,8 +81,8 @@ std::string ReadFd(int fd) {
 
 namespace {
 
-RunResult RunWatched(const std::vector<std::string>& args, const std::string* watch, int signal) {
-  std::string program;
+RunResult RunWatched(std::string program, const std::vector<std::string>& args, const std::string* watch,
+                     int signal) {
   std::vector<char*> argv = Argv(args, program);
   // Plain files rather than pipes: nothing to drain while the child runs.
   char outName[] = "/tmp/qelvex-cli-out-XXXXXX";
@@ -135,10 +135,14 @@ RunResult RunWatched(const std::vector<std::string>& args, const std::string* wa
 
 }  // namespace
 
-RunResult RunQelvex(const std::vector<std::string>& args) { return RunWatched(args, nullptr, 0); }
+RunResult RunQelvex(const std::vector<std::string>& args) { return RunWatched("", args, nullptr, 0); }
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return RunWatched(program, args, nullptr, 0);
+}
 
 RunResult RunQelvexAndSignal(const std::vector<std::string>& args, const std::string& watch, int signal) {
-  return RunWatched(args, &watch, signal);
+  return RunWatched("", args, &watch, signal);
 }
 
 RunResult RunQelvexOnTerminal(const std::vector<std::string>& args) {

@@ -49,6 +49,8 @@ struct RunResult {
 };
 // Runs qelvex with stdout and stderr on pipes (not a terminal).
 RunResult RunQelvex(const std::vector<std::string>& args);
+// Runs another program (a full path) the same way.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 // Runs qelvex on pipes as RunQelvex does, and sends it `signal` as soon as
 // `watch` exists.
 RunResult RunQelvexAndSignal(const std::vector<std::string>& args, const std::string& watch, int signal);
