@@ -35,9 +35,8 @@ class FirstError : public xercesc::ErrorHandler {
  private:
   void Keep(const xercesc::SAXParseException& e) {
     if (!mText.empty()) return;
-    char* message = xercesc::XMLString::transcode(e.getMessage());
-    mText = "line " + std::to_string(e.getLineNumber()) + ": " + (message ? message : "error");
-    xercesc::XMLString::release(&message);
+    // The parser's own wording means nothing to a user; the line does.
+    mText = "at line " + std::to_string(std::max<XMLFileLoc>(e.getLineNumber(), 1));
   }
   std::string mText;
 };
@@ -61,7 +60,7 @@ std::string XmlError(const std::string& text) {
     parser.parse(source);
     return errors.Text();
   } catch (...) {
-    return "it could not be parsed";
+    return "at line 1";
   }
 }
 
@@ -110,7 +109,10 @@ std::string RejectionReason(const std::optional<Qelvex::RejectionReport>& report
       const std::string text = xercesc::XMLPlatformUtils::fgMemoryManager ? ReadSmallFile(path) : std::string();
       if (!text.empty()) {
         const std::string xmlError = XmlError(text);
-        if (!xmlError.empty()) return lead + "the card index " + path + " is damaged (" + xmlError + ")";
+        if (!xmlError.empty())
+          return lead + "the card index " + path + " is damaged " + xmlError +
+                 "; copy it from a backup of the card (the clip's MP4 file itself may still be readable by a tool "
+                 "that reads plain MP4)";
       }
       return lead + "the card index " + path + " does not list it";
     }
