@@ -1,26 +1,15 @@
 // info --json against the manifest the card generator wrote with the cards:
 // what the importer serves is what is on the card.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS  // property_tree still includes the old bind header
 #include <gtest/gtest.h>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <numeric>
 #include <sstream>
 
 #include "CliTestSupport.h"
+#include "ParseJson.h"
 
 namespace clitest {
 namespace {
-
-namespace pt = boost::property_tree;
-
-pt::ptree ParseJson(const std::string& text) {
-  pt::ptree tree;
-  std::istringstream in(text);
-  pt::read_json(in, tree);
-  return tree;
-}
 
 std::vector<int64_t> IntArray(const pt::ptree& tree, const std::string& key) {
   std::vector<int64_t> values;

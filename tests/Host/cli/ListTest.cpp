@@ -1,27 +1,16 @@
 // list and export --all on whole cards: every take (also one that spans
 // sibling cards, listed once) and lone clip, with what is missing or
 // damaged named under it.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS  // property_tree still includes the old bind header
 #include <gtest/gtest.h>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <fstream>
 #include <sstream>
 
 #include "CliTestSupport.h"
+#include "ParseJson.h"
 
 namespace clitest {
 namespace {
-
-namespace pt = boost::property_tree;
-
-pt::ptree ParseJson(const std::string& text) {
-  pt::ptree tree;
-  std::istringstream in(text);
-  pt::read_json(in, tree);
-  return tree;
-}
 
 std::vector<std::string> Strings(const pt::ptree& tree, const std::string& key) {
   std::vector<std::string> out;
