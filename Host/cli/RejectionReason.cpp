@@ -65,9 +65,8 @@ class FirstError : public xercesc::ErrorHandler {
  private:
   void Keep(const xercesc::SAXParseException& e) {
     if (!mText.empty()) return;
-    char* message = xercesc::XMLString::transcode(e.getMessage());
-    mText = "line " + std::to_string(e.getLineNumber()) + ": " + (message ? message : "error");
-    xercesc::XMLString::release(&message);
+    // The parser's own wording means nothing to a user; the line does.
+    mText = "at line " + std::to_string(std::max<XMLFileLoc>(e.getLineNumber(), 1));
   }
   std::string mText;
 };
@@ -91,7 +90,7 @@ std::string XmlError(const std::string& text) {
     parser.parse(source);
     return errors.Text();
   } catch (...) {
-    return "it could not be parsed";
+    return "at line 1";
   }
 }
 
@@ -116,7 +115,10 @@ std::string RejectionReason(const fs::path& file) {
     std::ifstream in(index, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string xmlError = XmlError(text);
-    if (!xmlError.empty()) return lead + "the card index " + index.string() + " is damaged (" + xmlError + ")";
+    if (!xmlError.empty())
+      return lead + "the card index " + index.string() + " is damaged " + xmlError +
+             "; copy it from a backup of the card (the clip's MP4 file itself may still be readable by a tool "
+             "that reads plain MP4)";
     // The index names each clip by its folder; a clip it never mentions is
     // not one of the card's.
     std::string upperText = text, upperClip = clip;

@@ -322,7 +322,7 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record
 /* selImportAudio (25): param2 points to an ImportAudioRec; the plug-in fills
    the arrays it names and does not write the record. Call it after
    selGetClipInfo, which announces the audio: 48000 Hz, audioChannels arrays
-   (1 or 2), audioSampleFrames sample frames in all.
+   (1, 2 or 4: every stored channel), audioSampleFrames sample frames in all.
 
    Samples are 32-bit floats in -1.0 .. +1.0 (16-bit audio as s / 32768,
    24-bit as s / 8388608, exactly). Answers:
@@ -397,7 +397,7 @@ typedef struct ImportFileInfoRec {
   char codecName[64];            /* 56:  the videoCodec text, NUL-terminated UTF-8     */
   int32_t hasAudio;              /* 120: 1 when the clip carries audio                 */
   int32_t audioSampleRate;       /* 124: 48000 (0 without audio)                       */
-  int32_t audioChannels;         /* 128: channels delivered by selImportAudio, 1 or 2  */
+  int32_t audioChannels;         /* 128: channels delivered by selImportAudio, 1 to 4  */
   int32_t audioBitsPerSample;    /* 132: 16 or 24 as stored (delivered as 32-bit float) */
   int64_t audioSampleFrames;     /* 136: sample frames of the whole clip               */
 } ImportFileInfoRec;
