@@ -99,7 +99,8 @@ void CopyOne(Session& session, const Job& job, const std::optional<RangeText>& r
   const std::string unchanged = "; " + dest + " is as it was";
   CopyProgress progress(recording.name);
   Host::Clip::CopyRequest request;
-  request.destination = tessel::utility::UTF8to16(fs::absolute(job.card).string());
+  const std::string absolute = fs::absolute(job.card).string();
+  request.destination = tessel::utility::UTF8to16(absolute);
   if (range) request.trim = std::make_pair(range->first, range->end);
   request.progress = [&](uint64_t done, uint64_t total) { return progress.Update(done, total); };
   std::string reason;
@@ -110,6 +111,8 @@ void CopyOne(Session& session, const Job& job, const std::optional<RangeText>& r
     const std::string left = restored ? unchanged : "; some of what it wrote in " + dest + " could not be removed";
     if (result == resultCopyCancelled) throw Failure(job.file + ": interrupted, nothing was copied" + left);
     if (reason.empty()) reason = Host::DescribeResult(selCopyOrTrimClip, result);
+    // The file named as the user named the destination.
+    if (reason.compare(0, absolute.size(), absolute) == 0) reason = job.card.string() + reason.substr(absolute.size());
     throw Failure(job.file + ": could not copy to " + job.card.string() + ": " + reason + left);
   }
 
