@@ -15,11 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsCardIndexName(const fs::path& name) {
-  std::string text = name.filename().string();
+std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return text == "MEDIAPRO.XML";
+  return text;
 }
+
+bool IsCardIndexName(const fs::path& name) { return Upper(name.filename().string()) == "MEDIAPRO.XML"; }
 
 bool ReadAll(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -100,7 +101,13 @@ bool DestinationSnapshot::Restore() const {
       others.push_back(it->path());
   }
   if (error) ok = false;
-  for (const fs::path& path : others) ok = fs::remove(path, error) && ok;
+  // Only what a copy writes (files of a card's BPAV folder) goes: a file
+  // someone else put in the destination meanwhile stays.
+  for (const fs::path& path : others) {
+    bool inCard = false;
+    for (const fs::path& part : path.lexically_relative(mRoot)) inCard = inCard || Upper(part.string()) == "BPAV";
+    if (inCard) ok = fs::remove(path, error) && ok;
+  }
   // Deepest first; a folder something else has put files in stays.
   std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
     return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());

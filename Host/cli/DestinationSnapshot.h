@@ -21,9 +21,10 @@ class DestinationSnapshot {
   // as paths relative to `folder`, sorted.
   std::vector<std::filesystem::path> NewFiles(const std::filesystem::path& folder) const;
 
-  // Removes every entry that was not there (folders only when empty, the
-  // root itself when it was not there either) and puts back each card index
-  // that changed. False when something could not be put back.
+  // Removes every entry of a card's BPAV folder that was not there, then
+  // the folders that were not there once empty (the root itself too when it
+  // was not there), and puts back each card index that changed. False when
+  // something could not be put back.
   bool Restore() const;
 
  private:

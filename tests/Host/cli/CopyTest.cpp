@@ -310,10 +310,12 @@ TEST(CopyCommand, ASnapshotPutsTheFolderBack) {
   std::ofstream(root / "BPAV" / "CLPR" / "C0002" / "C0002.MP4") << "new";
   std::ofstream(root / "BPAV" / "CLPR" / "C0001" / "C0001.XML") << "new beside kept";
   fs::create_symlink("/etc/passwd", root / "BPAV" / "link");
+  std::ofstream(root / "someone-else.txt") << "written meanwhile, not by a copy";
   std::ofstream(root / "BPAV" / "MEDIAPRO.XML") << "<index><more/></index>";
   EXPECT_EQ(snapshot.NewFiles(root / "BPAV"),
             (std::vector<fs::path>{"CLPR/C0001/C0001.XML", "CLPR/C0002/C0002.MP4"}));
   EXPECT_TRUE(snapshot.Restore());
+  EXPECT_TRUE(fs::remove(root / "someone-else.txt"));  // stays: no copy writes there
   EXPECT_EQ(Entries(root), before);
 
   // A folder that was not there goes as a whole.
