@@ -9,7 +9,7 @@ namespace QelvexCli {
 std::string MainUsage() {
   return "usage: qelvex COMMAND [options]\n"
          "\n"
-         "Inspects and exports clips and takes of XDCAM EX camera cards through the\n"
+         "Inspects, exports and copies clips and takes of XDCAM EX camera cards through the\n"
          "importer plug-in, as an editing application opens them.\n"
          "\n"
          "commands:\n"
@@ -19,6 +19,8 @@ std::string MainUsage() {
          "  audio CLIP.MP4 --out FILE.wav   the sound as WAV\n"
          "  export CLIP.MP4 --out DIR       video.y4m, audio.wav and info.json\n"
          "  export --all CARD --out DIR     the same for every take and clip of a card\n"
+         "  copy CLIP.MP4 DEST [--range A:B]  the clip or take as a card in DEST, checked\n"
+         "  copy --all CARD DEST            every take and clip of a card, each checked\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
          "`qelvex --version` names the release.\n"
@@ -37,7 +39,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
     {"audio", RunAudio, AudioUsage},
-    {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},
+    {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},     {"demo", RunDemo, DemoUsage},
 };
 
 const Command* FindCommand(const std::string& name) {

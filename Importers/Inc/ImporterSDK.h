@@ -622,12 +622,17 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAnalysisDetailsRec, text) == 8, "analy
    to it (a material already listed there is not listed twice). Existing
    files are never overwritten: a clip copied twice into one card fails.
    A copy that fails or is cancelled removes the files it wrote.
+   A trim copies the same way, but only the media files that hold any of
+   clip frames [trimInFrame, trimOutFrame): whole files, never cut, so the
+   range is widened to the files' bounds. A take is carried over only when
+   all its clips are; otherwise its clips are copied as clips of their own.
+   A failed copy makes one error report (error suite: why, and the file).
    Answers:
      resultSuccess        done; filesWritten tells how many files were written
                           (the index included);
-     resultUnsupported    operation is not copyOperationCopy (trimming is not
-                          offered);
-     resultBadRecord      no destination (null or empty);
+     resultUnsupported    operation is neither copy nor trim;
+     resultBadRecord      no destination (null or empty), or a trim range
+                          that holds no frame of the clip;
      resultNothingToCopy  the instance has no open clip;
      resultCopyFailed     a source could not be read, a destination file
                           exists already or could not be written, or a card
@@ -647,8 +652,8 @@ typedef struct ImportCopyOrTrimRec {
   int32_t operation;             /* 8:  ImportCopyOperation                            */
   const char16_t* destination;   /* 12: folder that receives the card, NUL-terminated
                                         UTF-16; created when missing                  */
-  int64_t trimInFrame;           /* 20: first clip frame kept (trimming; unused)       */
-  int64_t trimOutFrame;          /* 28: frame after the last one kept (unused)         */
+  int64_t trimInFrame;           /* 20: first clip frame kept (trimming)               */
+  int64_t trimOutFrame;          /* 28: frame after the last one kept (trimming)       */
   ImportCopyProgressFunc progress; /* 36: may be null                                  */
   void* progressContext;         /* 44: handed to progress                             */
   int32_t filesWritten;          /* 52: out                                            */
