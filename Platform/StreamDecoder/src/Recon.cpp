@@ -176,13 +176,13 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
       uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
                                : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
       int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-      if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], d, ds);
-      else ctx.dsp->idctPut(mb.block[b], d, ds);
+      if (mb.dcOnly[b]) ctx.dsp->idct.putDc(mb.block[b], d, ds);
+      else ctx.dsp->idct.put(mb.block[b], d, ds);
     }
     for (int c = 1; c < 3 && !ctx.chromaTo420; ++c) {
       int b = 3 + c;
-      if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], dst[c], stride[c]);
-      else ctx.dsp->idctPut(mb.block[b], dst[c], stride[c]);
+      if (mb.dcOnly[b]) ctx.dsp->idct.putDc(mb.block[b], dst[c], stride[c]);
+      else ctx.dsp->idct.put(mb.block[b], dst[c], stride[c]);
     }
     if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);
     return;
@@ -200,14 +200,14 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
                              : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
     int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-    if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], d, ds);
-    else ctx.dsp->idctAdd(mb.block[b], d, ds);
+    if (mb.dcOnly[b]) ctx.dsp->idct.addDc(mb.block[b], d, ds);
+    else ctx.dsp->idct.add(mb.block[b], d, ds);
   }
   for (int c = 1; c < 3 && !ctx.chromaTo420; ++c) {
     int b = 3 + c;
     if (!(mb.cbp & (0x20 >> b))) continue;
-    if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], dst[c], stride[c]);
-    else ctx.dsp->idctAdd(mb.block[b], dst[c], stride[c]);
+    if (mb.dcOnly[b]) ctx.dsp->idct.addDc(mb.block[b], dst[c], stride[c]);
+    else ctx.dsp->idct.add(mb.block[b], dst[c], stride[c]);
   }
 }
 

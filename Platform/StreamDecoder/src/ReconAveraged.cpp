@@ -70,8 +70,8 @@ void AverageRows(uint8_t* dst, int stride, const uint8_t* src, int h) {
 // Wider rows through the full-size kernels' whole-sample average.
 void AverageInto(uint8_t* dst, int stride, const uint8_t* src, int w, int h, const Dsp& dsp) {
   switch (w) {
-    case 16: dsp.mc[1][0][0](dst, stride, src, 16, h); break;
-    case 8: dsp.mc[1][1][0](dst, stride, src, 8, h); break;
+    case 16: dsp.mc.block[1][0][0](dst, stride, src, 16, h); break;
+    case 8: dsp.mc.block[1][1][0](dst, stride, src, 8, h); break;
     case 4: AverageRows<4>(dst, stride, src, h); break;
     default: AverageRows<2>(dst, stride, src, h); break;
   }
@@ -280,8 +280,8 @@ class Reducer {
         }
     }
     if (!n) return;
-    if (sums) mCtx.dsp->reducedSumsBlocks(summed, n, horizontal, !intra);
-    else mCtx.dsp->reducedIdctBlocks(blocks, n, horizontal, !intra);
+    if (sums) mCtx.dsp->reducedSums.macroblock(summed, n, horizontal, !intra);
+    else mCtx.dsp->reducedIdct.macroblock(blocks, n, horizontal, !intra);
   }
 
  private:
@@ -319,7 +319,7 @@ void PrepareAveraging(PictureContext& ctx) {
   for (int fieldDct = 0; fieldDct < 2; ++fieldDct) VerticalBases(ctx, r, fieldDct, r.vertical[fieldDct]);
   // Small enough reductions take their blocks summed as they are read
   // (CoefficientStores.h), where the kernels do.
-  const bool sums = ctx.dsp->summedBlocks && ReducedSumsFit(ctx.hShift, ctx.vShift);
+  const bool sums = ctx.dsp->reducedSums.inCoefficientLoops && ReducedSumsFit(ctx.hShift, ctx.vShift);
   r.sums = sums ? ReducedSumsOutputs(ctx.hShift, ctx.vShift) : 0;
   for (int fieldDct = 0; fieldDct < 2 && sums; ++fieldDct)
     for (int b = 0; b < 8; ++b)
