@@ -49,9 +49,9 @@ __attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& l
 }
 
 // The coefficients of one block after its first (intra: after the DC
-// term), dequantised into out (a coefficient store's block) by scan position: each entry's factor times
-// the weight, over 32. i is the scan position of the last coefficient so
-// far, parity the low bit of their sum. Returns false on an invalid code,
+// term), dequantised into out (a coefficient store's block) by scan
+// position: each entry's factor times the weight, over 32. i is the scan
+// position of the last coefficient so far, parity the low bit of their sum. Returns false on an invalid code,
 // an escape with a forbidden level, or a position past 63.
 //
 // Each code, its sign and an escape fit in 24 bits; a sub-table adds at
@@ -190,8 +190,8 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
 // All blocks of an intra macroblock, through one window on the bits; the
 // caller tests for an overrun once the macroblock is read.
 template <class Store>
-__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Store& store, Macroblock& mb,
-                                                       int blocks) {
+__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Store& store,
+                                                       Macroblock& mb, int blocks) {
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
   const DctTable& table = ctx.pic->intraVlcFormat ? vlc.intraOne : vlc.intraZero;

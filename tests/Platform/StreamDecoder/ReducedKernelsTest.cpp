@@ -323,8 +323,10 @@ TEST(ReducedKernels, FrameVectorByFieldsKeepsFieldsApart) {
                                          " vy " + std::to_string(vy) + " row " + std::to_string(r);
                 ASSERT_EQ(0, std::memcmp(want[0].data() + 16 * r, got.data() + 16 * r, size_t(w))) << what;
                 if (w == 16) continue;
-                ASSERT_EQ(0, std::memcmp(want[0].data() + 16 * r, pair[0].data() + 16 * r, size_t(w))) << what << " Cb";
-                ASSERT_EQ(0, std::memcmp(want[1].data() + 16 * r, pair[1].data() + 16 * r, size_t(w))) << what << " Cr";
+                ASSERT_EQ(0, std::memcmp(want[0].data() + 16 * r, pair[0].data() + 16 * r, size_t(w)))
+                    << what << " Cb";
+                ASSERT_EQ(0, std::memcmp(want[1].data() + 16 * r, pair[1].data() + 16 * r, size_t(w)))
+                    << what << " Cr";
               }
             }
 }
