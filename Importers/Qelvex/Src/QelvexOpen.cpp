@@ -13,6 +13,7 @@
 #include "Suites.h"
 #include "clip/MediaFileList.h"
 #include "index/PictureIndex.h"
+#include "video/DecoderServices.h"
 
 namespace Qelvex {
 namespace {
@@ -67,7 +68,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
   static SuiteSlot sFpixCache(kFpixCacheSuite);
   static SuiteSlot sTime(kTimeSuite);
   static SuiteSlot sAccelerator(kMediaAcceleratorSuite);
-  StreamDecoder_Services services{};
+  DecoderServices services;
   services.fpixCacheSuite = sFpixCache.Get();
   services.fpixCreator2Suite = sFpixCreator.Get();
   services.fpixSuite = sFpix.Get();

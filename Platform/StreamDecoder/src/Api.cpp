@@ -9,7 +9,6 @@
 struct StreamDecoder_Instance {
   explicit StreamDecoder_Instance(uint32_t size) : decoder(size) {}
   StreamDecoder::Decoder decoder;
-  StreamDecoder_Services services{};
 };
 
 namespace {
@@ -45,7 +44,7 @@ int32_t StreamDecoder_Startup(void) {
 
 int32_t StreamDecoder_Shutdown(void) { return 0; }
 
-int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_Services* services, uint32_t bufferSize,
+int32_t StreamDecoder_OpenBufferInstance(const void* /*callerRecord*/, uint32_t bufferSize,
                                          StreamDecoder_Handle* outHandle, uint8_t** outDataBuffer) {
   if (outHandle) *outHandle = nullptr;
   if (outDataBuffer) *outDataBuffer = nullptr;
@@ -55,10 +54,6 @@ int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_Services* services,
     inst = new StreamDecoder_Instance(bufferSize);
   } catch (const std::bad_alloc&) {
     return StreamDecoder_ErrorMemory;
-  }
-  if (services) {
-    inst->services = *services;
-    inst->services.unused = nullptr;
   }
   *outHandle = inst;
   *outDataBuffer = inst->decoder.Buffer();
