@@ -275,7 +275,7 @@ void PredictOnly(const PictureContext& ctx, Macroblock& mb) {
 // own for each form.
 template <class Store>
 __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode,
-                                         const Store& store) {
+                                         const Store store) {
   const Picture& pic = *ctx.pic;
   const Sequence& seq = *ctx.seq;
   BitReader br(data, size);
