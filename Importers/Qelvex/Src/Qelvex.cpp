@@ -8,8 +8,9 @@ namespace Qelvex {
 
 Qelvex::Qelvex() : mMediaFiles(boost::make_shared<MediaFileList>()) {}
 
-// Dropping the references is all: the decoder buffer instance is closed by
-// the close operation, which disposal runs first.
+// Dropping the references is all: disposal runs the close operation first,
+// and a decoder buffer instance still open (disposal while an audio request
+// kept the close from running) goes with its record.
 Qelvex::~Qelvex() = default;
 
 uint32_t Qelvex::NativePixelFormat() const {

@@ -17,9 +17,9 @@
 
 #include "AudioHandler.h"
 #include "ImporterSDK.h"
-#include "StreamDecoder/StreamDecoder.h"
 #include "VxImportModule.h"
 #include "clip/MediaFileDescriptor.h"
+#include "video/DecoderInstanceData.h"
 
 namespace Gantri {
 class File;
@@ -86,9 +86,7 @@ class Qelvex : public VxImportModule<Qelvex> {
 
   // --- Open files and decoder ---
   std::vector<boost::shared_ptr<Gantri::File>> mOpenFiles;  // one per media file, list order
-  StreamDecoder_Handle mDecoderHandle = nullptr;
-  uint8_t* mDecoderBuffer = nullptr;
-  bool mDecoderPrimed = false;
+  DecoderInstanceData mDecoder;  // opened by open, closed by close (or at the latest with the instance)
 };
 
 }  // namespace Qelvex

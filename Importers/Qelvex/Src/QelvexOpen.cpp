@@ -4,21 +4,25 @@
 // reopens the media files and a decoder buffer instance with the list it
 // already has. An open that fails leaves nothing of its own open behind: the
 // host destroys an instance whose first open failed without closing it.
+#include <string>
+
 #include <boost/make_shared.hpp>
 
 #include "Gantri/File.h"
+#include "Gantri/PathUtils.h"
 #include "ImporterFileSuites.h"
 #include "ImporterSuites.h"
 #include "Qelvex.h"
 #include "Suites.h"
+#include "clip/ClipProperties.h"
 #include "clip/MediaFileList.h"
 #include "index/PictureIndex.h"
-#include "video/DecoderServices.h"
+#include "tessel/Trace.h"
+#include "video/StreamFrameSize.h"
 
 namespace Qelvex {
 namespace {
 
-constexpr std::uint32_t kDecoderBufferSize = 0x180000;
 // Read buffering the host is asked to keep for the file.
 constexpr std::uint64_t kIoBufferHint = 0xC00000;
 
@@ -29,22 +33,52 @@ void CloseFiles(std::vector<boost::shared_ptr<Gantri::File>>& files) {
   }
 }
 
-void CloseDecoder(Qelvex& module) {
-  if (module.mDecoderHandle) StreamDecoder_CloseFile(module.mDecoderHandle);
-  module.mDecoderHandle = nullptr;
-  module.mDecoderBuffer = nullptr;
-  module.mDecoderPrimed = false;
+// Closes every media file and the decoder buffer instance. The list, its
+// indexes and the references to the closed files stay: a request still
+// holding a file then reads nothing from it.
+void CloseFilesAndDecoder(Qelvex& module) {
+  if (module.mMediaFiles) {
+    for (MediaFileDescriptor& descriptor : *module.mMediaFiles) {
+      tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
+      if (descriptor.file && descriptor.file->IsOpen()) descriptor.file->Close();
+    }
+  }
+  module.mDecoder.Close();
 }
 
-// A failed open closes what it opened: the media files and the decoder
-// buffer instance. The list and its indexes stay for the next attempt.
+// A failed open closes what it opened and drops the files as well: the host
+// destroys an instance whose first open failed. The list and its indexes
+// stay for the next attempt.
 void FailOpen(Qelvex& module) {
+  CloseFilesAndDecoder(module);
   for (MediaFileDescriptor& descriptor : *module.mMediaFiles) {
     tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
     descriptor.file.reset();
   }
   CloseFiles(module.mOpenFiles);
-  CloseDecoder(module);
+}
+
+tessel::debug::TraceGate gRejectionTrace("Qelvex", 0);
+
+// The host sizes its frame buffers by the clip's metadata; a first media
+// file whose stream declares another size is not the clip the metadata
+// describes. Without a usable metadata file or sequence header there is
+// nothing to compare, and the clip properties answer for the metadata.
+bool FrameSizeAgrees(Qelvex& module) {
+  if (module.mMediaFiles->empty()) return true;
+  const MediaFileDescriptor& first = module.mMediaFiles->front();
+  ClipFormat declared;
+  std::int32_t width = 0, height = 0;
+  if (ReadClipFormat(first.xmlPath, declared) != ClipFormatStatus::kOk ||
+      !StreamFrameSize(first, module.mDecoder, width, height))
+    return true;
+  if (std::uint32_t(width) == declared.width && std::uint32_t(height) == declared.height) return true;
+  if (gRejectionTrace.Enabled())
+    gRejectionTrace.Send("Qelvex frame size " + std::to_string(declared.width) + "x" +
+                         std::to_string(declared.height) + " of the clip's metadata disagrees with " +
+                         std::to_string(width) + "x" + std::to_string(height) + " of the video stream in " +
+                         Gantri::PathUtils::ToDisplayString(first.mediaPath) + ", rejecting this file.");
+  return false;
 }
 
 }  // namespace
@@ -61,30 +95,9 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
   mImporterID = record->importerID;
 
   // Opened before (and not closed since): the files and decoder are ready.
-  if (mDecoderHandle || mDecoderBuffer) return resultSuccess;
+  if (mDecoder.IsOpen()) return resultSuccess;
 
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sFpixCreator(kFpixCreator2Suite);
-  static SuiteSlot sFpixCache(kFpixCacheSuite);
-  static SuiteSlot sTime(kTimeSuite);
-  static SuiteSlot sAccelerator(kMediaAcceleratorSuite);
-  DecoderServices services;
-  services.fpixCacheSuite = sFpixCache.Get();
-  services.fpixCreator2Suite = sFpixCreator.Get();
-  services.fpixSuite = sFpix.Get();
-  services.timeSuite = sTime.Get();
-  services.mediaAcceleratorSuite = sAccelerator.Get();
-  services.importerID = mImporterID;
-
-  StreamDecoder_Handle handle = nullptr;
-  std::uint8_t* buffer = nullptr;
-  StreamDecoder_OpenBufferInstance(&services, kDecoderBufferSize, &handle, &buffer);
-  if (!buffer) {
-    if (handle) StreamDecoder_CloseFile(handle);
-    return resultDecoderUnavailable;
-  }
-  mDecoderHandle = handle;
-  mDecoderBuffer = buffer;
+  if (!mDecoder.Open(mImporterID)) return resultDecoderUnavailable;
 
   if (auto* status = reinterpret_cast<ImportOpenStatusRec*>(param1)) status->decoderReady = 1;
 
@@ -119,19 +132,17 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
     }
     descriptor.audioFrameCount = AudioSampleCount(descriptor);
   }
+  if (!FrameSizeAgrees(*this)) {
+    FailOpen(*this);
+    return resultFileRejected;
+  }
   return resultSuccess;
 }
 
 int32_t Qelvex::Close(ImportParam) {
   // An audio request on another thread is still reading the files.
   if (mAudioBusy.load()) return resultSuccess;
-  if (mMediaFiles) {
-    for (MediaFileDescriptor& descriptor : *mMediaFiles) {
-      tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
-      if (descriptor.file && descriptor.file->IsOpen()) descriptor.file->Close();
-    }
-  }
-  CloseDecoder(*this);
+  CloseFilesAndDecoder(*this);
   return resultSuccess;
 }
 

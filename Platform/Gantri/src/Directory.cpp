@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -71,6 +72,16 @@ Result CreateOnDisk(const UTF16String& path) {
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) return detail::ResultFromErrno(errno);
   return S_ISDIR(st.st_mode) ? kSuccess : kErrNotDirectory;
+}
+
+Result DeleteEmpty(const UTF16String& path) {
+  if (path.empty()) return kErrInvalidArgument;
+  const std::string native = PathUtils::ToNativePath(path);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0) return detail::ResultFromErrno(errno);
+  if (!S_ISDIR(st.st_mode)) return kErrNotDirectory;
+  if (::rmdir(native.c_str()) != 0) return errno == ENOTEMPTY ? kErrGeneric : detail::ResultFromErrno(errno);
+  return kSuccess;
 }
 
 }  // namespace Gantri::Directory

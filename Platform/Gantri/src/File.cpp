@@ -57,6 +57,8 @@ Result File::Open(const UTF16String& path, Access access) {
   int flags = O_CLOEXEC | O_NONBLOCK;
   if (access == Access::kRead) {
     flags |= O_RDONLY;
+  } else if (access == Access::kCreateNew) {
+    flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   } else {
     flags |= O_WRONLY | O_CREAT | O_TRUNC;
   }
@@ -180,6 +182,11 @@ bool File::IsRegularFile(const UTF16String& path) {
   return StatPath(path, st) == kSuccess && S_ISREG(st.st_mode);
 }
 
+bool File::IsLink(const UTF16String& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(PathUtils::ToNativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 Result File::Delete(const UTF16String& path) {
   if (path.empty()) return kErrFileNotFound;
   if (::unlink(PathUtils::ToNativePath(path).c_str()) != 0) return detail::ResultFromErrno(errno);
@@ -212,7 +219,7 @@ Result File::CopyWithProgress(const UTF16String& source, const UTF16String& dest
   }
 
   const std::string nativeDst = PathUtils::ToNativePath(destination);
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL | O_NOFOLLOW);
   const int fd = ::open(nativeDst.c_str(), flags, 0666);
   if (fd < 0) return detail::ResultFromErrno(errno);
   File out;

@@ -165,17 +165,22 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     job.tint = plan.index;
     job.gop = o.gop;
     job.mbps = o.bitrateMbps;
+    const bool drop5994 = timing.drop && f.rateNum == 60000;
     job.gopTimecode = [&](int k) {
         // Counted in pictures: with half steps the two pictures of a
-        // timecode frame get their own numbers.
+        // timecode frame get their own numbers. 59.94p drop-frame counts
+        // 29.97 drop-frame timecode frames, two pictures each: the only
+        // drop-frame time display the picture index's rate codes offer.
         const int64_t picture = picture0 + k;
-        Timecode t = PictureTimecode(picture, timing);
-        if (timing.perTc == 2)
+        Timecode t = drop5994 ? FramesToTimecode(FloorDiv(picture, 2), 30, true) : PictureTimecode(picture, timing);
+        if (timing.perTc == 2 && !drop5994)
             t.frames = t.frames * 2 + int(((picture % 2) + 2) % 2);
         return (uint32_t(timing.drop) << 24) | (uint32_t(t.hours) << 19) | (uint32_t(t.minutes) << 13) |
                (1u << 12) | (uint32_t(t.seconds) << 6) | uint32_t(t.frames);
     };
-    std::vector<CodedPicture> coded = EncodeVideo(job);
+    std::vector<CodedPicture> coded = o.videoStream.empty() ? EncodeVideo(job) : SplitVideoStream(o.videoStream, job);
+    if (int(coded.size()) != fileFrames)
+        throw std::runtime_error("the video stream's frame count changed");
 
     if (const Fault* t = FindFault(o, "truncate-picture", clipNo)) {
         const int frame = t->frame >= 0 ? t->frame : std::min(fileFrames - 1, plan.offset + 1);
@@ -224,6 +229,7 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     movie.rateNum = f.rateNum;
     movie.rateDen = f.rateDen;
     movie.bitrate = uint32_t(mbps * 1000000u);
+    movie.chroma422 = f.chroma422;
     for (int j = 0; j < fileFrames; ++j) {
         Mp4VideoSample s;
         s.offset = picOffset[coded[j].displayIndex];
@@ -291,7 +297,10 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     }
 
     PpnHeader header;
-    header.rateCode = (timing.drop && f.rateNum == 30000) ? kPpnRateCodeDrop2997 : f.ppnRateCode;
+    // Drop-frame clips, 29.97 and 59.94 alike, take the code of the 29.97
+    // drop-frame display: a 59.94 drop-frame count runs two pictures to each
+    // of its frames, and no code stands for a 59.94 drop-frame display.
+    header.rateCode = timing.drop ? kPpnRateCodeDrop2997 : f.ppnRateCode;
     header.sampleSizeCode = a.bytesPerSample == 3 ? 2 : 1;
     header.layoutCode = a.ppnLayoutCode;
     header.audioAdjust = o.audioAdjust;
@@ -367,6 +376,10 @@ void Validate(const CardOptions& o, const VideoFormat* f, const AudioLayout* a)
         throw std::runtime_error("--drop-frame needs a 29.97 or 59.94 format");
     if (o.halfStep && (f->interlaced || f->tcFps < 50))
         throw std::runtime_error("--half-step needs a 50p or 59.94p format");
+    if (o.chroma422 && !Has422Codec(*f))
+        throw std::runtime_error(std::string("--chroma 422 needs 1080i59.94, 1080i50 or 1080p25, not ") + f->name);
+    if (!o.videoStream.empty() && (o.clips != 1 || o.frameOffset != 0))
+        throw std::runtime_error("a video stream of its own makes one clip without offset pictures");
     Timecode tc;
     if (!ParseTimecode(o.startTimecode, tc) || tc.frames >= (o.halfStep ? f->tcFps / 2 : f->tcFps))
         throw std::runtime_error("bad start timecode " + o.startTimecode);
@@ -380,13 +393,36 @@ void Validate(const CardOptions& o, const VideoFormat* f, const AudioLayout* a)
     }
 }
 
+// A clip whose BiM record would have frame tens of 4 or 5 (frames 40-59
+// of a 50p or 59.94p count without half steps): the record's frame tens
+// have two bits (the next bit marks drop-frame), so the reader would see
+// another timecode. Throws naming the clip.
+void RefuseUnstorableStart(const ClipPlan& plan, const Timing& timing, const VideoFormat& f)
+{
+    const Timecode t = PictureTimecode(plan.startPicture, timing);
+    if (t.frames < 40)
+        return;
+    throw std::runtime_error("clip " + plan.name + " would start at " + TimecodeText(t, timing.drop) +
+                             ": the timecode file stores frame numbers 0-39 only, so a " + f.formatFps +
+                             " clip cannot start on frames 40-" + std::to_string(timing.tcCount - 1) +
+                             " without --half-step");
+}
+
 }  // namespace
 
-Manifest MakeCards(const CardOptions& o)
+Manifest MakeCards(const CardOptions& options)
 {
-    const VideoFormat* f = FindVideoFormat(o.format);
+    CardOptions o = options;
+    const VideoFormat* named = FindVideoFormat(o.format);
     const AudioLayout* a = FindAudioLayout(o.audio);
-    Validate(o, f, a);
+    Validate(o, named, a);
+    const VideoFormat format = o.chroma422 ? With422Chroma(*named, o.bitrateMbps) : *named;
+    const VideoFormat* f = &format;
+    if (!o.videoStream.empty()) {
+        VideoJob probe;
+        probe.format = f;
+        o.frames = int(SplitVideoStream(o.videoStream, probe).size());
+    }
 
     Timing timing;
     timing.perTc = o.halfStep ? 2 : 1;
@@ -417,6 +453,8 @@ Manifest MakeCards(const CardOptions& o)
         p.timeline = timeline;
         p.firstNumber = o.take && p.listed ? clipFrames : 0;
         p.startPicture = startPicture + clipFrames;
+        if (timing.tcCount >= 50)
+            RefuseUnstorableStart(p, timing, *f);
         timeline += p.offset + p.frames;
         clipFrames += p.frames;
         plans.push_back(p);
@@ -435,6 +473,7 @@ Manifest MakeCards(const CardOptions& o)
     m.frameRateDen = f->rateDen;
     m.interlaced = f->interlaced;
     m.codec = f->codec;
+    m.chromaFormat = f->chroma422 ? "4:2:2" : "4:2:0";
     for (const auto& n : cardNames)
         m.cards.push_back(CardInfo{n});
 

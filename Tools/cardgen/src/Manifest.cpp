@@ -48,6 +48,7 @@ std::string ManifestToJson(const Manifest& m)
       << "  \"frameRate\": [" << m.frameRateNum << ", " << m.frameRateDen << "],\n"
       << "  \"interlaced\": " << (m.interlaced ? "true" : "false") << ",\n"
       << "  \"codec\": " << Quote(m.codec) << ",\n"
+      << "  \"chromaFormat\": " << Quote(m.chromaFormat) << ",\n"
       << "  \"cards\": ";
     List(j, m.cards, [&](const CardInfo& c) { j << "{\"folder\": " << Quote(c.name) << "}"; });
     j << ",\n  \"clips\": [";

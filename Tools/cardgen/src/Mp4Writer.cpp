@@ -160,7 +160,7 @@ void VideoSampleEntry(Bytes& b, const Mp4Movie& m)
     b.U16(0xFFFF);
 
     Bytes dcd;
-    dcd.U8(0x61);          // ISO/IEC 13818-2 Main profile
+    dcd.U8(m.chroma422 ? 0x65 : 0x61);  // ISO/IEC 13818-2 422 or Main profile
     dcd.U8((4 << 2) | 1);  // visual stream
     dcd.U24(0);
     dcd.U32(m.bitrate);

@@ -28,6 +28,7 @@ struct Mp4Movie {
     int parNum = 1, parDen = 1;
     int rateNum = 0, rateDen = 1;
     uint32_t bitrate = 0;
+    bool chroma422 = false;                 // 422 profile object type in esds
     std::vector<Mp4VideoSample> video;
     std::vector<Mp4AudioTrack> audio;
     std::string nrtXml;                     // carried in moov/meta

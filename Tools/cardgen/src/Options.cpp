@@ -75,7 +75,9 @@ std::string UsageText()
          "  --format F            video format (default 1080i59.94):\n                       ";
     for (const auto& n : FormatNames())
         s << " " << n;
-    s << "\n  --audio A             audio layout (default stereo16):\n                       ";
+    s << "\n  --chroma C            420 (default) or 422: 4:2:2 at 50 Mbit/s (35 with --bitrate 35 or less);\n"
+         "                        1080i59.94, 1080i50 and 1080p25 only\n";
+    s << "  --audio A             audio layout (default stereo16):\n                       ";
     for (const auto& n : AudioLayoutNames())
         s << " " << n;
     s << "\n"
@@ -136,6 +138,13 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
                 error = "unknown format " + o.format;
                 return false;
             }
+        } else if (arg == "--chroma") {
+            if (!value(v)) return false;
+            if (v != "420" && v != "422") {
+                error = "--chroma takes 420 or 422";
+                return false;
+            }
+            o.chroma422 = v == "422";
         } else if (arg == "--audio") {
             if (!value(o.audio)) return false;
             if (!FindAudioLayout(o.audio)) {

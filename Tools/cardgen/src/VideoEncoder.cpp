@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +27,9 @@ struct Planned {
     int index;   // display index in the file; -1 for a filler
     int motion;  // motion phase drawn
 };
+
+// Cr offset of the 4:2:2 stripe (see ExpandTo422).
+constexpr int kStripe422 = 6;
 
 struct Codec {
     AVCodecContext* ctx = nullptr;
@@ -106,6 +110,26 @@ void DrawFiller(const PlanarImage& im, uint64_t seed)
         }
 }
 
+// 4:2:2 chroma from a 4:2:0 picture: each 4:2:0 line stands for two lines
+// of its field (of the frame, progressive), and Cr gets a stripe that
+// alternates between those two lines, so that only averaging the right
+// pairs, within each field, gives the 4:2:0 picture back.
+void ExpandTo422(const PlanarImage& from, const AVFrame& to, bool interlaced)
+{
+    for (int y = 0; y < from.height; ++y) {
+        const int line = interlaced ? 2 * (y >> 2) + (y & 1) : y >> 1;
+        const bool second = interlaced ? (y >> 1) & 1 : y & 1;
+        const uint8_t* u = from.u + line * from.cStride;
+        const uint8_t* v = from.v + line * from.cStride;
+        uint8_t* du = to.data[1] + y * to.linesize[1];
+        uint8_t* dv = to.data[2] + y * to.linesize[2];
+        for (int x = 0; x < from.width / 2; ++x) {
+            du[x] = u[x];
+            dv[x] = uint8_t(std::clamp(v[x] + (second ? -kStripe422 : kStripe422), 16, 240));
+        }
+    }
+}
+
 void Open(Codec& c, const VideoFormat& f, const VideoJob& job)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
@@ -122,7 +146,7 @@ void Open(Codec& c, const VideoFormat& f, const VideoJob& job)
     ctx->height = f.height;
     ctx->time_base = AVRational{f.rateDen, f.rateNum};
     ctx->framerate = AVRational{f.rateNum, f.rateDen};
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->pix_fmt = f.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
     ctx->sample_aspect_ratio = f.width == 1440 ? AVRational{4, 3} : AVRational{1, 1};
     const double mbps = job.mbps > 0 ? job.mbps : f.nominalMbps;
     // Constant-rate formats hold the rate exactly; the others treat it as
@@ -135,7 +159,7 @@ void Open(Codec& c, const VideoFormat& f, const VideoJob& job)
     ctx->rc_initial_buffer_occupancy = ctx->rc_buffer_size * 3 / 4;
     ctx->gop_size = 2 * f.gopLength + 1;  // I pictures are placed by the plan
     ctx->max_b_frames = 2;
-    ctx->profile = FF_PROFILE_MPEG2_MAIN;
+    ctx->profile = f.chroma422 ? FF_PROFILE_MPEG2_422 : FF_PROFILE_MPEG2_MAIN;
     ctx->level = f.level;
     // A fixed slice-thread count: the coded bytes depend on it, not on the machine.
     ctx->thread_count = 4;
@@ -151,7 +175,7 @@ void Open(Codec& c, const VideoFormat& f, const VideoJob& job)
     if (avcodec_open2(ctx, codec, nullptr) < 0)
         throw std::runtime_error(std::string("cannot open the MPEG-2 encoder for ") + f.name);
 
-    c.frame->format = AV_PIX_FMT_YUV420P;
+    c.frame->format = ctx->pix_fmt;
     c.frame->width = f.width;
     c.frame->height = f.height;
     if (av_frame_get_buffer(c.frame, 32) < 0)
@@ -194,8 +218,9 @@ std::vector<std::vector<uint8_t>> Decode(const std::vector<const CodedPicture*>&
         while (avcodec_receive_frame(c.ctx, c.frame) == 0) {
             std::vector<uint8_t> planes;
             const AVFrame* fr = c.frame;
+            const bool full = fr->format == AV_PIX_FMT_YUV422P;  // chroma at full height
             for (int p = 0; p < 3; ++p) {
-                const int w = p ? fr->width / 2 : fr->width, h = p ? fr->height / 2 : fr->height;
+                const int w = p ? fr->width / 2 : fr->width, h = p && !full ? fr->height / 2 : fr->height;
                 for (int y = 0; y < h; ++y)
                     planes.insert(planes.end(), fr->data[p] + y * fr->linesize[p], fr->data[p] + y * fr->linesize[p] + w);
             }
@@ -214,6 +239,36 @@ std::vector<std::vector<uint8_t>> Decode(const std::vector<const CodedPicture*>&
     avcodec_send_packet(c.ctx, nullptr);
     receive();
     return pictures;
+}
+
+// GOP headers: the time code of the GOP's first displayed picture, and
+// closed_gop set when its leading B pictures (if any) use the I only.
+void WriteGopHeaders(std::vector<CodedPicture>& out, const VideoJob& job)
+{
+    std::vector<char> types(job.pictures);
+    std::vector<int> ppnTypes(job.pictures);
+    for (const auto& pic : out) {
+        types[pic.displayIndex] = pic.type;
+        ppnTypes[pic.displayIndex] = pic.ppnType;
+    }
+    for (auto& pic : out) {
+        const long gop = FindStartCode(pic.data, 0xB8);
+        if (gop < 0 || size_t(gop) + 8 > pic.data.size())
+            continue;
+        int first = pic.displayIndex;
+        bool closed = true;
+        while (first > 0 && types[first - 1] == 'B') {
+            --first;
+            closed &= ppnTypes[first] == 2;
+        }
+        uint8_t* g = pic.data.data() + gop + 4;
+        const uint32_t tc = job.gopTimecode ? job.gopTimecode(first) & 0x1FFFFFF : (1u << 12);
+        const uint32_t word = (tc << 7) | (uint32_t(closed) << 6) | (g[3] & 0x3F);  // broken_link kept
+        g[0] = uint8_t(word >> 24);
+        g[1] = uint8_t(word >> 16);
+        g[2] = uint8_t(word >> 8);
+        g[3] = uint8_t(word);
+    }
 }
 
 }  // namespace
@@ -258,17 +313,26 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
 
     Codec c;
     Open(c, f, job);
+    // 4:2:2 pictures are drawn in 4:2:0 and their chroma expanded.
+    std::vector<uint8_t> chroma420(f.chroma422 ? size_t(f.width) * size_t(f.height) / 2 : 0);
     std::vector<CodedPicture> coded;
     for (size_t i = 0; i < plan.size(); ++i) {
         if (av_frame_make_writable(c.frame) < 0)
             throw std::runtime_error("out of memory");
         PlanarImage im{f.width, f.height, c.frame->data[0], c.frame->data[1], c.frame->data[2],
                        c.frame->linesize[0], c.frame->linesize[1]};
+        if (f.chroma422) {
+            im.u = chroma420.data();
+            im.v = chroma420.data() + chroma420.size() / 2;
+            im.cStride = f.width / 2;
+        }
         const Planned& p = plan[i];
         if (p.index < 0)
             DrawFiller(im, uint64_t(job.motionBase) * 131 + i);
         else
             DrawTestPicture(im, job.firstNumber + p.index, job.motionBase + p.motion, job.tint);
+        if (f.chroma422)
+            ExpandTo422(im, *c.frame, f.interlaced);
         c.frame->pts = int64_t(i);
         c.frame->pict_type = p.type == 'I' ? AV_PICTURE_TYPE_I : p.type == 'P' ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_B;
         c.frame->key_frame = p.type == 'I';
@@ -306,32 +370,7 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
             out.push_back(pic);
     }
 
-    // GOP headers: the time code of the GOP's first displayed picture, and
-    // closed_gop set when its leading B pictures (if any) use the I only.
-    std::vector<char> types(job.pictures);
-    std::vector<int> ppnTypes(job.pictures);
-    for (const auto& pic : out) {
-        types[pic.displayIndex] = pic.type;
-        ppnTypes[pic.displayIndex] = pic.ppnType;
-    }
-    for (auto& pic : out) {
-        const long gop = FindStartCode(pic.data, 0xB8);
-        if (gop < 0 || size_t(gop) + 8 > pic.data.size())
-            continue;
-        int first = pic.displayIndex;
-        bool closed = true;
-        while (first > 0 && types[first - 1] == 'B') {
-            --first;
-            closed &= ppnTypes[first] == 2;
-        }
-        uint8_t* g = pic.data.data() + gop + 4;
-        const uint32_t tc = job.gopTimecode ? job.gopTimecode(first) & 0x1FFFFFF : (1u << 12);
-        const uint32_t word = (tc << 7) | (uint32_t(closed) << 6) | (g[3] & 0x3F);  // broken_link kept
-        g[0] = uint8_t(word >> 24);
-        g[1] = uint8_t(word >> 16);
-        g[2] = uint8_t(word >> 8);
-        g[3] = uint8_t(word);
-    }
+    WriteGopHeaders(out, job);
 
     if (fillers) {
         // What the file holds must decode exactly as the encoder meant it,
@@ -352,6 +391,102 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
             if (*fullKept[i] != trimmed[i])
                 throw std::runtime_error("a leading B picture was predicted from a left-out picture");
     }
+    return out;
+}
+
+std::vector<CodedPicture> SplitVideoStream(const std::vector<uint8_t>& stream, VideoJob& job)
+{
+    // Start codes in the stream: where each picture header lies, and the
+    // headers before it (sequence, GOP) that belong to its frame.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 < stream.size(); ++i)
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
+            starts.push_back(i);
+            i += 2;
+        }
+    struct Frame {
+        size_t begin = 0, end = 0;
+        char type = 'I';
+        int temporalReference = 0;
+        bool sequenceHeader = false;
+        int gopBase = 0;  // frames coded before the frame's GOP header
+    };
+    std::vector<Frame> frames;
+    size_t frameBegin = std::string::npos;  // first header of the frame being gathered
+    bool sequence = false, gop = false, wantSecondField = false;
+    int gopBase = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t at = starts[k];
+        const uint8_t code = stream[at + 3];
+        const size_t next = k + 1 < starts.size() ? starts[k + 1] : stream.size();
+        if (code == 0xB3 || code == 0xB8) {
+            if (frameBegin == std::string::npos)
+                frameBegin = at;
+            sequence |= code == 0xB3;
+            if (code == 0xB8 && !gop) {
+                gop = true;
+                gopBase = int(frames.size());
+            }
+        } else if (code == 0x00) {
+            if (at + 6 > stream.size())
+                throw std::runtime_error("the video stream ends inside a picture header");
+            // The picture coding extension that follows gives the structure.
+            int structure = 3;
+            for (size_t j = k + 1; j < starts.size() && stream[starts[j] + 3] != 0x00; ++j)
+                if (stream[starts[j] + 3] == 0xB5 && starts[j] + 7 < stream.size() && (stream[starts[j] + 4] >> 4) == 8) {
+                    structure = stream[starts[j] + 6] & 3;
+                    break;
+                }
+            if (wantSecondField) {
+                wantSecondField = false;
+                frames.back().end = next;
+                continue;
+            }
+            Frame f;
+            f.begin = frameBegin == std::string::npos ? at : frameBegin;
+            f.end = next;
+            f.temporalReference = (stream[at + 4] << 2) | (stream[at + 5] >> 6);
+            const int coding = (stream[at + 5] >> 3) & 7;
+            f.type = coding == 1 ? 'I' : coding == 2 ? 'P' : 'B';
+            f.sequenceHeader = sequence;
+            f.gopBase = gopBase;
+            frames.push_back(f);
+            frameBegin = std::string::npos;
+            sequence = gop = false;
+            wantSecondField = structure != 3;
+        } else if (code == 0xB7) {
+            break;
+        } else if (!frames.empty() && frameBegin == std::string::npos) {
+            frames.back().end = next;  // slices and extensions of the frame
+        }
+    }
+    if (frames.empty())
+        throw std::runtime_error("the video stream holds no pictures");
+
+    std::vector<CodedPicture> out;
+    std::vector<bool> shown(frames.size());
+    int pastAnchor = -1, futureAnchor = -1;  // display indices of the last two anchors decoded
+    for (const Frame& f : frames) {
+        CodedPicture pic;
+        pic.data.assign(stream.begin() + long(f.begin), stream.begin() + long(f.end));
+        pic.displayIndex = f.gopBase + f.temporalReference;
+        if (pic.displayIndex < 0 || size_t(pic.displayIndex) >= frames.size() || shown[size_t(pic.displayIndex)])
+            throw std::runtime_error("the video stream's temporal references do not give a display order");
+        shown[size_t(pic.displayIndex)] = true;
+        pic.type = f.type;
+        pic.temporalReference = f.temporalReference;
+        pic.sequenceHeader = f.sequenceHeader;
+        if (f.type == 'B') {
+            pic.ppnType = pastAnchor >= 0 && pastAnchor < pic.displayIndex ? 3 : 2;
+        } else {
+            pic.ppnType = f.type == 'I' ? 0 : 1;
+            pastAnchor = futureAnchor;
+            futureAnchor = pic.displayIndex;
+        }
+        out.push_back(std::move(pic));
+    }
+    job.pictures = int(out.size());
+    WriteGopHeaders(out, job);
     return out;
 }
 

@@ -35,6 +35,12 @@ struct VideoJob {
 
 std::vector<CodedPicture> EncodeVideo(const VideoJob& job);
 
+// The frames of a coded elementary stream in decoding order (a frame of
+// field pictures holds both fields), their types and display order from
+// the picture headers, and the GOP headers' time codes and closed flags
+// written as for encoded video. Sets job.pictures to the number of frames.
+std::vector<CodedPicture> SplitVideoStream(const std::vector<uint8_t>& stream, VideoJob& job);
+
 // Display-order picture types of a file of `pictures` pictures.
 std::vector<char> PlannedPictureTypes(int pictures, int gopLength, GopMode gop);
 

@@ -56,4 +56,27 @@ TEST_F(DirectoryTest, IsDirectoryAndCreateOnDisk) {
   EXPECT_NE(Directory::CreateOnDisk(Path("f.txt/below")), Gantri::kSuccess);
 }
 
+TEST_F(DirectoryTest, DeleteEmptyRemovesOnlyEmptyFolders) {
+  Write("full/f.txt", "x");
+  std::filesystem::create_directories(mDir / "empty");
+  std::filesystem::create_directories(mDir / "target");
+  std::filesystem::create_symlink(mDir / "target", mDir / "link");
+  const struct {
+    const char* path;
+    Gantri::Result expected;
+  } cases[] = {
+      {"empty", Gantri::kSuccess},
+      {"full", Gantri::kErrGeneric},
+      {"full/f.txt", Gantri::kErrNotDirectory},
+      {"link", Gantri::kErrNotDirectory},  // neither the link nor its empty target goes
+      {"missing", Gantri::kErrFileNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Directory::DeleteEmpty(Path(c.path)), c.expected) << c.path;
+  EXPECT_FALSE(std::filesystem::exists(mDir / "empty"));
+  EXPECT_TRUE(std::filesystem::exists(mDir / "full/f.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(mDir / "target"));
+  EXPECT_TRUE(std::filesystem::is_symlink(mDir / "link"));
+  EXPECT_EQ(Directory::DeleteEmpty(u""), Gantri::kErrInvalidArgument);
+}
+
 }  // namespace

@@ -235,4 +235,53 @@ TEST_F(FileTest, CopyRefusalsLeaveTheDestinationAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(mDir / "cancelled.bin"));
 }
 
+// Whatever is already at the path stays as it was, and a link's target is
+// never written: not by a new file, not by a copy.
+TEST_F(FileTest, NewFilesAreNeverCreatedThroughLinksOrOverFiles) {
+  const auto source = Write("src.bin", "copied");
+  Write("target.txt", "outside");
+  Write("existing.txt", "keep me");
+  std::filesystem::create_directories(mDir / "dir");
+  std::filesystem::create_symlink(mDir / "target.txt", mDir / "link");
+  std::filesystem::create_symlink(mDir / "nowhere.txt", mDir / "dangling");
+  const struct {
+    const char* path;
+    Gantri::Result expected;
+  } cases[] = {
+      {"new.txt", Gantri::kSuccess},
+      {"existing.txt", Gantri::kErrAlreadyExists},
+      {"link", Gantri::kErrAlreadyExists},
+      {"dangling", Gantri::kErrAlreadyExists},
+      {"dir", Gantri::kErrAlreadyExists},
+  };
+  for (const auto& c : cases) {
+    File f;
+    EXPECT_EQ(f.Open(Path(c.path), File::Access::kCreateNew), c.expected) << c.path;
+    if (f.IsOpen()) {
+      EXPECT_EQ(f.Write("new", 3), Gantri::kSuccess);
+    }
+    EXPECT_EQ(File::Copy(source, Path(c.path)), c.expected == Gantri::kSuccess ? Gantri::kErrAlreadyExists
+                                                                               : c.expected)
+        << c.path;
+  }
+  EXPECT_EQ(ReadBack("new.txt"), "new");
+  EXPECT_EQ(ReadBack("existing.txt"), "keep me");
+  EXPECT_EQ(ReadBack("target.txt"), "outside");
+  EXPECT_FALSE(std::filesystem::exists(mDir / "nowhere.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(mDir / "link"));
+}
+
+TEST_F(FileTest, IsLinkDoesNotFollowTheLink) {
+  Write("f.txt", "x");
+  std::filesystem::create_directories(mDir / "dir");
+  std::filesystem::create_symlink(mDir / "f.txt", mDir / "to-file");
+  std::filesystem::create_symlink(mDir / "dir", mDir / "to-dir");
+  std::filesystem::create_symlink(mDir / "none", mDir / "dangling");
+  for (const char* link : {"to-file", "to-dir", "dangling"}) EXPECT_TRUE(File::IsLink(Path(link))) << link;
+  for (const char* other : {"f.txt", "dir", "missing", "to-dir/below"}) {
+    EXPECT_FALSE(File::IsLink(Path(other))) << other;
+  }
+  EXPECT_FALSE(File::IsLink(u""));
+}
+
 }  // namespace

@@ -110,6 +110,9 @@ TEST(CardCommandLine, ParsesEveryOption)
                                      {"open-leading", cardgen::GopMode::OpenLeading},
                                      {"closed-leading", cardgen::GopMode::ClosedLeading}})
         EXPECT_EQ(Parse("x", {"--gop", text}).gop, mode) << text;
+    EXPECT_TRUE(Parse("x", {"--format", "1080i50", "--chroma", "422"}).chroma422);
+    EXPECT_FALSE(Parse("x", {"--chroma", "420"}).chroma422);
+    EXPECT_FALSE(Parse("x", {}).chroma422);
 }
 
 TEST(CardCommandLine, RefusesBadArguments)
@@ -118,6 +121,7 @@ TEST(CardCommandLine, RefusesBadArguments)
         {"--format", "1080i60"}, {"--audio", "5x16"},      {"--gop", "sideways"},  {"--clips", "0"},
         {"--frames", "ten"},     {"--bitrate", "0"},       {"--fault", "melted"},  {"--fault", "no-ppn:x"},
         {"--fault", "no-ppn@0"}, {"--seed", "-1"},         {"--frames"},           {"--surprise"},
+        {"--chroma", "444"},
     };
     for (const auto& extra : bad) {
         std::vector<std::string> args = {"--out", "x"};
@@ -154,6 +158,11 @@ TEST(CardCommandLine, RefusesOptionsThatDoNotFitTheFormat)
         {"bad timecode", [](auto& o) { o.startTimecode = "10:00:00"; }},
         {"fault past the file", [](auto& o) { o.faults.push_back({"corrupt-picture", 99, 1}); }},
         {"fault on a missing clip", [](auto& o) { o.faults.push_back({"no-ppn", -1, 2}); }},
+        {"4:2:2 at 720p", [](auto& o) { o.chroma422 = true; }},
+        {"4:2:2 at 1440", [](auto& o) { o.format = "1440i50"; o.chroma422 = true; }},
+        {"4:2:2 at 23.98", [](auto& o) { o.format = "1080p23.98"; o.chroma422 = true; }},
+        {"a stream of its own for two clips", [](auto& o) { o.clips = 2; o.videoStream = {0, 0, 1, 0xB7}; }},
+        {"a stream without pictures", [](auto& o) { o.videoStream = {0, 0, 1, 0xB3, 0, 0, 1, 0xB7}; }},
     };
     for (const Bad& b : cases) {
         cardgen::CardOptions o = Options(dir.Sub("x"), "720p25", "stereo16", 4);

@@ -23,6 +23,8 @@ struct FormatCase {
     cardgen::GopMode gop;
     int tracks, channelsPerTrack, bytesPerSample, layoutCode;
     int audioAdjust = 0;
+    bool chroma422 = false;
+    double mbps = 0;            // --bitrate; 0 for the format's
 };
 
 const FormatCase kCases[] = {
@@ -37,7 +39,31 @@ const FormatCase kCases[] = {
     {"720p50", "2stereo16", cardgen::GopMode::Open, 2, 2, 2, 18},
     {"720p25", "2stereo24", cardgen::GopMode::Open, 2, 2, 3, 18, 255},
     {"720p29.97", "none", cardgen::GopMode::Closed, 0, 0, 2, 0},
+    // 4:2:2 at 50 Mbit/s by default, 35 when asked for 35 or less.
+    {"1080i50", "stereo16", cardgen::GopMode::Closed, 1, 2, 2, 17, 0, true},
+    {"1080i59.94", "2x24", cardgen::GopMode::Open, 2, 1, 3, 2, 0, true, 35},
+    {"1080p25", "stereo24", cardgen::GopMode::Closed, 1, 2, 3, 17, 0, true, 50},
 };
+
+// Codec text, profile and level indication, chroma_format and the rate the
+// format is coded at.
+struct Coding {
+    const char* codec;
+    int profileLevel, chromaFormat, mbps;
+};
+
+Coding ExpectedCoding(const FormatCase& c)
+{
+    const std::string f = c.format;
+    if (c.chroma422)
+        return c.mbps == 35 ? Coding{"MPEG2HD35_1920_1080_422P@HL", 0x82, 2, 35}
+                            : Coding{"MPEG2HD50_1920_1080_422P@HL", 0x82, 2, 50};
+    if (f.rfind("1440", 0) == 0)
+        return {"MPEG2HD25CBR_1440_1080_MP@H-14", 0x46, 1, 25};
+    if (f.rfind("720", 0) == 0)
+        return {"MPEG2HD35_1280_720_MP@HL", 0x44, 1, 35};
+    return {"MPEG2HD35_1920_1080_MP@HL", 0x44, 1, 35};
+}
 
 // Frame rate that the picture index's rate code stands for, by the time
 // display mapping the importer applies to passed-through pictures.
@@ -75,8 +101,13 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
     cardgen::CardOptions o = Options(dir.Sub("out"), c.format, c.audio, 17);
     o.gop = c.gop;
     o.audioAdjust = c.audioAdjust;
+    o.chroma422 = c.chroma422;
+    o.bitrateMbps = c.mbps;
     const cardgen::Manifest m = cardgen::MakeCards(o);
     ASSERT_EQ(m.clips.size(), 1u);
+    const Coding coding = ExpectedCoding(c);
+    EXPECT_EQ(m.codec, coding.codec);
+    EXPECT_EQ(m.chromaFormat, c.chroma422 ? "4:2:2" : "4:2:0");
     const cardgen::ClipInfo& clip = m.clips[0];
     const fs::path out = o.outDir;
     const fs::path mp4Path = out / clip.mp4;
@@ -139,6 +170,15 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
         EXPECT_EQ(FindStartCode(p->data, 0xB3), 4) << "sequence header first";
         ASSERT_GE(seqExt, 0);
         EXPECT_EQ((p->data[size_t(seqExt) + 1] >> 3) & 1, m.interlaced ? 0 : 1) << "progressive_sequence";
+        const uint8_t* ext = &p->data[size_t(seqExt)];
+        EXPECT_EQ(((ext[0] & 15) << 4) | (ext[1] >> 4), coding.profileLevel) << "profile_and_level_indication";
+        EXPECT_EQ((ext[1] >> 1) & 3, coding.chromaFormat) << "chroma_format";
+        // bit_rate_value in 400 bit/s units: 18 bits in the sequence header,
+        // 12 more in its extension.
+        const uint8_t* seq = &p->data[4];
+        const uint32_t low = (uint32_t(seq[4]) << 10) | (uint32_t(seq[5]) << 2) | (seq[6] >> 6);
+        const uint32_t high = (uint32_t(ext[2] & 0x1F) << 7) | (ext[3] >> 1);
+        EXPECT_EQ(uint64_t((high << 18) | low) * 400, uint64_t(coding.mbps) * 1000000) << "bit_rate";
         const long gop = FindStartCode(p->data, 0xB8);
         ASSERT_GT(gop, 0);
         EXPECT_LT(gop, FindStartCode(p->data, 0x00));
@@ -210,6 +250,7 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
     EXPECT_EQ(Name(meta.Root()), "NonRealTimeMeta");
     const auto* vf = Child(meta.Root(), "VideoFormat");
     EXPECT_EQ(Attr(Child(vf, "VideoFrame"), "videoCodec"), m.codec);
+    EXPECT_EQ(Attr(Child(vf, "VideoFrame"), "bitrate"), std::to_string(coding.mbps));
     const std::string fps = Attr(Child(vf, "VideoFrame"), "formatFps");
     EXPECT_TRUE(std::regex_match(fps, std::regex("23\\.98p|25p|29\\.97p|50i|50p|59\\.94i|59\\.94p"))) << fps;
     EXPECT_EQ(fps.back() == 'i', m.interlaced);
@@ -243,7 +284,7 @@ TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CardFormat, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string n = std::string(info.param.format) + "_" + info.param.audio;
+    std::string n = std::string(info.param.format) + (info.param.chroma422 ? "_422_" : "_") + info.param.audio;
     for (char& ch : n)
         if (!isalnum(static_cast<unsigned char>(ch)))
             ch = '_';

@@ -198,7 +198,10 @@ private:
     void Receive()
     {
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1], frame->width, frame->height);
+            // 4:2:2 chroma read every other line: the reader wants 4:2:0 lines.
+            const int rowStep = frame->format == AV_PIX_FMT_YUV422P ? 2 : 1;
+            const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1] * rowStep, frame->width,
+                                                    frame->height);
             numbers.push_back(n ? *n : INT32_MIN);
             av_frame_unref(frame);
         }

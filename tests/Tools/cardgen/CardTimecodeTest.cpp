@@ -45,6 +45,14 @@ const TimecodeCase kCases[] = {
      4319998, 12, "25", true, "23:59:59:48"},
     {"1080p23.98", false, false, "00:10:00:05", 4, "00:10:00:05", {0x05, 0x00, 0x10, 0x00}, {0x06, 0x00, 0x10, 0x00},
      14401, 2, "24", false, "00:10:00:01"},
+    // 59.94p drop-frame: the index takes the 29.97 drop-frame display's code
+    // and counts pictures from the drop-frame start; the GOP headers count
+    // that display's frames, two pictures each. Minute 1 begins at ;04 at
+    // 60 (;02 at 30), and the offset pictures reach back into minute 0.
+    {"720p59.94", true, false, "00:01:00;04", 2, "00;01;00;04", {0x44, 0x00, 0x01, 0x00}, {0x45, 0x00, 0x01, 0x00},
+     3598, 10, "60", false, "00:00:59;29"},
+    {"720p59.94", true, true, "01:00:00;14", 0, "01;00;00;28", {0x54, 0x00, 0x00, 0x01}, {0x54, 0x00, 0x00, 0x01},
+     215812, 10, "30", true, "01:00:00;14"},
 };
 
 // The time code of the first GOP header in a picture, as HH:MM:SS:FF with
@@ -132,6 +140,64 @@ TEST_P(CardTimecode, BimIndexAndChangeTableAgree)
 
 INSTANTIATE_TEST_SUITE_P(Timecodes, CardTimecode, ::testing::ValuesIn(kCases));
 
+// Frames 40-59 of a 50p or 59.94p count cannot be stored in the timecode
+// file (its frame tens have two bits; the next one marks drop-frame), so a
+// clip may start there only with half steps, which halve the number. Later
+// clips of a run start where the one before ended and are held to the same.
+TEST(CardStartTimecode, FullRateStartsTheTimecodeFileCannotHoldAreRefused)
+{
+    struct Case {
+        const char* format;
+        const char* startTc;
+        bool drop, halfStep;
+        int clips, frames;
+        const char* refusedClip;  // nullptr: accepted
+        std::vector<std::string> starts;  // the clips' timecodes as the reader shows them
+    };
+    const Case cases[] = {
+        {"720p50", "10:00:00:39", false, false, 1, 3, nullptr, {"10:00:00:39"}},
+        {"720p50", "10:00:00:40", false, false, 1, 3, "C0001", {}},
+        {"720p59.94", "10:00:00:59", false, false, 1, 3, "C0001", {}},
+        {"720p59.94", "01:00:00;45", true, false, 1, 3, "C0001", {}},
+        // With half steps the file holds frame 24 of 30, shown as 48.
+        {"720p59.94", "10:00:00:24", false, true, 1, 3, nullptr, {"10:00:00:48"}},
+        {"720p50", "10:00:00:24", false, true, 2, 20, nullptr, {"10:00:00:48", "10:00:01:18"}},
+        // Record run: the second clip would start at frame 45.
+        {"720p50", "10:00:00:25", false, false, 2, 20, "C0002", {}},
+        {"720p59.94", "10:00:00:15", false, false, 3, 30, "C0002", {}},
+        {"720p59.94", "10:00:00:10", false, false, 3, 25, nullptr, {"10:00:00:10", "10:00:00:35", "10:00:01:00"}},
+        // 30 frames a second and interlaced formats are not concerned.
+        {"1080i59.94", "10:00:00:29", false, false, 1, 3, nullptr, {"10:00:00:29"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.startTc << (c.halfStep ? " half-step" : "") << ", "
+                                        << c.clips << " clips of " << c.frames);
+        TempDir dir;
+        cardgen::CardOptions o = Options(dir.Sub("out"), c.format, "none", c.frames);
+        o.startTimecode = c.startTc;
+        o.dropFrame = c.drop;
+        o.halfStep = c.halfStep;
+        o.clips = c.clips;
+        if (c.refusedClip) {
+            try {
+                cardgen::MakeCards(o);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::runtime_error& e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find(std::string("clip ") + c.refusedClip), std::string::npos) << what;
+                EXPECT_NE(what.find("--half-step"), std::string::npos) << what;
+            }
+            EXPECT_FALSE(fs::exists(dir.Path() / "out" / "manifest.json"));
+            continue;
+        }
+        const cardgen::Manifest m = cardgen::MakeCards(o);
+        std::vector<std::string> starts;
+        for (const auto& clip : m.clips)
+            starts.push_back(clip.startTimecode);
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
 // Each GOP header holds the time code of the GOP's first picture in display
 // order: its leading B pictures' when it has any.
 struct GopTimecodeCase {
@@ -141,6 +207,7 @@ struct GopTimecodeCase {
     bool drop;
     const char* startTc;
     std::vector<std::string> gops;  // in decoding order
+    bool halfStep = false;
 };
 
 // Keeps test listings readable: the case's name instead of its bytes.
@@ -156,6 +223,7 @@ TEST_P(CardGopTimecode, GopHeadersCarryTheRunningTimecode)
     o.gop = c.gop;
     o.dropFrame = c.drop;
     o.startTimecode = c.startTc;
+    o.halfStep = c.halfStep;
     const cardgen::Manifest m = cardgen::MakeCards(o);
     const Demuxed d = Demux(fs::path(o.outDir) / m.clips[0].mp4);
     std::vector<std::string> seen;
@@ -173,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         GopTimecodeCase{"open", "1080p25", cardgen::GopMode::Open, false, "01:02:03:04", {"01:02:03:04", "01:02:03:17"}},
         // Numbers 00 and 01 of minute 1 are dropped between the two GOPs.
         GopTimecodeCase{"drop_frame", "1080i59.94", cardgen::GopMode::Closed, true, "00:00:59;20", {"00:00:59;20", "00:01:00;07"}},
-        GopTimecodeCase{"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, false, "00:00:00:00", {"00:00:00:00", "00:00:00:12"}}),
+        GopTimecodeCase{"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, false, "00:00:00:00", {"00:00:00:00", "00:00:00:12"}},
+        // 59.94p drop-frame counts pairs of pictures at 29.97 drop-frame:
+        // twelve pictures on from ;25 cross into minute 1, where ;00 and ;01
+        // do not exist.
+        GopTimecodeCase{"drop_frame_5994p", "720p59.94", cardgen::GopMode::Closed, true, "00:00:59;25", {"00:00:59;25", "00:01:00;03"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

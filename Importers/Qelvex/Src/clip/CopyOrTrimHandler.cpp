@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
-#include <system_error>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +33,19 @@ bool StartsWith(UTF16StringView text, UTF16StringView prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// True when no step of path below base is a link, which could lead
+// anywhere on this machine. path starts with base.
+bool NoLinkBelow(const UTF16String& base, const UTF16String& path) {
+  if (!StartsWith(path, base)) return false;
+  std::size_t end = base.size();
+  do {
+    end = path.find(PathUtils::kPathSeparator, end);
+    const UTF16String step = path.substr(0, end);
+    if (step.size() > base.size() && Gantri::File::IsLink(step)) return false;
+  } while (end++ != UTF16String::npos);
+  return true;
+}
+
 // What a copy will do, worked out in full before anything is written.
 struct CopyPlan {
   std::vector<UTF16String> folders;
@@ -51,24 +63,25 @@ struct SourceIndex {
 };
 
 // Plans the copy of every file of `folder` (under the card root `root`) to
-// the same place under `destinationRoot`.
+// the same place under `destinationRoot`. No step of the folder below the
+// root may be a link; links among its files are left behind, and false when
+// one of `required` is among them or not there at all.
 bool PlanFolder(CopyPlan& plan, const UTF16String& root, const UTF16String& folder,
-                const UTF16String& destinationRoot) {
-  if (!StartsWith(folder, root)) return false;
+                const UTF16String& destinationRoot, const std::set<UTF16String>& required) {
+  if (!NoLinkBelow(root, folder)) return false;
   const UTF16String target = destinationRoot + folder.substr(root.size());
   std::vector<UTF16String> files;
   if (Gantri::Directory::GetContainedFilePaths(folder, files) != Gantri::kSuccess) return false;
   plan.folders.push_back(target);
+  std::size_t found = 0;
   for (const UTF16String& source : files) {
-    // A link on a card could point anywhere on this machine: only the card's
-    // own files are copied.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(PathUtils::ToNativePath(source), ec) || ec) continue;
+    if (Gantri::File::IsLink(source)) continue;
     UTF16String to = PathUtils::Append(target, PathUtils::GetFullFilePart(source));
     if (!plan.targets.insert(to).second) return false;  // two sources for one target
     plan.files.emplace_back(source, std::move(to));
+    found += required.count(source);
   }
-  return true;
+  return found == required.size();
 }
 
 UTF16String Attribute(const xercesc::DOMElement* element, const UTF16String& name) {
@@ -118,9 +131,12 @@ bool SelectTakes(SourceIndex& index, const std::set<UTF16String>& umids, CopyPla
       present += umids.count(Attribute(component, kUmid));
     });
     if (components == 0 || present != components) continue;
+    // A take whose playlist is missing, or not the card's own, is no take
+    // to copy: its index entry would name nothing.
     UTF16String playlist;
     if (!ResolveMaterialUri(index.root, Attribute(take, kUri), playlist)) continue;
-    if (!PlanFolder(plan, index.root, PathUtils::GetFullDirectoryPart(playlist), destinationRoot)) return false;
+    if (!NoLinkBelow(index.root, playlist) || !Gantri::File::IsRegularFile(playlist)) continue;
+    if (!PlanFolder(plan, index.root, PathUtils::GetFullDirectoryPart(playlist), destinationRoot, {})) return false;
     index.kept.push_back(take);
   }
   return true;
@@ -188,17 +204,48 @@ bool Serialize(xercesc::DOMDocument* document, std::string& bytes) {
 }
 
 // Writes through a temporary file, so an index already there is replaced
-// whole or not at all.
+// whole or not at all. The temporary file is always a new one: whatever has
+// its name already (a file left by an earlier copy, a link planted to have
+// the index written elsewhere) is left alone and the next name tried.
 bool WriteIndex(const UTF16String& path, const std::string& bytes) {
-  const UTF16String partial = path + u".partial";
+  constexpr int kNames = 100;
   Gantri::File file;
-  if (file.Open(partial, Gantri::File::Access::kWrite) != Gantri::kSuccess) return false;
+  UTF16String partial;
+  for (int n = 0; n < kNames && !file.IsOpen(); ++n) {
+    partial = path;
+    partial += u".partial";
+    if (n > 0) {
+      partial += PathUtils::kExtension;
+      partial += tessel::utility::AsciiToUTF16(std::to_string(n));
+    }
+    const Gantri::Result r = file.Open(partial, Gantri::File::Access::kCreateNew);
+    if (r != Gantri::kSuccess && r != Gantri::kErrAlreadyExists) return false;
+  }
+  if (!file.IsOpen()) return false;
   const bool written = file.Write(bytes.data(), bytes.size()) == Gantri::kSuccess;
   file.Close();
   if (!written || std::rename(PathUtils::ToNativePath(partial).c_str(), PathUtils::ToNativePath(path).c_str()) != 0) {
     Gantri::File::Delete(partial);
     return false;
   }
+  return true;
+}
+
+// Makes folder, below destination, one level at a time (the destination's
+// own parents included), noting each folder made in `created`. Below the
+// destination every level must be a folder of its own: a link there would
+// put the copy wherever it points.
+bool MakeFolder(const UTF16String& destination, const UTF16String& folder, std::vector<UTF16String>& created) {
+  if (!NoLinkBelow(destination, folder)) return false;
+  std::size_t end = 0;
+  do {
+    end = folder.find(PathUtils::kPathSeparator, end + 1);
+    const UTF16String level = folder.substr(0, end);
+    if (level.empty() || Gantri::Directory::IsDirectory(level)) continue;
+    if (Gantri::File::Exists(level) || Gantri::File::IsLink(level)) return false;
+    if (Gantri::Directory::CreateOnDisk(level) != Gantri::kSuccess) return false;
+    created.push_back(level);
+  } while (end != UTF16String::npos);
   return true;
 }
 
@@ -211,7 +258,10 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
   for (const MediaFileDescriptor& file : files) {
     if (file.mediaPath.empty()) continue;
     const UTF16String root = CardRoot(file.mediaPath);
-    if (!PlanFolder(plan, root, PathUtils::GetFullDirectoryPart(file.mediaPath), destinationRoot)) {
+    // The clip's own folder, the media file itself included, must be the
+    // card's: it is what the copy is for.
+    if (!PlanFolder(plan, root, PathUtils::GetFullDirectoryPart(file.mediaPath), destinationRoot,
+                    {file.mediaPath})) {
       return resultCopyFailed;
     }
     essences.insert(file.mediaPath);
@@ -227,9 +277,10 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
 
   std::set<UTF16String> umids;
   for (SourceIndex& index : sources) {
+    const UTF16String path = CardIndexPath(index.root);
+    if (!NoLinkBelow(index.root, path)) return resultCopyFailed;
     index.parser = MakeXMLParser();
-    if (!index.parser || !ParseXMLFile(*index.parser, CardIndexPath(index.root).c_str(), index.document))
-      return resultCopyFailed;
+    if (!index.parser || !ParseXMLFile(*index.parser, path.c_str(), index.document)) return resultCopyFailed;
     index.contents = FindChildElement(index.document->getDocumentElement(), kContents);
     if (!index.contents) return resultCopyFailed;
     SelectClips(index, essences, umids);
@@ -238,7 +289,10 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
     if (!SelectTakes(index, umids, plan, destinationRoot)) return resultCopyFailed;
   }
 
+  // An index to merge with must be the destination's own, not one a link
+  // there leads to.
   const UTF16String destinationIndex = CardIndexPath(destinationRoot);
+  if (!NoLinkBelow(destination, destinationIndex)) return resultCopyFailed;
   XMLParserPtr destinationParser;
   xercesc::DOMDocument* document = nullptr;
   std::string indexBytes;
@@ -252,19 +306,22 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
   for (const auto& [source, target] : plan.files) {
     uint64_t size = 0;
     if (Gantri::File::SizeOnDisk(source, size) != Gantri::kSuccess) return resultCopyFailed;
-    if (Gantri::File::Exists(target) || Gantri::Directory::IsDirectory(target)) return resultCopyFailed;
+    if (Gantri::File::Exists(target) || Gantri::File::IsLink(target)) return resultCopyFailed;
     sizes.push_back(size);
     total += size;
   }
-  for (const UTF16String& folder : plan.folders) {
-    if (Gantri::Directory::CreateOnDisk(folder) != Gantri::kSuccess) return resultCopyFailed;
-  }
-
-  std::vector<UTF16String> written;
+  // Undoing removes what this call wrote, files first, then the folders it
+  // made, deepest first; a folder something else has put files in stays.
+  std::vector<UTF16String> written, created;
   auto undo = [&](int32_t result) {
     for (const UTF16String& path : written) Gantri::File::Delete(path);
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) Gantri::Directory::DeleteEmpty(*folder);
     return result;
   };
+  if (!MakeFolder(destination, destinationRoot, created)) return undo(resultCopyFailed);
+  for (const UTF16String& folder : plan.folders) {
+    if (!MakeFolder(destination, folder, created)) return undo(resultCopyFailed);
+  }
   uint64_t done = 0;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const auto& [source, target] = plan.files[i];

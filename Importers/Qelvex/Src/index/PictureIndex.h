@@ -12,8 +12,6 @@
 #include <map>
 #include <vector>
 
-#include <boost/shared_ptr.hpp>
-
 #include "clip/MediaFileDescriptor.h"
 
 namespace Gantri {
@@ -29,7 +27,8 @@ inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr std::size_t kEntrySize = 16;
 // Larger index files are not read; a full day of frames fits well below it.
 inline constexpr std::uint64_t kMaxIndexFileSize = 26214400;
-// The decoder's data buffer; no picture may be larger.
+// The largest picture a media file may hold, and so the size of every
+// decoder data buffer.
 inline constexpr std::uint32_t kMaxPictureSize = 0x180000;
 // "No reference" for ReferencePair and PreviousAnchor outputs.
 inline constexpr std::uint32_t kNoReference = 0x7FFFFFFF;
@@ -156,17 +155,18 @@ using StreamOrderPosition = std::map<std::uint64_t, std::uint32_t>::const_iterat
 bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition position,
                      std::int32_t& distance);
 
-// The descriptor whose clip frame range holds clipFrame; the first one when
-// none does; null for an empty list.
-MediaFileDescriptor* FindDescriptorForFrame(std::uint32_t clipFrame,
-                                            boost::shared_ptr<std::vector<MediaFileDescriptor>> list);
-
 // --- media reads ---
 
-// Reads the picture of entryIndex into destination (capacity bytes, at
-// least the picture size). Answers the bytes read; 0 when the entry is
-// outside the descriptor's range, the picture is larger than capacity or
-// kMaxPictureSize, no file is open, or the read falls short.
+// Reads the picture of entryIndex, any entry the file's index holds, into
+// destination (capacity bytes, at least the picture size), under the
+// descriptor's read lock. Answers the bytes read; 0 when the index holds no
+// such entry, the picture is empty or larger than capacity or
+// kMaxPictureSize, no file is open, or the read falls short. Pictures
+// outside the clip's own entries are the references of a clip that starts
+// or ends inside its file.
+std::uint32_t ReadFilePicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
+                              std::uint8_t* destination, std::uint32_t capacity = index::kMaxPictureSize);
+// The same for the clip's own entries only: 0 for an entry outside them.
 std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                           std::uint8_t* destination, std::uint32_t capacity = index::kMaxPictureSize);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Gantri/File.h"
+#include "clip/ClipFrames.h"
 #include "index/PictureIndex.h"
 #include "tessel/Threads.h"
 
@@ -35,10 +36,8 @@ ChunkRange ClipChunks(const MediaFileDescriptor& descriptor) {
 
 }  // namespace
 
-std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                          std::uint8_t* destination, std::uint32_t capacity) {
-  const std::uint64_t first = descriptor.frameOffset;
-  if (entryIndex < first || entryIndex >= first + descriptor.frameCount) return 0;
+std::uint32_t ReadFilePicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
+                              std::uint8_t* destination, std::uint32_t capacity) {
   IndexEntry entry;
   if (!ReadIndexEntry(descriptor, entryIndex, entry)) return 0;
   if (entry.pictureSize == 0 || entry.pictureSize > index::kMaxPictureSize || entry.pictureSize > capacity)
@@ -49,6 +48,12 @@ std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t e
   if (!file || !file->IsOpen()) return 0;
   const std::size_t got = file->Read(entry.pictureOffset, destination, entry.pictureSize);
   return got == entry.pictureSize ? entry.pictureSize : 0;
+}
+
+std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
+                          std::uint8_t* destination, std::uint32_t capacity) {
+  if (!EntryInClip(descriptor, entryIndex)) return 0;
+  return ReadFilePicture(descriptor, entryIndex, destination, capacity);
 }
 
 std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor) {

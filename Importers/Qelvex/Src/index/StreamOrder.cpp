@@ -80,15 +80,4 @@ bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition 
   return false;
 }
 
-MediaFileDescriptor* FindDescriptorForFrame(std::uint32_t clipFrame,
-                                            boost::shared_ptr<std::vector<MediaFileDescriptor>> list) {
-  if (!list || list->empty()) return nullptr;
-  if (list->size() == 1) return &list->front();
-  for (auto& d : *list) {
-    if (clipFrame >= d.startFrame && std::uint64_t(clipFrame) < std::uint64_t(d.startFrame) + d.frameCount)
-      return &d;
-  }
-  return &list->front();
-}
-
 }  // namespace Qelvex

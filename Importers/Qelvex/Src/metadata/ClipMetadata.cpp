@@ -1,9 +1,11 @@
 #include "metadata/ClipMetadata.h"
 
+#include <array>
+#include <iterator>
+
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
 
 #include "tessel/Localizer.h"
 #include "xml/XMLElements.h"
@@ -55,10 +57,37 @@ bool IsNamespaceDeclaration(UTF16StringView name) {
   return name == u"xmlns" || name.substr(0, 6) == u"xmlns:";
 }
 
-bool IsDetailElement(UTF16StringView name) {
-  for (const char16_t* n : kDetailElements)
-    if (name == n) return true;
-  return false;
+constexpr std::size_t kNotDetail = std::size(kDetailElements);
+
+std::size_t DetailIndex(UTF16StringView name) {
+  for (std::size_t i = 0; i < kNotDetail; ++i)
+    if (name == kDetailElements[i]) return i;
+  return kNotDetail;
+}
+
+bool IsDetailElement(UTF16StringView name) { return DetailIndex(name) != kNotDetail; }
+
+// Calls visit with each element below root in document order, until it
+// answers false. Follows the sibling and parent links, one step per node: a
+// node list from getElementsByTagName restarts its search from root whenever
+// it is asked for an item before the last one it found (and asking its
+// length finds the last), so a loop over it is quadratic.
+template <class Visit>
+void ForEachElementBelow(const xercesc::DOMElement* root, Visit visit) {
+  const xercesc::DOMNode* node = root->getFirstChild();
+  while (node != nullptr) {
+    if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
+        !visit(static_cast<const xercesc::DOMElement*>(node))) {
+      return;
+    }
+    if (const xercesc::DOMNode* child = node->getFirstChild()) {
+      node = child;
+      continue;
+    }
+    while (node != root && node->getNextSibling() == nullptr) node = node->getParentNode();
+    if (node == root) return;
+    node = node->getNextSibling();
+  }
 }
 
 // " name=\"value\"" for each attribute but namespace declarations.
@@ -125,23 +154,28 @@ std::string BuildAnalysisDetails(const xercesc::DOMElement* root) {
   UTF16String text = tessel::config::Localizer::Get().GetLocalizedString(kCaptionKey);
   text += u'\n';
   if (root) {
-    for (const char16_t* name : kDetailElements) {
-      const xercesc::DOMNodeList* found = root->getElementsByTagName(name);
-      for (XMLSize_t i = 0; found && i < found->getLength(); ++i) {
-        const auto* element = static_cast<const xercesc::DOMElement*>(found->item(i));
-        text += DetailLine(element);
-      }
-    }
+    // One walk, each line kept with its name's, then the names in turn.
+    std::array<UTF16String, kNotDetail> lines;
+    ForEachElementBelow(root, [&](const xercesc::DOMElement* element) {
+      const std::size_t i = DetailIndex(View(element->getTagName()));
+      if (i != kNotDetail) lines[i] += DetailLine(element);
+      return true;
+    });
+    for (const UTF16String& named : lines) text += named;
   }
   return tessel::utility::UTF16to8(text);
 }
 
 bool FindCreationDate(const xercesc::DOMElement* root, UTF16String& value) {
   if (!root) return false;
-  const xercesc::DOMNodeList* found = root->getElementsByTagName(u"CreationDate");
-  if (!found || found->getLength() == 0) return false;
+  const xercesc::DOMElement* found = nullptr;
+  ForEachElementBelow(root, [&](const xercesc::DOMElement* element) {
+    if (View(element->getTagName()) == u"CreationDate") found = element;
+    return found == nullptr;
+  });
+  if (!found) return false;
   UTF16String date;
-  GetAttributeValue(found->item(0), u"value", date);
+  GetAttributeValue(found, u"value", date);
   if (date.empty()) return false;
   value = date;
   return true;

@@ -2,8 +2,10 @@
 
 #include "Qelvex.h"
 #include "Suites.h"
+#include "clip/ClipFrames.h"
 #include "index/PictureIndex.h"
-#include "video/FrameFetch.h"
+#include "video/FetchFrame.h"
+#include "video/ReadVideoFrame.h"
 #include "video/StreamError.h"
 
 namespace Qelvex {
@@ -148,14 +150,6 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
 
 }  // namespace
 
-std::uint32_t ClipFrameOfEntry(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex) {
-  return descriptor.startFrame - descriptor.frameOffset + entryIndex;
-}
-
-std::uint32_t EntryOfClipFrame(const MediaFileDescriptor& descriptor, std::uint32_t clipFrame) {
-  return descriptor.frameOffset - descriptor.startFrame + clipFrame;
-}
-
 std::int32_t FetchFrame(const FetchContext& context, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                         FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift) {
   if (!outTarget)
@@ -169,9 +163,8 @@ std::int32_t FetchFrame(const FetchContext& context, const MediaFileDescriptor& 
 
 std::int32_t FetchFrame(Qelvex& module, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                         FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift) {
-  DecoderInstanceData decoder{module.mDecoderHandle, module.mDecoderBuffer, module.mDecoderPrimed, false};
   FetchContext context;
-  context.decoder = &decoder;
+  context.decoder = &module.mDecoder;
   context.importerID = module.mImporterID;
   context.streamIndex = module.mStreamIndex;
   context.pixelFormat = module.NativePixelFormat();
@@ -179,9 +172,7 @@ std::int32_t FetchFrame(Qelvex& module, const MediaFileDescriptor& descriptor, s
   context.frameHeight = std::uint32_t(module.mFrameHeight);
   context.aspectNumerator = module.mPixelAspectNumerator;
   context.aspectDenominator = module.mPixelAspectDenominator;
-  const std::int32_t result = FetchFrame(context, descriptor, entryIndex, outTarget, hShift, vShift);
-  module.mDecoderPrimed = decoder.mPrimed;
-  return result;
+  return FetchFrame(context, descriptor, entryIndex, outTarget, hShift, vShift);
 }
 
 }  // namespace Qelvex

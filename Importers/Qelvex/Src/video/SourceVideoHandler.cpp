@@ -1,9 +1,9 @@
 // Selector 47: a decoded frame of the clip for a host time.
 #include "Qelvex.h"
 #include "Suites.h"
-#include "index/PictureIndex.h"
+#include "clip/ClipFrames.h"
 #include "video/FailureFill.h"
-#include "video/FrameFetch.h"
+#include "video/FetchFrame.h"
 #include "video/OutputFormat.h"
 
 namespace Qelvex {
@@ -21,13 +21,12 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   const int64_t time = request->frameTime < 0 ? 0 : request->frameTime;
   const int64_t frameNumber = time / mFrameDuration;
   uint32_t clipFrame = frameNumber > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(frameNumber);
-  // Past the clip's end is the last file's last frame (the lookup would
-  // answer the first file).
+  // Past the clip's end is the last file's last frame.
   const MediaFileDescriptor& lastFile = mMediaFiles->back();
   const MediaFileDescriptor* descriptor =
       uint64_t(clipFrame) >= uint64_t(lastFile.startFrame) + lastFile.frameCount
           ? &lastFile
-          : FindDescriptorForFrame(clipFrame, mMediaFiles);
+          : FileHoldingClipFrame(*mMediaFiles, clipFrame);
   if (!descriptor || descriptor->frameCount == 0)
     return resultNoMatchingFormat;
   const uint32_t lastFrame = descriptor->startFrame + descriptor->frameCount - 1;

@@ -2,7 +2,6 @@
 
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
 
 namespace Qelvex {
 
@@ -28,12 +27,10 @@ const xercesc::DOMAttr* FindAttribute(const xercesc::DOMNode* element, const tes
 xercesc::DOMElement* FindChildElement(const xercesc::DOMNode* node, const tessel::UTF16String& name) {
   if (node == nullptr) return nullptr;
   try {
-    const xercesc::DOMNodeList* children = node->getChildNodes();
-    if (children == nullptr) return nullptr;
-    const XMLSize_t count = children->getLength();
-    for (XMLSize_t i = 0; i < count; ++i) {
-      xercesc::DOMNode* child = children->item(i);
-      if (child != nullptr && child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && NameIs(child, name)) {
+    // Sibling links, not the child node list: the list finds item i by
+    // walking from the first child, so a loop over it is quadratic.
+    for (xercesc::DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+      if (child->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && NameIs(child, name)) {
         return static_cast<xercesc::DOMElement*>(child);
       }
     }

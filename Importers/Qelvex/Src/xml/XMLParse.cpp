@@ -45,6 +45,48 @@ class FatalErrorRecorder final : public xercesc::ErrorHandler {
   bool mFatal = false;
 };
 
+// Thrown from inside the scan to stop it; ParseXMLFile catches it and fails.
+struct NestingTooDeep {};
+
+// Counts open elements while the document is built and stops the scan at
+// the first element deeper than the limit, before the tree gets deeper.
+class NestingLimitedParser final : public xercesc::XercesDOMParser {
+ public:
+  explicit NestingLimitedParser(xercesc::MemoryManager* memory) : XercesDOMParser(nullptr, memory, nullptr) {}
+
+  void startDocument() override {
+    mDepth = 0;
+    mClosingEmpty = false;
+    XercesDOMParser::startDocument();
+  }
+
+  void startElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const XMLCh* const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr>& attributes, const XMLSize_t count,
+                    const bool isEmpty, const bool isRoot) override {
+    if (mDepth >= kXMLNestingLimit) throw NestingTooDeep();
+    if (!isEmpty) {
+      ++mDepth;
+      XercesDOMParser::startElement(decl, uriId, prefix, attributes, count, isEmpty, isRoot);
+      return;
+    }
+    // An empty element gets no end event of its own from the scanner, but
+    // the base class may close it through endElement; that must not count.
+    mClosingEmpty = true;
+    XercesDOMParser::startElement(decl, uriId, prefix, attributes, count, isEmpty, isRoot);
+    mClosingEmpty = false;
+  }
+
+  void endElement(const xercesc::XMLElementDecl& decl, const unsigned int uriId, const bool isRoot,
+                  const XMLCh* const prefix) override {
+    if (!mClosingEmpty && mDepth > 0) --mDepth;
+    XercesDOMParser::endElement(decl, uriId, isRoot, prefix);
+  }
+
+ private:
+  std::size_t mDepth = 0;
+  bool mClosingEmpty = false;
+};
+
 }  // namespace
 
 void XMLParserDeleter::operator()(xercesc::XercesDOMParser* parser) const {
@@ -56,7 +98,7 @@ XMLParserPtr MakeXMLParser() {
   auto* memory = new (std::nothrow) XMLMemoryBudget();
   if (memory == nullptr) return XMLParserPtr();
   try {
-    return XMLParserPtr(new xercesc::XercesDOMParser(nullptr, memory, nullptr), XMLParserDeleter{memory});
+    return XMLParserPtr(new NestingLimitedParser(memory), XMLParserDeleter{memory});
   } catch (...) {
     delete memory;
     return XMLParserPtr();

@@ -31,4 +31,8 @@ Result GetContainedFilePaths(const tessel::UTF16String& path, std::vector<tessel
 // Creates the folder and any missing parents. Success when it exists already.
 Result CreateOnDisk(const tessel::UTF16String& path);
 
+// Removes the folder when it is empty; a folder with anything in it stays
+// (kErrGeneric), and a link is not followed (kErrNotDirectory).
+Result DeleteEmpty(const tessel::UTF16String& path);
+
 }  // namespace Gantri::Directory

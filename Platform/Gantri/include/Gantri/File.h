@@ -23,6 +23,10 @@ class File {
   enum class Access {
     kRead,   // existing file, reading only
     kWrite,  // created, or truncated when it exists; writing only
+    // Created new, writing only: kErrAlreadyExists when anything (a file, a
+    // folder, a symbolic link, even a dangling one) is at the path, so that
+    // nothing is ever written through a link or over a file left there.
+    kCreateNew,
   };
 
   File() = default;
@@ -69,6 +73,9 @@ class File {
   // True for a plain file (or a link to one); false for folders, devices,
   // pipes and sockets, which a reader of documents must not open.
   static bool IsRegularFile(const tessel::UTF16String& path);
+  // True when the path's last component is a symbolic link, whether or not
+  // it points anywhere; the link is not followed.
+  static bool IsLink(const tessel::UTF16String& path);
   static Result Delete(const tessel::UTF16String& path);
 
   // Called during a copy with the bytes copied so far and the total; answer
@@ -76,7 +83,8 @@ class File {
   using ProgressCallback = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
   // Copies the file's bytes to destination. Without overwrite an existing
-  // destination is kErrAlreadyExists. A copy that fails or is cancelled
+  // destination is kErrAlreadyExists, and so is a link there: the copy is
+  // created new, never written through a link. A copy that fails or is cancelled
   // removes the partial destination. The progress callback is called at
   // least once, after the last block (with done == total on success).
   static Result Copy(const tessel::UTF16String& source, const tessel::UTF16String& destination,

@@ -30,6 +30,7 @@ struct CardOptions {
     std::string outDir;                 // required
     std::string cardName = "CARD";      // card folder name; spanned cards get "_1", "_2", ...
     std::string format = "1080i59.94";
+    bool chroma422 = false;             // 4:2:2 (422P@HL); 1080i59.94, 1080i50 and 1080p25 only
     std::string audio = "stereo16";
     GopMode gop = GopMode::Closed;
     int clips = 1;
@@ -44,6 +45,11 @@ struct CardOptions {
     uint32_t seed = 1;
     int audioAdjust = 0;                // picture index audio position adjustment (0-255)
     std::vector<Fault> faults;
+    // An MPEG-2 video elementary stream coded elsewhere, stored as the clip's
+    // video instead of the generator's own pictures: one clip without offset
+    // pictures, whose frames (a frame of field pictures is both fields) are
+    // the clip's frames. Its size and rate must be the format's.
+    std::vector<uint8_t> videoStream;
 };
 
 struct ClipInfo {
@@ -83,6 +89,7 @@ struct Manifest {
     int frameRateNum = 0, frameRateDen = 0;   // pictures per second
     bool interlaced = false;
     std::string codec;                  // videoCodec text of the metadata
+    std::string chromaFormat;           // "4:2:0" or "4:2:2"
     std::vector<CardInfo> cards;
     std::vector<ClipInfo> clips;
     std::vector<TakeInfo> takes;

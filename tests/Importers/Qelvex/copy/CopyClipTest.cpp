@@ -34,6 +34,40 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
   return files;
 }
 
+// Every entry under dir, links and folders included, by relative path: a
+// file as its bytes, a folder as "/", a link as "-> target". Links are not
+// followed.
+std::map<std::string, std::string> Entries(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  if (!fs::exists(fs::symlink_status(dir))) return entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_symlink()) {
+      entries[name] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      entries[name] = "/";
+    } else {
+      entries[name] = Slurp(e.path());
+    }
+  }
+  return entries;
+}
+
+// Moves what is at from to to and leaves a link to it in its place.
+void ReplaceWithLink(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to.parent_path());
+  fs::rename(from, to);
+  fs::create_symlink(to, from);
+}
+
+void Rewrite(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = Slurp(file);
+  const auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary) << text;
+}
+
 class CopyClip : public qelvex_test::LoadedPlugin {
  protected:
   void SetUp() override {
@@ -167,6 +201,166 @@ TEST_F(CopyClip, LinksOnTheCardAreNotFollowed) {
   for (const auto& [path, bytes] : copied) EXPECT_NE(bytes, "not part of any card") << path;
 }
 
+// Nothing reached through a link on the card is copied: a clip whose folder
+// or media file is a link (or gone) fails the copy, a take whose folder or
+// playlist is a link (or whose playlist is gone) is left out.
+TEST_F(CopyClip, LinkedOrMissingPartsOfTheCardAreLeftOutOrFailTheCopy) {
+  const struct {
+    const char* what;
+    // Changes the card folder card; outside is a folder off the card.
+    void (*change)(const fs::path& card, const fs::path& outside);
+    bool beforeOpen;
+    int32_t result;
+  } cases[] = {
+      {"take folder is a link",
+       [](const fs::path& card, const fs::path& outside) {
+         ReplaceWithLink(card / "BPAV/TAKR/T0001", outside / "T0001");
+         std::ofstream(outside / "T0001/secret.txt") << "not part of any card";
+       },
+       false, resultSuccess},
+      {"take playlist is a link",
+       [](const fs::path& card, const fs::path& outside) {
+         ReplaceWithLink(card / "BPAV/TAKR/T0001/T0001.SMI", outside / "T0001.SMI");
+       },
+       false, resultSuccess},
+      {"take playlist is gone",
+       [](const fs::path& card, const fs::path&) { fs::remove(card / "BPAV/TAKR/T0001/T0001.SMI"); }, false,
+       resultSuccess},
+      {"clip folder is a link",
+       [](const fs::path& card, const fs::path& outside) {
+         ReplaceWithLink(card / "BPAV/CLPR/C0001", outside / "C0001");
+       },
+       true, resultCopyFailed},
+      {"media file is a link",
+       [](const fs::path& card, const fs::path& outside) {
+         ReplaceWithLink(card / "BPAV/CLPR/C0001/C0001.MP4", outside / "C0001.MP4");
+       },
+       true, resultCopyFailed},
+      {"media file is gone",
+       [](const fs::path& card, const fs::path&) { fs::remove(card / "BPAV/CLPR/C0001/C0001.MP4"); }, false,
+       resultCopyFailed},
+      {"card index is a link",
+       [](const fs::path& card, const fs::path& outside) {
+         ReplaceWithLink(card / "BPAV/MEDIAPRO.XML", outside / "MEDIAPRO.XML");
+       },
+       false, resultCopyFailed},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path here = dir / std::to_string(n++);
+    const fs::path src = here / "src";
+    const fs::path outside = here / "outside";
+    const fs::path dest = here / "dest";
+    cardgen::CardOptions options;
+    options.outDir = src.string();
+    options.format = "720p50";
+    options.frames = 4;
+    options.clips = 2;
+    options.take = true;
+    const auto m = cardgen::MakeCards(options);
+    const fs::path card = src / m.clips[0].card;
+    fs::create_directories(outside);
+    if (c.beforeOpen) c.change(card, outside);
+    void* take = Open(src / m.takes[0].mp4s[0]);
+    ASSERT_NE(take, nullptr);
+    ASSERT_EQ(ClipFrames(take), m.takes[0].totalFrames);
+    if (!c.beforeOpen) c.change(card, outside);
+    const auto outsideBefore = Entries(outside);
+
+    EXPECT_EQ(CopyTo(take, dest).result, c.result);
+    EXPECT_EQ(Entries(outside), outsideBefore);
+    if (c.result != resultSuccess) {
+      EXPECT_TRUE(Entries(dest).empty());
+      continue;
+    }
+    // The clips, and nothing that is not the card's own.
+    const std::string index = Slurp(dest / "BPAV" / "MEDIAPRO.XML");
+    for (const auto& clip : m.clips) EXPECT_NE(index.find(clip.umid), std::string::npos);
+    EXPECT_EQ(index.find(m.takes[0].umid), std::string::npos);
+    EXPECT_EQ(index.find("TAKR"), std::string::npos);
+    for (const auto& [path, bytes] : Entries(dest)) {
+      EXPECT_EQ(path.find("TAKR"), std::string::npos) << path;
+      EXPECT_NE(bytes.rfind("-> ", 0), 0u) << path;
+      EXPECT_NE(bytes, "not part of any card") << path;
+    }
+  }
+}
+
+// What is already in the destination is written neither through nor over:
+// a link or file where the index's temporary file goes is left alone, and a
+// link in the card's folders fails the copy before anything is written.
+TEST_F(CopyClip, TheDestinationIsNeverWrittenThroughALink) {
+  const auto m = Make("src", 1, false, 1);
+  const fs::path card = dir / "src" / m.clips[0].card;
+  void* clip = Open(dir / "src" / m.clips[0].mp4);
+  ASSERT_NE(clip, nullptr);
+  const fs::path outside = dir / "outside";
+  const struct {
+    const char* what;
+    std::string link;    // made under dest, pointing at target under outside
+    std::string target;  // a folder when it ends in '/'
+    std::string plain;   // or a plain file made under dest
+    int32_t result;
+  } cases[] = {
+      {"temporary index name is a link", "BPAV/MEDIAPRO.XML.partial", "victim.txt", "", resultSuccess},
+      {"temporary index name is a dangling link", "BPAV/MEDIAPRO.XML.partial", "nothing-yet.txt", "",
+       resultSuccess},
+      {"temporary index name is a file", "", "", "BPAV/MEDIAPRO.XML.partial", resultSuccess},
+      {"index is a link", "BPAV/MEDIAPRO.XML", "MEDIAPRO.XML", "", resultCopyFailed},
+      {"card folder is a link", "BPAV", "card/", "", resultCopyFailed},
+      {"clip folders' folder is a link", "BPAV/CLPR", "clips/", "", resultCopyFailed},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dest = dir / ("dest" + std::to_string(n++));
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.txt") << "victim";
+    fs::copy_file(card / "BPAV/MEDIAPRO.XML", outside / "MEDIAPRO.XML");
+    fs::create_directories(dest / "BPAV");
+    if (!c.link.empty()) {
+      if (c.target.back() == '/') fs::create_directories(outside / c.target);
+      fs::remove(dest / c.link);
+      fs::create_symlink(outside / c.target, dest / c.link);
+    }
+    if (!c.plain.empty()) std::ofstream(dest / c.plain) << "left by someone";
+    const auto outsideBefore = Entries(outside);
+    const auto destBefore = Entries(dest);
+
+    EXPECT_EQ(CopyTo(clip, dest).result, c.result);
+    EXPECT_EQ(Entries(outside), outsideBefore);
+    if (c.result != resultSuccess) {
+      EXPECT_EQ(Entries(dest), destBefore);
+      continue;
+    }
+    // The link or file is still there as it was, beside a complete index.
+    const auto after = Entries(dest);
+    for (const auto& [path, entry] : destBefore) {
+      const auto kept = after.find(path);
+      EXPECT_TRUE(kept != after.end() && kept->second == entry) << path;
+    }
+    EXPECT_NE(Slurp(dest / "BPAV" / "MEDIAPRO.XML").find(m.clips[0].umid), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(dest / "BPAV" / "MEDIAPRO.XML"));
+    EXPECT_NE(Open(dest / fs::relative(dir / "src" / m.clips[0].mp4, card)), nullptr);
+  }
+}
+
+// A card index nested far deeper than any card's is refused like any
+// unreadable one, before anything is written.
+TEST_F(CopyClip, ADeeplyNestedCardIndexFailsTheCopy) {
+  const auto m = Make("src", 1, false, 1);
+  void* clip = Open(dir / "src" / m.clips[0].mp4);
+  ASSERT_NE(clip, nullptr);
+  std::string deep;
+  for (int i = 0; i < 300000; ++i) deep += "<n>";
+  for (int i = 0; i < 300000; ++i) deep += "</n>";
+  Rewrite(dir / "src" / m.clips[0].card / "BPAV/MEDIAPRO.XML", "<RelevantInfo", deep + "<RelevantInfo");
+  EXPECT_EQ(CopyTo(clip, dir / "dest").result, resultCopyFailed);
+  EXPECT_TRUE(Entries(dir / "dest").empty());
+}
+
 int32_t CancelAtOnce(void* context, uint64_t, uint64_t) {
   ++*static_cast<int*>(context);
   return 1;
@@ -180,6 +374,14 @@ TEST_F(CopyClip, CancelledOrRefusedCopiesLeaveNoFiles) {
   EXPECT_EQ(CopyTo(clip, dir / "dest", copyOperationCopy, CancelAtOnce, &calls).result, resultCopyCancelled);
   EXPECT_GE(calls, 1);
   EXPECT_TRUE(Tree(dir / "dest").empty());
+  // The folders it made go too, the destination's own included; what was
+  // there before stays.
+  EXPECT_FALSE(fs::exists(dir / "dest"));
+  fs::create_directories(dir / "kept" / "BPAV");
+  { std::ofstream(dir / "kept" / "note.txt") << "mine"; }
+  const auto before = Entries(dir / "kept");
+  EXPECT_EQ(CopyTo(clip, dir / "kept", copyOperationCopy, CancelAtOnce, &calls).result, resultCopyCancelled);
+  EXPECT_EQ(Entries(dir / "kept"), before);
 
   EXPECT_EQ(CopyTo(clip, dir / "dest", copyOperationTrim).result, resultUnsupported);
   EXPECT_EQ(CopyTo(clip, "").result, resultBadRecord);

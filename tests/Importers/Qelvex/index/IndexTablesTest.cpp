@@ -239,21 +239,3 @@ TEST(StreamOrderTest, ReferencesAndPrerollInOpenGroups) {
   std::int32_t distance = 5;
   EXPECT_FALSE(PrerollDistance(d, d.streamOrderMap.end(), distance));
 }
-
-TEST(StreamOrderTest, FindDescriptorForFrame) {
-  auto list = boost::make_shared<std::vector<MediaFileDescriptor>>(3);
-  const std::uint32_t starts[] = {0, 100, 300}, counts[] = {100, 200, 50};
-  for (int i = 0; i < 3; ++i) {
-    (*list)[i].startFrame = starts[i];
-    (*list)[i].frameCount = counts[i];
-  }
-  struct Case {
-    std::uint32_t frame;
-    int file;
-  } cases[] = {{0, 0}, {99, 0}, {100, 1}, {299, 1}, {300, 2}, {349, 2}, {350, 0}, {0xFFFFFFFF, 0}};
-  for (const auto& c : cases) EXPECT_EQ(FindDescriptorForFrame(c.frame, list), &(*list)[c.file]) << c.frame;
-  auto single = boost::make_shared<std::vector<MediaFileDescriptor>>(1);
-  EXPECT_EQ(FindDescriptorForFrame(5000, single), &single->front());
-  EXPECT_EQ(FindDescriptorForFrame(0, boost::make_shared<std::vector<MediaFileDescriptor>>()), nullptr);
-  EXPECT_EQ(FindDescriptorForFrame(0, nullptr), nullptr);
-}

@@ -87,6 +87,11 @@ TEST_F(SampleReadTest, PicturesInsideAndOutsideTheFile) {
   EXPECT_EQ(ReadPicture(d, 0, buffer.data()), 0u);
   EXPECT_EQ(ReadPicture(d, 4, buffer.data()), 10u);
   EXPECT_EQ(ReadPicture(d, 5, buffer.data()), 0u);
+  // The file's own read takes the entries outside the clip too (its
+  // references), with the same checks.
+  EXPECT_EQ(ReadFilePicture(d, 0, buffer.data()), 100u);
+  EXPECT_EQ(ReadFilePicture(d, 1, buffer.data()), 0u);
+  EXPECT_EQ(ReadFilePicture(d, 6, buffer.data()), 0u);
 
   // A closed file reads nothing.
   d.file->Close();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "BoxBuilder.h"
 #include "MetadataTestSupport.h"
@@ -282,6 +283,35 @@ TEST(ClipMetadataHandlers, MissingXmlOrElementAnswersNoMetadata) {
   EXPECT_EQ(CreationDate(none).result, resultNoMetadata);
   EXPECT_EQ(AnalysisDetails(none).result, resultNoMetadata);
   EXPECT_EQ(none.instance.GetCreationDate(0), resultBadRecord);
+}
+
+// Every element of interest, wherever it sits, in one pass over the
+// document: a walk that asks a node list of the whole document for its
+// length and then for each item starts the search again every step, and
+// takes a quarter of an hour on this file, past the test's time limit.
+TEST(ClipMetadataHandlers, ManyRepeatedElementsAreReadInOnePass) {
+  constexpr int kPairs = 50000;
+  std::string xml = "<NonRealTimeMeta>";
+  for (int i = 0; i < kPairs; ++i) {
+    xml += "<Creator>c" + std::to_string(i) + "</Creator><Title>t" + std::to_string(i) + "</Title>";
+  }
+  xml += "<Extra><Title>deep</Title><Inner><CreationDate value=\"late\"/></Inner></Extra>";
+  xml += "<CreationDate value=\"later\"/></NonRealTimeMeta>";
+  ScratchDir dir;
+  Clip clip;
+  clip.First().xmlPath = U16(dir.Write("C0003M01.XML", xml));
+
+  // Caption, then the titles in document order, then the creators.
+  std::string expected = "XDCAM EX non-temporal metadata:\n";
+  for (int i = 0; i < kPairs; ++i) expected += "    Title: t" + std::to_string(i) + "\n";
+  expected += "    Title: deep\n";
+  for (int i = 0; i < kPairs; ++i) expected += "    Creator: c" + std::to_string(i) + "\n";
+  std::vector<char> buffer(expected.size() + 1);
+  ImportAnalysisDetailsRec rec{&clip.instance, {buffer.data(), uint32_t(buffer.size()), 0, 0}};
+  ASSERT_EQ(clip.instance.GetAnalysisDetails(0, reinterpret_cast<ImportParam>(&rec)), resultSuccess);
+  EXPECT_EQ(std::string(buffer.data(), rec.text.textSize), expected);
+  // The first creation date in document order, however deep.
+  EXPECT_EQ(CreationDate(clip).text, "late");
 }
 
 // The caption is a localised text: a translation the host loaded replaces it.

@@ -309,6 +309,9 @@ TEST_F(FrameRequests, ClipsDecodedOnSeveralThreadsAtOnceMatchTheReference) {
   options.gop = cardgen::GopMode::Open;
   options.clips = 3;
   options.frames = 24;
+  // Clips start on frames 12, 36 and 0 (record run): each start fits the
+  // timecode file, which holds frame numbers up to 39.
+  options.startTimecode = "10:00:00:12";
   CardFolder cards(options);
   const auto& clips = cards.Manifest().clips;
   std::vector<std::vector<Picture>> reference;

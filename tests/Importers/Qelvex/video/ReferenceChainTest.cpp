@@ -12,7 +12,7 @@
 #include "Host/VideoSuites.h"
 #include "SuiteCache.h"
 #include "index/PictureIndex.h"
-#include "video/FrameFetch.h"
+#include "video/FetchFrame.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class ReferenceChain : public testing::Test {
     Qelvex::SuiteCache::Get().RegisterBasicSuite(Host::SuiteRegistry::GetBasicSuite());
     Host::FrameCache::Instance().Clear();
     Host::ErrorLog::Instance().Clear();
-    mBuffer.assign(Qelvex::kDecoderBufferSize, 0);
+    mBuffer.assign(Qelvex::index::kMaxPictureSize, 0);
     // A data buffer without a decoder handle: nothing here reaches the decoder.
     mDecoder.mDataBuffer = mBuffer.data();
     mDecoder.mPrimed = true;

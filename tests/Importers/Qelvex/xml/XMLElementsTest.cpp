@@ -84,6 +84,27 @@ TEST_F(XMLElementsTest, SiblingIterationVisitsEachSameNamedChildInOrder) {
   EXPECT_EQ(Id(FindNextSiblingElement(FindChildElement(mRoot, u"Item"), u"Other")), u"x");
 }
 
+// A child after a long run of other nodes is found in one pass over them: a
+// lookup that asks the child list for item i walks from the first child
+// each time and takes minutes here, past the test's time limit.
+TEST_F(XMLElementsTest, ChildLookupPastManySiblingsIsOnePass) {
+  constexpr int kSiblings = 200000;
+  std::string text = "<Root>";
+  for (int i = 0; i < kSiblings; ++i) text += i % 2 ? "<!---->" : "<x/>";
+  text += "<Item id=\"far\"/><Item id=\"next\"/></Root>";
+  const fs::path path = mPath.string() + ".long.xml";
+  std::ofstream(path, std::ios::binary) << text;
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  const auto native = tessel::utility::UTF8to16(path.string());
+  ASSERT_TRUE(ParseXMLFile(*parser, native.c_str(), doc));
+  fs::remove(path);
+  const auto* far = FindChildElement(doc->getDocumentElement(), u"Item");
+  EXPECT_EQ(Id(far), u"far");
+  EXPECT_EQ(Id(FindNextSiblingElement(far, u"Item")), u"next");
+  EXPECT_EQ(FindChildElement(doc->getDocumentElement(), u"Missing"), nullptr);
+}
+
 TEST_F(XMLElementsTest, AttributeTextReplacesThePresetOnlyWhenPresent) {
   const auto* numbers = FindChildElement(mRoot, u"Numbers");
   std::u16string value = u"previous";

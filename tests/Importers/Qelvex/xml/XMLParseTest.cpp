@@ -218,6 +218,61 @@ TEST_F(XMLParseTest, ModestEntityUseStaysWithinTheLimit) {
   EXPECT_EQ(Text(doc), std::string(500, 'z'));
 }
 
+// Elements nested depth deep, the innermost one holding inner.
+std::string Nested(std::size_t depth, const std::string& inner = "") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += "<a>";
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+std::string Repeat(const std::string& piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+TEST_F(XMLParseTest, NestingDeeperThanTheLimitFails) {
+  using Qelvex::kXMLNestingLimit;
+  const std::size_t limit = kXMLNestingLimit;
+  const struct {
+    const char* what;
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {"at the limit", Nested(limit), true},
+      {"empty element at the limit", Nested(limit - 1, "<b/>"), true},
+      // Siblings close as they open: thousands of them do not add up.
+      {"many empty siblings just under the limit", Nested(limit - 1, Repeat("<b/>", 5000)), true},
+      {"many closed siblings just under the limit", Nested(limit - 1, Repeat("<b>x</b>", 5000)), true},
+      {"one level deeper", Nested(limit + 1), false},
+      {"empty element one level deeper", Nested(limit, "<b/>"), false},
+      {"deeper after siblings", "<r>" + Repeat("<b/>", 1000) + Nested(limit) + "</r>", false},
+      // Markup from an entity nests like any other.
+      {"deeper through an entity",
+       "<!DOCTYPE a [<!ENTITY deep \"" + Nested(limit / 2) + "\">]>" + Nested(limit - limit / 2 + 1, "&deep;"), false},
+      {"far deeper, the crash of a deep walk", Nested(300000), false},
+  };
+  for (const auto& c : cases) {
+    const auto path = Write("nested.xml", c.text);
+    auto parser = MakeXMLParser();
+    xercesc::DOMDocument* doc = nullptr;
+    EXPECT_EQ(ParseXMLFile(*parser, path.c_str(), doc), c.parses) << c.what;
+    EXPECT_EQ(doc != nullptr, c.parses) << c.what;
+    if (doc) {
+      // The library's recursive tree walks are safe on what is accepted.
+      EXPECT_NE(doc->importNode(doc->getDocumentElement(), true), nullptr) << c.what;
+    }
+  }
+  // A refusal leaves the parser fit for the next document.
+  auto parser = MakeXMLParser();
+  xercesc::DOMDocument* doc = nullptr;
+  EXPECT_FALSE(ParseXMLFile(*parser, Write("deep.xml", Nested(limit + 1)).c_str(), doc));
+  EXPECT_TRUE(ParseXMLFile(*parser, Write("fine.xml", Nested(limit)).c_str(), doc));
+}
+
 TEST_F(XMLParseTest, PathsOutsideAsciiAreRead) {
   const auto path = Write("Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.xml", "<a>ok</a>");
   auto parser = MakeXMLParser();
