@@ -1,12 +1,11 @@
 // Slice and macroblock syntax: turns the bits of one slice into Macroblock
 // records (modes, vectors, dequantised coefficients) and hands each to the
-// reconstruction.
+// reconstruction, in the form the reconstruction chose (ReconInput.h).
 #include "Slice.h"
 
 #include <cstring>
 
-#include "CoefficientStores.h"
-#include "Recon.h"
+#include "ReconInput.h"
 #include "Tables.h"
 #include "Vlc.h"
 
@@ -49,7 +48,7 @@ __attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& l
 }
 
 // The coefficients of one block after its first (intra: after the DC
-// term), dequantised into out (a coefficient store's block) by scan
+// term), dequantised into out (the reconstruction's block) by scan
 // position: each entry's factor times the weight, over 32. i is the scan
 // position of the last coefficient so far, parity the low bit of their sum. Returns false on an invalid code,
 // an escape with a forbidden level, or a position past 63.
@@ -189,8 +188,8 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
 
 // All blocks of an intra macroblock, through one window on the bits; the
 // caller tests for an overrun once the macroblock is read.
-template <class Store>
-__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Store& store,
+template <class Recon>
+__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Recon& recon,
                                                        Macroblock& mb, int blocks) {
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
@@ -218,7 +217,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
     }
     st.dcPred[cc] += diff;
     const int dcValue = Saturate(st.dcPred[cc] * ctx.intraDcMult);
-    typename Store::Block out = store.Begin(mb, b);
+    typename Recon::Block out = recon.Begin(mb, b);
     out.Put(0, dcValue);
     w.Ensure(24);
     int i = 0, parity = dcValue;
@@ -232,8 +231,8 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
 
 // The coded blocks of a non-intra macroblock (bit blocks - 1 - b of
 // pattern for block b), through one window on the bits.
-template <class Store>
-__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, const Store& store,
+template <class Recon>
+__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, const Recon& recon,
                                                           Macroblock& mb, int blocks, unsigned pattern) {
   const DctTable& table = st.vlc->nonIntra;
   const DctEntry* root = table.Root();
@@ -249,7 +248,7 @@ __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceSt
     // The first coefficient through a root of its own ("1 s" is run 0,
     // level 1, and no end of block comes).
     int i = -1, parity = 0;
-    typename Store::Block out = store.Begin(mb, b);
+    typename Recon::Block out = recon.Begin(mb, b);
     if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], out, i, parity))
       return false;
     out.Finish(mb, b, i, parity);
@@ -266,16 +265,17 @@ void ResetDc(SliceState& st) {
 int CurrentParity(const Picture& pic) { return pic.structure == kBottomField ? 1 : 0; }
 
 // A macroblock that reuses or zeroes the prediction, as a skipped one does.
-void PredictOnly(const PictureContext& ctx, Macroblock& mb) {
+template <class Recon>
+void PredictOnly(const Recon& recon, Macroblock& mb) {
   mb.cbp = mb.cbp2 = 0;
-  ReconstructMacroblock(ctx, mb);
+  recon.Build(mb);
 }
 
-// One slice, its blocks taken in the form store keeps them; a loop of its
-// own for each form.
-template <class Store>
+// One slice, handed to the reconstruction in the form recon takes; a loop of
+// its own for each form.
+template <class Recon>
 __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode,
-                                         const Store store) {
+                                         const Recon recon) {
   const Picture& pic = *ctx.pic;
   const Sequence& seq = *ctx.seq;
   BitReader br(data, size);
@@ -354,7 +354,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         for (int k = 1; k < increment; ++k) {
           skip.x = mbx + k;
           skip.y = row;
-          PredictOnly(ctx, skip);
+          PredictOnly(recon, skip);
           done[skip.x] = 1;
         }
       }
@@ -405,8 +405,8 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       }
       mb.cbp = 0x3F;
       mb.cbp2 = blocks > 6 ? 3 : 0;
-      if (!IntraBlocks(br, st, store, mb, blocks)) {
-        Store::Abandon(mb);
+      if (!IntraBlocks(br, st, recon, mb, blocks)) {
+        Recon::Abandon(mb);
         return false;
       }
     } else {
@@ -425,16 +425,16 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
       const unsigned pattern = blocks > 6 ? unsigned(mb.cbp) << 2 | unsigned(mb.cbp2) : unsigned(mb.cbp);
-      if (pattern && !NonIntraBlocks(br, st, store, mb, blocks, pattern)) {
-        Store::Abandon(mb);
+      if (pattern && !NonIntraBlocks(br, st, recon, mb, blocks, pattern)) {
+        Recon::Abandon(mb);
         return false;
       }
     }
     if (br.Overrun()) {
-      Store::Abandon(mb);
+      Recon::Abandon(mb);
       return false;
     }
-    ReconstructMacroblock(ctx, mb);
+    recon.Build(mb);
     done[mbx] = 1;
     prev.type = mb.type;
     prev.motionType = mb.motionType;
@@ -450,7 +450,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
 }  // namespace
 
 bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode) {
-  return WithCoefficientStore(ctx, [&](const auto& store) { return ReadSlice(ctx, data, size, sliceCode, store); });
+  return WithReconstruction(ctx, [&](const auto& recon) { return ReadSlice(ctx, data, size, sliceCode, recon); });
 }
 
 }  // namespace StreamDecoder
