@@ -13,15 +13,22 @@ namespace StreamDecoder {
 
 namespace {
 
+// The quantiser matrices, as SliceState keeps their weights.
+enum WeightMatrix { kIntraLuma = 0, kIntraChroma = 1, kNonIntraLuma = 2, kNonIntraChroma = 3, kWeightMatrices = 4 };
+
+// The coded block pattern of a macroblock whose blocks are all coded: the
+// six of 4:2:0 (cbp), and 4:2:2's two more (cbp2).
+constexpr int kAllBlocks = 0x3F;
+constexpr int kAllBlocks422 = 0x3;
+
 struct SliceState {
   const PictureContext* ctx;
   const VlcTables* vlc;
   int quantScale;
-  // Quantiser matrix times scale in scan order, per matrix (intra luma,
-  // intra chroma, non-intra luma, non-intra chroma), made when first needed
-  // at each scale.
-  int weightScale[4];
-  int32_t weights[4][64];
+  // Quantiser matrix times scale in scan order, per WeightMatrix, made when
+  // first needed at each scale.
+  int weightScale[kWeightMatrices];
+  int32_t weights[kWeightMatrices][64];
   int dcPred[3];
   int pmv[2][2][2];  // [first/second][forward/backward][horizontal/vertical]
   const uint8_t* scan;
@@ -88,14 +95,14 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
   }
 }
 
-const int32_t* Weights(SliceState& st, int kind) {
+const int32_t* Weights(SliceState& st, WeightMatrix kind) {
   int32_t* out = st.weights[kind];
   if (st.weightScale[kind] != st.quantScale) {
     const Sequence& seq = *st.ctx->seq;
-    const uint8_t* m = kind == 0 ? seq.intraMatrix
-                       : kind == 1 ? seq.chromaIntraMatrix
-                       : kind == 2 ? seq.nonIntraMatrix
-                                   : seq.chromaNonIntraMatrix;
+    const uint8_t* m = kind == kIntraLuma      ? seq.intraMatrix
+                       : kind == kIntraChroma  ? seq.chromaIntraMatrix
+                       : kind == kNonIntraLuma ? seq.nonIntraMatrix
+                                               : seq.chromaNonIntraMatrix;
     for (int i = 0; i < 64; ++i) out[i] = int32_t(m[st.scan[i]]) * st.quantScale;
     st.weightScale[kind] = st.quantScale;
   }
@@ -198,7 +205,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
   const DctEntry* entries = table.Entries();
   const VlcEntry* dcLuma = vlc.dcLuma.Entries().data();
   const VlcEntry* dcChroma = vlc.dcChroma.Entries().data();
-  const int32_t* wq[2] = {Weights(st, 0), Weights(st, 1)};
+  const int32_t* wq[2] = {Weights(st, kIntraLuma), Weights(st, kIntraChroma)};
   BitWindow w(br);
   for (int b = 0; b < blocks; ++b) {
     const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
@@ -238,7 +245,7 @@ __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceSt
   const DctEntry* root = table.Root();
   const DctEntry* first = table.FirstRoot();
   const DctEntry* entries = table.Entries();
-  const int32_t* wq[2] = {Weights(st, 2), Weights(st, 3)};
+  const int32_t* wq[2] = {Weights(st, kNonIntraLuma), Weights(st, kNonIntraChroma)};
   BitWindow w(br);
   while (pattern) {
     const int top = 31 - __builtin_clz(pattern);
@@ -319,7 +326,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       int v;
       if (!st.vlc->mba.DecodeCachedRoot<kMbaRootBits>(br, v) || br.Overrun()) return false;
       if (v == kMbaEscape) {
-        increment += 33;
+        increment += kMbaEscapeIncrement;
       } else if (v != kMbaStuffing) {
         increment += v;
         break;
@@ -383,7 +390,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         mb.motionType = kMotionFrame;
       } else {
         mb.motionType = static_cast<int>(br.Get(2));
-        if (mb.motionType == 0) return false;
+        if (mb.motionType == kMotionReserved) return false;
         if (mb.motionType == kMotionDualPrime && (pic.codingType != kCodingP || (type & kMbBackward))) return false;
       }
     } else {
@@ -403,8 +410,8 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       } else {
         std::memset(st.pmv, 0, sizeof(st.pmv));
       }
-      mb.cbp = 0x3F;
-      mb.cbp2 = blocks > 6 ? 3 : 0;
+      mb.cbp = kAllBlocks;
+      mb.cbp2 = blocks > 6 ? kAllBlocks422 : 0;
       if (!IntraBlocks(br, st, recon, mb, blocks)) {
         Recon::Abandon(mb);
         return false;
