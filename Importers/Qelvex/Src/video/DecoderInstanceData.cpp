@@ -2,13 +2,14 @@
 
 #include "Suites.h"
 #include "index/PictureIndex.h"
+#include "video/DecoderServices.h"
 
 namespace Qelvex {
 
 bool DecoderInstanceData::Open(std::int32_t importerID) {
   Close();
   const HostSuites& suites = Suites();
-  StreamDecoder_Services services{};
+  DecoderServices services;
   services.fpixCacheSuite = suites.fpixCache;
   services.fpixCreator2Suite = suites.fpixCreator;
   services.fpixSuite = suites.fpix;
