@@ -15,6 +15,7 @@ int RunList(const Words& words);
 int RunFrames(const Words& words);
 int RunAudio(const Words& words);
 int RunExport(const Words& words);
+int RunRewrap(const Words& words);
 int RunDemo(const Words& words);
 
 // The program's usage text and each command's.
@@ -24,6 +25,7 @@ std::string ListUsage();
 std::string FramesUsage();
 std::string AudioUsage();
 std::string ExportUsage();
+std::string RewrapUsage();
 std::string DemoUsage();
 // "qelvex 0.1.0\n".
 std::string VersionText();

@@ -19,6 +19,8 @@ std::string MainUsage() {
          "  audio CLIP.MP4 --out FILE.wav   the sound as WAV\n"
          "  export CLIP.MP4 --out DIR       video.y4m, audio.wav and info.json\n"
          "  export --all CARD --out DIR     the same for every take and clip of a card\n"
+         "  rewrap CLIP.MP4 OUT.mov         the take as one MOV, MXF, MKV or MP4, not re-encoded\n"
+         "  rewrap --all CARD OUTDIR        the same for every take and clip of a card\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
          "`qelvex --version` names the release.\n"
@@ -38,6 +40,7 @@ constexpr Command kCommands[] = {
     {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
     {"audio", RunAudio, AudioUsage},
     {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},
+    {"rewrap", RunRewrap, RewrapUsage},
 };
 
 const Command* FindCommand(const std::string& name) {
