@@ -15,7 +15,6 @@
 namespace Qelvex {
 namespace {
 
-SuiteSlot sCache(kFpixCacheSuite);
 tessel::debug::TraceGate gCompressedTrace("Qelvex", 6);
 
 bool OnlyFormat(const SourceFrameRecord& record, std::uint32_t pixelFormat) {
@@ -114,7 +113,7 @@ int32_t AsyncQelvex::OnGetFrame(SourceFrameRecord* request) {
   if (OnlyFormat(*request, PixelFormat_CompressedInfo))
     return BuildFormatDescription(*mediaFiles, request->outFrame);
 
-  const auto* cache = sCache.As<FpixCacheSuite7>();
+  const FpixCacheSuite7* cache = Suites().fpixCache;
   std::uint32_t frame = 0;
   if (OnlyFormat(*request, PixelFormat_Compressed)) {
     if (!cache || !FrameOfTime(request->frameTime, frame)) return asyncResultFrameUnavailable;

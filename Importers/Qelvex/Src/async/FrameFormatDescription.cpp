@@ -91,10 +91,8 @@ tessel::UTF16String FormatDescriptionJSON(const FrameFormatDescription& descript
 std::int32_t BuildFormatDescription(const MediaFileList& files, FpixHandle* outFrame) {
   if (!outFrame) return 4;
   *outFrame = nullptr;
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sCreator(kFpixCreator2Suite);
-  const auto* fpix = sFpix.As<FpixSuite1>();
-  const auto* creator = sCreator.As<FpixCreatorSuite3>();
+  const FpixSuite1* fpix = Suites().fpix;
+  const FpixCreatorSuite3* creator = Suites().fpixCreator;
   if (!fpix || !creator) return 4;
 
   const tessel::UTF16String text = FormatDescriptionJSON(DescribeStream(files));

@@ -22,12 +22,10 @@ bool PushRawFrame(const MediaFileDescriptor& file, std::uint32_t pixelFormat, st
                   std::int32_t streamIndex, std::uint32_t clipFrame, FpixHandle* outFrame) {
   if (!outFrame) return false;
   *outFrame = nullptr;
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sCreator(kFpixCreator2Suite);
-  static SuiteSlot sCache(kFpixCacheSuite);
-  const auto* fpix = sFpix.As<FpixSuite1>();
-  const auto* creator = sCreator.As<FpixCreatorSuite3>();
-  const auto* cache = sCache.As<FpixCacheSuite7>();
+  const HostSuites& suites = Suites();
+  const FpixSuite1* fpix = suites.fpix;
+  const FpixCreatorSuite3* creator = suites.fpixCreator;
+  const FpixCacheSuite7* cache = suites.fpixCache;
   if (!fpix || !creator || !cache) return false;
 
   // Only the clip's own frames have a picture of their own to hand over.
@@ -73,8 +71,7 @@ std::int32_t GetCompressedFrame(Qelvex& module, const MediaFileDescriptor& file,
                                 FpixHandle* outFrame) {
   if (!outFrame) return resultCompressedFrameUnavailable;
   *outFrame = nullptr;
-  static SuiteSlot sCache(kFpixCacheSuite);
-  const auto* cache = sCache.As<FpixCacheSuite7>();
+  const FpixCacheSuite7* cache = Suites().fpixCache;
   if (!cache) return resultCompressedFrameUnavailable;
   const RawFrameKey key =
       MakeRawFrameKey(std::uint32_t(module.mImporterID), std::uint32_t(module.mStreamIndex), clipFrame);

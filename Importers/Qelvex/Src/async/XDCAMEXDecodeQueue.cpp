@@ -13,7 +13,6 @@
 namespace Qelvex {
 namespace {
 
-SuiteSlot sThreadedWork(kThreadedWorkSuite);
 tessel::debug::TraceGate gFoundTrace("Torvane", 7);
 
 // Keeps the gate closed while this worker prepares a request.
@@ -41,10 +40,8 @@ bool DecoderOpen(const DecodeRequest& request) {
 }
 
 void PrepareCompressed(const DecodeRequest& request) {
-  static SuiteSlot sCache(kFpixCacheSuite);
-  static SuiteSlot sFpix(kFpixSuite);
-  const auto* cache = sCache.As<FpixCacheSuite7>();
-  const auto* fpix = sFpix.As<FpixSuite1>();
+  const FpixCacheSuite7* cache = Suites().fpixCache;
+  const FpixSuite1* fpix = Suites().fpix;
   if (!cache || !fpix || !request.mediaFiles) return;
   const RawFrameKey key =
       MakeRawFrameKey(std::uint32_t(request.importerID), std::uint32_t(request.streamIndex), request.frame);
@@ -64,10 +61,8 @@ void PrepareCompressed(const DecodeRequest& request) {
 }
 
 void PrepareDecoded(const DecodeRequest& request) {
-  static SuiteSlot sCache(kFpixCacheSuite);
-  static SuiteSlot sFpix(kFpixSuite);
-  const auto* cache = sCache.As<FpixCacheSuite7>();
-  const auto* fpix = sFpix.As<FpixSuite1>();
+  const FpixCacheSuite7* cache = Suites().fpixCache;
+  const FpixSuite1* fpix = Suites().fpix;
   if (!cache || !fpix || !request.mediaFiles || !request.decodeLock || !request.decoderData) return;
   const FrameFormat format{request.width, request.height, request.pixelFormat};
   FpixHandle frame = nullptr;
@@ -110,7 +105,7 @@ tessel::classref::InterfaceRef<XDCAMEXDecodeQueue> XDCAMEXDecodeQueue::Create() 
 
 void XDCAMEXDecodeQueue::Register() {
   if (mWorkHandle != 0) return;
-  if (const auto* work = sThreadedWork.As<ThreadedWorkSuite2>()) {
+  if (const auto* work = Suites().threadedWork) {
     ThreadedWorkHandle handle = 0;
     if (work->RegisterWorkCallback(&XDCAMEXDecodeQueue::WorkCallback, this, &handle) >= 0) mWorkHandle = handle;
   }
@@ -118,7 +113,7 @@ void XDCAMEXDecodeQueue::Register() {
 
 XDCAMEXDecodeQueue::~XDCAMEXDecodeQueue() {
   if (mWorkHandle != 0) {
-    if (const auto* work = sThreadedWork.As<ThreadedWorkSuite2>()) work->UnregisterWorkCallback(mWorkHandle);
+    if (const auto* work = Suites().threadedWork) work->UnregisterWorkCallback(mWorkHandle);
     mWorkHandle = 0;
   }
 }
@@ -137,7 +132,7 @@ void XDCAMEXDecodeQueue::Enqueue(const DecodeRequest& request) {
   tessel::threads::RecursiveMutexLock lock(mLock);
   mRequests.push_back(request);
   if (mWorkHandle == 0) return;
-  const auto* work = sThreadedWork.As<ThreadedWorkSuite2>();
+  const auto* work = Suites().threadedWork;
   if (!work) return;
   // The unit's own reference, dropped when it has run. A unit the host
   // refuses never runs, so its reference goes at once (never the last: the
