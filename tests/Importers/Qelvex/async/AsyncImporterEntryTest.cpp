@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 
 #include "AsyncImporter.h"
 
 namespace {
 
 struct Recorder : Importer::AsyncImporter {
-  std::string called;
+  const char* called = "";
   const void* argument = nullptr;
   bool* deleted = nullptr;
   ~Recorder() override {
@@ -58,9 +57,9 @@ TEST(AsyncImporterEntry, EachSelectorReachesItsOperationWithItsPartOfTheRecord) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selector);
-    importer.called.clear();
+    importer.called = "";
     EXPECT_EQ(Entry(c.selector, c.record), c.answer);
-    EXPECT_EQ(importer.called, c.operation);
+    EXPECT_STREQ(importer.called, c.operation);
     EXPECT_EQ(importer.argument, c.argument);
   }
   // The source record sits at byte 12 of a read record, unaligned.
@@ -89,7 +88,7 @@ TEST(AsyncImporterEntry, OtherSelectorsAndMissingImportersReachNothing) {
     EXPECT_EQ(Entry(selector, &read), asyncResultDone) << selector;
     EXPECT_EQ(Entry(selector, &importer), asyncResultDone) << selector;
   }
-  EXPECT_TRUE(importer.called.empty());
+  EXPECT_STREQ(importer.called, "");
   AsyncReadRecord empty{};
   for (int32_t selector : {0, 1, 3, 5, 6}) {
     EXPECT_EQ(Entry(selector, &empty), asyncResultDone) << selector;

@@ -44,6 +44,7 @@ class Probe : public Qelvex::XDCAMEXDecodeQueue {
   }
   void HoldRequests() { mHold = true; }
   void ThrowOnRequests() { mThrow = true; }
+  using Qelvex::XDCAMEXDecodeQueue::Release;
   // Lets `count` held requests go on.
   void Release(int count) {
     std::lock_guard<std::mutex> lock(mMutex);
