@@ -8,15 +8,16 @@ packages=(
   # the build
   build-essential cmake ninja-build pkgconf
   libxerces-c-dev libboost-dev libboost-thread-dev
-  # tests and benchmarks (nm reads the plug-in's dynamic symbols)
-  googletest libgtest-dev libgmock-dev libbenchmark-dev binutils
+  # tests and benchmarks (nm reads the plug-in's dynamic symbols; python3's
+  # own JSON parser reads back the text the serialization tests write)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev binutils python3
   # peers of the tests, tools and benchmarks, never of the plug-in
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   mjpegtools libmpeg2-4-dev
   # the command-line program's picture and sound files
   libpng-dev libsndfile1-dev
-  # fuzzing (libFuzzer) and the decoder's seed script
-  clang libclang-rt-14-dev ffmpeg python3
+  # fuzzing (libFuzzer) and the decoder's seed script (python3, above)
+  clang libclang-rt-14-dev ffmpeg
 )
 
 missing=()

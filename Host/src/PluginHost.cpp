@@ -7,6 +7,7 @@
 
 #include "Host/HostMemory.h"
 #include "Host/SuiteRegistry.h"
+#include "Host/WorkerPool.h"
 #include "Hostlib/Hostlib.h"
 
 namespace Host {
@@ -63,6 +64,8 @@ bool PluginHost::Load(const std::string& path) {
 void PluginHost::Unload() {
   mEntry = nullptr;
   if (mModule) {
+    // Queued work calls into the module: it runs before the code goes.
+    WorkerPool::Instance().Shutdown();
     ::dlclose(mModule);
     mModule = nullptr;
   }
@@ -82,7 +85,11 @@ int32_t PluginHost::Initialize(ImportInitRec* init) {
   return Call(selInit, reinterpret_cast<ImportParam>(init ? init : &local), 0);
 }
 
-int32_t PluginHost::Shutdown() { return Call(selShutdown); }
+int32_t PluginHost::Shutdown() {
+  // The plug-in's queued work finishes before it shuts its libraries down.
+  if (mEntry) WorkerPool::Instance().Shutdown();
+  return Call(selShutdown);
+}
 
 std::vector<PluginHost::Format> PluginHost::Formats() {
   std::vector<Format> formats;

@@ -1,7 +1,7 @@
 /*
- * ImporterSuites.h: the host's pixel-buffer, frame-cache, error and media
- * acceleration suites, as an importer acquires them through the basic suite
- * (ImporterSDK.h) by name and version.
+ * ImporterSuites.h: the host's pixel-buffer, frame-cache, error, media
+ * acceleration and threaded-work suites, as an importer acquires them through
+ * the basic suite (ImporterSDK.h) by name and version.
  *
  * Every function answers a 32-bit code: FpixSuccess (0), or a negative
  * FpixError* code. The tables are C structs of function pointers; a slot's
@@ -128,7 +128,8 @@ typedef struct FpixCacheSuite7 {
   int32_t (*GetFrameFromCache)(int32_t importerID, int32_t streamIndex, int32_t frame, int32_t formatCount,
                                const FrameFormat* formats, FpixHandle* outBuffer, const void* reserved1,
                                int32_t reserved2);
-  /* 2: drops every decoded and raw frame of importerID. */
+  /* 2: drops every decoded frame of importerID. Raw frames are keyed by
+     text alone and go only by key (6) or eviction. */
   int32_t (*FlushImporter)(int32_t importerID);
   /* 3: drops every entry of that frame of (importerID, streamIndex), in any
      size and format. */
@@ -181,6 +182,53 @@ typedef struct MediaAcceleratorSuite4 {
   /* 1: *outEnabled = 1 when the user allows acceleration at all. */
   int32_t (*IsAccelerationEnabled)(int32_t* outEnabled);
 } MediaAcceleratorSuite4;
+
+/* ---------------------------------------------------------------------------
+ * "Vistrel Threaded Work Suite" version 2: running an importer's work on the
+ * host's worker threads.
+ *
+ * An importer registers a callback with a context once and then queues units
+ * of work for it; each queued unit makes the host call the callback with the
+ * context exactly once, on one of its worker threads, some time later. Units
+ * of one registration may run at the same time on different threads and in
+ * any order; the callback does its own locking. Callbacks should not block
+ * for long: they hold a worker for as long as they run.
+ *
+ * Unregistering withdraws the units of that registration that have not
+ * started and waits for the ones running on other threads; after it returns
+ * no callback of the registration runs. It may be called from the
+ * registration's own callback (the running call is not waited for). The
+ * host drains every queued unit and joins its workers when it shuts down.
+ * ------------------------------------------------------------------------- */
+#define kThreadedWorkSuiteName "Vistrel Threaded Work Suite"
+#define kThreadedWorkSuiteVersion 2
+
+/* A registration; 0 is never a valid one. Handles are not reused. */
+typedef uint64_t ThreadedWorkHandle;
+
+/* The importer's work: called once per queued unit with the registration's
+   context. */
+typedef void (*ThreadedWorkCallback)(void* context);
+
+typedef struct ThreadedWorkSuite2 {
+  /* 0: the number of worker threads units run on (at least 1). */
+  int32_t (*GetWorkerCount)(uint32_t* outCount);
+  /* 1: queues one unit for the registration. FpixErrorNotFound for a handle
+     that is not registered (never was, or was unregistered). */
+  int32_t (*QueueWork)(ThreadedWorkHandle handle);
+  /* 2: ends the registration (see above). FpixErrorNotFound for a handle
+     that is not registered. */
+  int32_t (*UnregisterWorkCallback)(ThreadedWorkHandle handle);
+  /* 3: registers callback with context (passed through untouched, may be
+     null) and writes the new handle to *outHandle. FpixErrorArgument, with
+     *outHandle untouched, for a null callback or outHandle. */
+  int32_t (*RegisterWorkCallback)(ThreadedWorkCallback callback, void* context, ThreadedWorkHandle* outHandle);
+} ThreadedWorkSuite2;
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ThreadedWorkHandle) == 8, "work handle is 8 bytes");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ThreadedWorkSuite2, GetWorkerCount) == 0, "Threaded work slot 0");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ThreadedWorkSuite2, QueueWork) == 8, "Threaded work slot 1");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ThreadedWorkSuite2, UnregisterWorkCallback) == 16, "Threaded work slot 2");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ThreadedWorkSuite2, RegisterWorkCallback) == 24, "Threaded work slot 3");
 
 #pragma pack(pop)
 

@@ -32,7 +32,8 @@ class PluginHost {
 
   // Loads the module and finds xImportEntry. False (see LastError) on failure.
   bool Load(const std::string& path);
-  // Unloads the module (no selector is sent) and ends Xerces-C.
+  // Unloads the module (no selector is sent) and ends Xerces-C. Work queued
+  // on the host's worker pool runs first (WorkerPool::Shutdown).
   void Unload();
   bool IsLoaded() const { return mEntry != nullptr; }
   const std::string& LastError() const { return mLastError; }
@@ -45,6 +46,7 @@ class PluginHost {
 
   // Selector 0 with a zeroed init record (or the one given).
   int32_t Initialize(ImportInitRec* init = nullptr);
+  // Drains the host's worker pool, then sends selector 1.
   int32_t Shutdown();
 
   struct Format {

@@ -10,8 +10,6 @@
 
 #include "Gantri/File.h"
 #include "Gantri/PathUtils.h"
-#include "ImporterFileSuites.h"
-#include "ImporterSuites.h"
 #include "Qelvex.h"
 #include "Suites.h"
 #include "clip/ClipProperties.h"
@@ -56,6 +54,7 @@ void FailOpen(Qelvex& module) {
     descriptor.file.reset();
   }
   CloseFiles(module.mOpenFiles);
+  module.mClosed = true;
 }
 
 tessel::debug::TraceGate gRejectionTrace("Qelvex", 0);
@@ -101,8 +100,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
 
   if (auto* status = reinterpret_cast<ImportOpenStatusRec*>(param1)) status->decoderReady = 1;
 
-  static SuiteSlot sFileManager(kFileManagerSuite);
-  if (auto* fileManager = sFileManager.As<ImporterFileManagerSuite4>()) {
+  if (const ImporterFileManagerSuite4* fileManager = Suites().fileManager) {
     if (fileManager->SetMediaFileCount)
       fileManager->SetMediaFileCount(record->fileRef, std::uint32_t(mMediaFiles->size()));
   }
@@ -136,13 +134,14 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
     FailOpen(*this);
     return resultFileRejected;
   }
+  mClosed = false;
   return resultSuccess;
 }
 
+// The dispatcher lets no request run beside a close.
 int32_t Qelvex::Close(ImportParam) {
-  // An audio request on another thread is still reading the files.
-  if (mAudioBusy.load()) return resultSuccess;
   CloseFilesAndDecoder(*this);
+  mClosed = true;
   return resultSuccess;
 }
 

@@ -1,5 +1,4 @@
 // The library's C entry points.
-#include <atomic>
 #include <new>
 
 #include "Decoder.h"
@@ -13,8 +12,6 @@ struct StreamDecoder_Instance {
 };
 
 namespace {
-
-std::atomic<int> gStartups{0};
 
 void FillSequenceInfo(const StreamDecoder::Sequence& s, StreamDecoder_SequenceInfo* out) {
   *out = StreamDecoder_SequenceInfo{};
@@ -40,16 +37,13 @@ void FillSequenceInfo(const StreamDecoder::Sequence& s, StreamDecoder_SequenceIn
 extern "C" {
 
 int32_t StreamDecoder_Startup(void) {
-  gStartups.fetch_add(1);
   // Build the code tables now rather than inside the first decode.
   (void)StreamDecoder::GetVlcTables();
   return 0;
 }
 
-int32_t StreamDecoder_Shutdown(void) {
-  gStartups.fetch_sub(1);
-  return 0;
-}
+// Nothing to release: the code tables live as long as the library.
+int32_t StreamDecoder_Shutdown(void) { return 0; }
 
 int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_Services* services, uint32_t bufferSize,
                                          StreamDecoder_Handle* outHandle, uint8_t** outDataBuffer) {

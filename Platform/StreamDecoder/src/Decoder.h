@@ -97,8 +97,6 @@ class Decoder {
   }
 
  private:
-  int32_t DecodePicture(const uint8_t* data, size_t size, size_t& pos, Picture& pic, PictureContext& ctx);
-
   std::vector<uint8_t> mBuffer;
   uint32_t mBufferSize;
   Sequence mSequence;

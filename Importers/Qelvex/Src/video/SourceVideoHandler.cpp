@@ -1,6 +1,7 @@
 // Selector 47: a decoded frame of the clip for a host time.
 #include "Qelvex.h"
 #include "Suites.h"
+#include "async/RawFrame.h"
 #include "clip/ClipFrames.h"
 #include "video/FailureFill.h"
 #include "video/FetchFrame.h"
@@ -12,6 +13,8 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   auto* request = reinterpret_cast<SourceFrameRecord*>(param2);
   if (!request || !request->outFrame)
     return resultBadRecord;
+  if (mClosed)
+    return resultFileClosed;
   // Nothing to deliver before the clip's properties are known, or for a clip
   // without media.
   if (mFrameDuration <= 0 || mFrameWidth <= 0 || mFrameHeight <= 0 || !mMediaFiles || mMediaFiles->empty())
@@ -37,13 +40,12 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   const OutputChoice choice =
       ChooseOutputFormat(request->formats, request->formatCount, native, uint32_t(mFrameWidth), uint32_t(mFrameHeight));
   if (choice.kind == OutputChoice::kCompressed)
-    return resultUnsupported;
+    return GetCompressedFrame(*this, *descriptor, clipFrame, request->outFrame);
   if (choice.kind == OutputChoice::kNone)
     return resultNoMatchingFormat;
 
   const FrameFormat format{uint32_t(mFrameWidth) >> choice.hShift, uint32_t(mFrameHeight) >> choice.vShift, native};
-  static SuiteSlot sCache(kFpixCacheSuite);
-  if (const auto* cache = sCache.As<FpixCacheSuite7>()) {
+  if (const FpixCacheSuite7* cache = Suites().fpixCache) {
     FpixHandle cached = nullptr;
     if (cache->GetFrameFromCache(mImporterID, mStreamIndex, int32_t(clipFrame), 1, &format, &cached, nullptr, 0) >=
             0 &&

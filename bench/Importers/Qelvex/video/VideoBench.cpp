@@ -3,6 +3,7 @@
 // Playback: every frame in display order through selector 47 (decode, host
 // buffers, frame cache), beside our decoder alone on the same pictures held
 // in memory, and libavcodec (one thread) decoding the same MP4.
+// A cached frame asked for again: the cost of a request without its decode.
 // Scrubbing: 200 random frames of a 900-frame clip through selector 47 (the
 // cache fills as it goes), beside libavcodec seeking to the I picture before
 // each frame and decoding forward.
@@ -233,6 +234,20 @@ void PluginPlayback(benchmark::State& state) {
   cache.SetBudget(budgetBefore);
 }
 
+// A frame the host cache already holds, asked for again (a paused picture
+// redrawn): what is left is the entry point, the instance's lock and the
+// cache lookup, the part of every request that is not decoding.
+void PluginCachedFrame(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  OpenClip open = Open(clip.mp4);
+  int failures = !RequestFrame(open, 10);
+  for (auto _ : state)
+    failures += !RequestFrame(open, 10);
+  state.counters["failures"] = failures;
+  Plugin().DisposeFile(open.instance);
+  Host::FrameCache::Instance().Clear();
+}
+
 void LibavPlayback(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   const Stream stream = ReadPackets(clip.mp4);
@@ -352,6 +367,7 @@ void LibavScrub(benchmark::State& state) {
 
 BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2);
