@@ -1,6 +1,7 @@
 #include "CompressedPictures.h"
 
 #include "CommandError.h"
+#include "Host/AsyncImporter.h"
 #include "Host/PixelBuffer.h"
 #include "Host/VideoSuites.h"
 
@@ -12,7 +13,19 @@ CompressedPictures::CompressedPictures(Host::PluginHost& host, Host::Clip& clip,
 CompressedPictures::~CompressedPictures() = default;
 
 StreamDescription CompressedPictures::Describe() {
-  throw Failure(mFile + ": the importer gives no description of the compressed stream");
+  const std::string none = mFile + ": the importer gives no description of the clip's compressed stream";
+  int32_t created = 0;
+  const auto importer = Host::AsyncImporter::Create(mHost, mClip.Instance(), &created);
+  if (!importer) throw Failure(none + " (" + Host::DescribeResult(selCreateAsyncImporter, created) + ")");
+  FpixHandle buffer = nullptr;
+  constexpr uint32_t kWaitMilliseconds = 60000;
+  const int32_t result = importer->WaitFor(0, {FrameFormat{0, 0, PixelFormat_CompressedInfo}}, &buffer, kWaitMilliseconds);
+  const std::string text = buffer ? Host::DescriptionText(buffer) : std::string();
+  if (buffer) Host::GetFpixSuite()->Dispose(buffer);
+  if (result != asyncResultDone || text.empty()) throw Failure(none);
+  auto description = ParseStreamDescription(text);
+  if (!description) throw Failure(mFile + ": the importer's description of the compressed stream does not read");
+  return std::move(*description);
 }
 
 void CompressedPictures::Read(int64_t frame, std::vector<uint8_t>& out) {

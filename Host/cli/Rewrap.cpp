@@ -46,19 +46,25 @@ class SoundSpan {
 class SoundCopier {
  public:
   SoundCopier(Host::Clip& clip, const std::string& file, RewrapMuxer& muxer, int64_t from)
-      : mClip(clip), mFile(file), mMuxer(muxer), mPosition(from),
+      : mClip(clip), mFile(file), mMuxer(muxer), mPosition(from), mTotal(clip.Info().audioSampleFrames),
         mChannels(clip.Info().audioChannels), mBits(clip.Info().audioBitsPerSample) {}
-  // Copies the sample frames up to `end`.
+  // Copies the sample frames up to `end`; past the clip's last one, silence.
   void To(int64_t end) {
     while (mPosition < end) {
       const uint32_t count = uint32_t(std::min<int64_t>(end - mPosition, 48000));
-      const int32_t result = mClip.ReadAudio(mPosition, count, mSamples);
+      mInterleaved.assign(size_t(count) * size_t(mChannels), 0);
+      if (mPosition >= mTotal) {
+        mMuxer.WriteAudio(mInterleaved.data(), count);
+        mPosition += count;
+        continue;
+      }
+      const uint32_t stored = uint32_t(std::min<int64_t>(count, mTotal - mPosition));
+      const int32_t result = mClip.ReadAudio(mPosition, stored, mSamples);
       if (result != resultSuccess)
         throw Failure(mFile + ": audio at sample frame " + std::to_string(mPosition) + ": " +
                       Host::DescribeResult(selImportAudio, result));
-      mInterleaved.resize(size_t(count) * size_t(mChannels));
       for (int32_t c = 0; c < mChannels; ++c)
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < stored; ++i)
           mInterleaved[size_t(i) * size_t(mChannels) + size_t(c)] = FloatToSample(mSamples[size_t(c)][i], mBits);
       mMuxer.WriteAudio(mInterleaved.data(), count);
       mPosition += count;
@@ -69,7 +75,7 @@ class SoundCopier {
   Host::Clip& mClip;
   const std::string& mFile;
   RewrapMuxer& mMuxer;
-  int64_t mPosition;
+  int64_t mPosition, mTotal;
   int32_t mChannels, mBits;
   std::vector<std::vector<float>> mSamples;
   std::vector<int32_t> mInterleaved;
@@ -119,7 +125,15 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   format.title = RecordingName(file);
 
   const SoundSpan span(info);
-  const int64_t soundFrom = sound ? span.At(plan.first) : 0, soundEnd = sound ? span.At(plan.end) : 0;
+  const int64_t soundFrom = sound ? span.At(plan.first) : 0;
+  int64_t soundEnd = sound ? span.At(plan.end) : 0;
+  // MXF holds whole frames of sound: the samples those frames carry, from
+  // the clip (silence only past its end).
+  if (const auto wrapped = RewrapMuxer::WrappedSoundSamples(*container, headers->rateNumerator,
+                                                            headers->rateDenominator, info.audioSampleRate,
+                                                            plan.end - plan.first);
+      sound && wrapped)
+    soundEnd = soundFrom + *wrapped;
   {
     RewrapMuxer muxer(pending.TemporaryPath(), out, *container, format);
     SoundCopier copier(clip, file, muxer, soundFrom);

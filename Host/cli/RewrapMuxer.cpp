@@ -42,6 +42,24 @@ bool RewrapMuxer::LittleEndianAudio(Container container) {
   return container == Container::Mxf || container == Container::Matroska;
 }
 
+std::optional<int64_t> RewrapMuxer::WrappedSoundSamples(Container container, int32_t rateNumerator,
+                                                        int32_t rateDenominator, int32_t sampleRate,
+                                                        int64_t frames) {
+  if (container != Container::Mxf || rateNumerator <= 0 || rateDenominator <= 0 || frames <= 0) return std::nullopt;
+  const int64_t perSecond = int64_t(sampleRate) * rateDenominator;
+  if (perSecond % rateNumerator == 0) return frames * (perSecond / rateNumerator);
+  // The runs of five for 48 kHz at 30000/1001 and 60000/1001.
+  static constexpr int64_t k2997[5] = {1602, 1601, 1602, 1601, 1602};
+  static constexpr int64_t k5994[5] = {801, 801, 800, 801, 801};
+  const int64_t* run = nullptr;
+  if (sampleRate == 48000 && rateDenominator == 1001 && rateNumerator == 30000) run = k2997;
+  if (sampleRate == 48000 && rateDenominator == 1001 && rateNumerator == 60000) run = k5994;
+  if (!run) return frames * perSecond / rateNumerator;
+  int64_t samples = frames / 5 * (run[0] + run[1] + run[2] + run[3] + run[4]);
+  for (int64_t i = 0; i < frames % 5; ++i) samples += run[i];
+  return samples;
+}
+
 struct RewrapMuxer::State {
   std::string path, shownPath;
   Container container = Container::Mov;

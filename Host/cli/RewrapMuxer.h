@@ -54,6 +54,13 @@ class RewrapMuxer {
   // The PCM form the container gets: little-endian for MXF and Matroska,
   // big-endian (as the cards store it) for MOV and MP4.
   static bool LittleEndianAudio(Container container);
+  // A container that wraps sound frame by frame (MXF) holds a set number of
+  // sample frames per picture (for the 1001-based rates a repeating run of
+  // five: 1602 1601 1602 1601 1602 at 29.97 and 48 kHz), so `frames` pictures
+  // carry exactly this many; with any other count the last frame's sound is
+  // cut or padded. Empty for containers that take any count.
+  static std::optional<int64_t> WrappedSoundSamples(Container container, int32_t rateNumerator,
+                                                    int32_t rateDenominator, int32_t sampleRate, int64_t frames);
 
  private:
   struct State;
