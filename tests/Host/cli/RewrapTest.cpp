@@ -321,5 +321,38 @@ TEST(RewrapAll, OneFilePerTakeOrClip) {
   }
 }
 
+// A take whose second card is not here: rewrap writes what is here and says
+// what is missing, or with --strict writes nothing.
+TEST(RewrapMissingCard, WritesWhatIsHereOrNothingWhenStrict) {
+  TempDir dir;
+  cardgen::CardOptions options;
+  options.format = "720p25";
+  options.audio = "stereo16";
+  options.clips = 3;
+  options.frames = 3;
+  options.take = true;
+  options.spanCards = 2;
+  const Cards cards = MakeCards(dir.Path(), options);
+  fs::remove_all(cards.root / cards.manifest.cards.at(1).name);
+  const std::string clip = cards.TakeMp4(0, 0);
+  const std::string warning = "qelvex: warning: " + clip + ": take " + cards.manifest.takes[0].name +
+                              " continues on another card";
+
+  const std::string out = dir.Sub("here.mov");
+  const RunResult run = RunQelvex({"rewrap", clip, out});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
+  EXPECT_EQ(ProbeContainer(out).pictures.size(), 6u);
+
+  const std::string strictOut = dir.Sub("strict.mov");
+  const RunResult strict = RunQelvex({"rewrap", clip, strictOut, "--strict"});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(strict.err.rfind(warning, 0), 0u) << strict.err;
+  EXPECT_NE(strict.err.find(": part of the take is missing and --strict was given; nothing was written for it\n"),
+            std::string::npos)
+      << strict.err;
+  EXPECT_FALSE(fs::exists(strictOut));
+}
+
 }  // namespace
 }  // namespace clitest
