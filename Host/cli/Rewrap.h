@@ -22,7 +22,6 @@ struct RewrapResult {
   int64_t audioSampleFrames = 0;
   std::string timecode;        // of the first frame written, or empty
   std::string note;            // what the file holds, for people
-  Warnings warnings;
 };
 
 // Writes `out` (its extension names the container). `range` empty: the

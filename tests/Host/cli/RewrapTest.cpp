@@ -43,8 +43,9 @@ int64_t SampleAt(int64_t frame, int rateNum, int rateDen) { return frame * 48000
 int64_t MxfSamples(int64_t frames, int rateNum, int rateDen) {
   const int run2997[5] = {1602, 1601, 1602, 1601, 1602}, run5994[5] = {801, 801, 800, 801, 801};
   if (rateDen == 1 || rateNum == 24000) return frames * 48000 * rateDen / rateNum;
+  const int* run = rateNum == 30000 ? run2997 : run5994;
   int64_t total = 0;
-  for (int64_t i = 0; i < frames; ++i) total += (rateNum == 30000 ? run2997 : run5994)[i % 5];
+  for (int64_t i = 0; i < frames; ++i) total += run[i % 5];
   return total;
 }
 
