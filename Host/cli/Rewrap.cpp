@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "CardCatalog.h"
 #include "ClipSummary.h"
@@ -81,6 +82,55 @@ class SoundCopier {
   std::vector<int32_t> mInterleaved;
 };
 
+// The plan for the range from pictures that can be copied. Decoding starts
+// at I pictures, which carry the sequence headers; a start that is not one
+// belongs to a clip that begins inside a GOP of its media file, whose first
+// pictures refer to pictures before the clip that the importer does not hand
+// over. At the front of the range those frames are left out; further in
+// (a later file of a take) the take cannot be copied in one piece.
+RewrapPlan PlanCopyable(CompressedPictures& pictures, const StorageOrder& order, FrameRange asked,
+                        const std::string& file) {
+  const std::vector<int64_t> frameAt = FramesByStorage(order);
+  std::map<int64_t, bool> checked;  // storage position -> starts a GOP
+  std::vector<uint8_t> picture;
+  auto startsGop = [&](int64_t position) {
+    const auto known = checked.find(position);
+    if (known != checked.end()) return known->second;
+    pictures.Read(frameAt.at(size_t(position)), picture);
+    const MpegPictureStart start = ReadMpegPictureStart(picture.data(), picture.size());
+    return checked[position] = start.sequenceHeader && start.codingType == 1;
+  };
+  for (int64_t firstUsable = 0;;) {
+    RewrapPlan plan;
+    try {
+      plan = PlanRewrap(order, asked.first, asked.end, firstUsable);
+    } catch (const Failure& e) {
+      throw Failure(file + ": " + e.what());
+    }
+    std::optional<int64_t> lastBad;
+    bool good = false;
+    for (const int64_t position : DecodeStarts(order, plan)) {
+      if (startsGop(position)) {
+        good = true;
+        continue;
+      }
+      if (good) {
+        int64_t from = INT64_MAX, to = -1;
+        for (size_t d = 0; d < order.size(); ++d)
+          if (order[d].first + order[d].second == position)
+            from = std::min<int64_t>(from, int64_t(d)), to = std::max<int64_t>(to, int64_t(d));
+        throw Failure(file + ": frames " + std::to_string(from) + " to " + std::to_string(to) +
+                      " refer to pictures the importer does not hand over (a media file of the take begins inside "
+                      "a GOP), so the take cannot be copied in one piece; rewrap the frames before and after them "
+                      "with --range");
+      }
+      lastBad = position;
+    }
+    if (!lastBad) return plan;
+    firstUsable = *lastBad + 1;
+  }
+}
+
 }  // namespace
 
 RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::string& file, const std::string& out,
@@ -98,7 +148,7 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   if (int64_t(description.storageOrder.size()) != frames)
     throw Failure(file + ": the importer describes " + std::to_string(description.storageOrder.size()) +
                   " coded pictures for a clip of " + std::to_string(frames) + " frames; nothing was written");
-  const RewrapPlan plan = PlanRewrap(description.storageOrder, asked.first, asked.end);
+  const RewrapPlan plan = PlanCopyable(pictures, description.storageOrder, asked, file);
 
   std::vector<uint8_t> picture;
   pictures.Read(plan.pictures.front().frame, picture);
@@ -159,7 +209,8 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   result.container = *container;
   result.first = plan.first;
   result.end = plan.end;
-  result.widened = plan.first != asked.first || plan.end != asked.end;
+  result.widened = plan.first < asked.first || plan.end > asked.end;
+  if (plan.first > asked.first) result.leftOut = FrameRange{asked.first, plan.first};
   result.audioSampleFrames = soundEnd - soundFrom;
   const int64_t written = plan.end - plan.first;
   std::string note = std::string(ContainerName(*container)) + ", " + std::to_string(written) + " frames " +
@@ -179,7 +230,15 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   return result;
 }
 
-void PrintRewrapped(const RewrapResult& result, const std::optional<RangeText>& range) {
+void PrintRewrapped(const RewrapResult& result, const std::string& file, const std::optional<RangeText>& range) {
+  if (result.leftOut.Count() > 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "qelvex: warning: %s: frames %lld to %lld refer to pictures before the clip's first frame in its "
+                 "media file, which the importer does not hand over; they were left out\n",
+                 file.c_str(), static_cast<long long>(result.leftOut.first),
+                 static_cast<long long>(result.leftOut.end - 1));
+  }
   if (range)
     std::printf("range: frames %lld to %lld%s\n", static_cast<long long>(result.first),
                 static_cast<long long>(result.end - 1),

@@ -19,6 +19,7 @@ struct RewrapResult {
   Container container = Container::Mov;
   int64_t first = 0, end = 0;  // clip frames written
   bool widened = false;        // the range asked for was widened to whole GOPs
+  FrameRange leftOut;          // frames asked for that could not be copied (at the front)
   int64_t audioSampleFrames = 0;
   std::string timecode;        // of the first frame written, or empty
   std::string note;            // what the file holds, for people
@@ -31,7 +32,8 @@ struct RewrapResult {
 RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::string& file, const std::string& out,
                         const std::optional<RangeText>& range, bool replace);
 
-// "range: ..." when a range was asked, then "wrote PATH (...)", on stdout.
-void PrintRewrapped(const RewrapResult& result, const std::optional<RangeText>& range);
+// A warning on stderr for frames left out; "range: ..." when a range was
+// asked, then "wrote PATH (...)", on stdout.
+void PrintRewrapped(const RewrapResult& result, const std::string& file, const std::optional<RangeText>& range);
 
 }  // namespace QelvexCli

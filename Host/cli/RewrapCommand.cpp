@@ -86,7 +86,7 @@ int RunRewrap(const Words& words) {
     if (strict && !missing.empty())
       throw Failure(file + ": part of the take is missing and --strict was given; nothing was written for it");
     const RewrapResult result = RewrapClip(session.PluginHost(), *clip, file, out, range, force);
-    PrintRewrapped(result, range);
+    PrintRewrapped(result, file, range);
   }
   return kExitSuccess;
 }

@@ -20,10 +20,23 @@ void CheckOrder(const StorageOrder& order) {
 
 }  // namespace
 
-RewrapPlan PlanRewrap(const StorageOrder& order, int64_t first, int64_t end) {
+RewrapPlan PlanRewrap(const StorageOrder& order, int64_t first, int64_t end, int64_t firstUsable) {
   CheckOrder(order);
   const int64_t n = int64_t(order.size());
   if (first < 0 || end > n || first >= end) throw Failure("the range holds no frame of the clip");
+  // Up to the last frame of the range that needs an unusable picture.
+  const int64_t asked = first;
+  for (int64_t d = end - 1; d >= first; --d) {
+    const auto& [s, offset] = order[size_t(d)];
+    if (s < firstUsable || s + offset < firstUsable) {
+      first = d + 1;
+      break;
+    }
+  }
+  if (first >= end)
+    throw Failure("frames " + std::to_string(asked) + " to " + std::to_string(end - 1) +
+                  " refer to pictures before the clip's first frame in its media file, which the importer does not "
+                  "hand over; none of them can be copied");
 
   // A GOP starts at every picture decoding may start from (offset 0).
   std::vector<int64_t> frameAt(order.size());  // storage position -> frame
@@ -75,6 +88,26 @@ RewrapPlan PlanRewrap(const StorageOrder& order, int64_t first, int64_t end) {
   for (const PlannedPicture& p : plan.pictures) delay = std::max(delay, p.dts - p.pts);
   for (PlannedPicture& p : plan.pictures) p.dts -= delay;
   return plan;
+}
+
+std::vector<int64_t> DecodeStarts(const StorageOrder& order, const RewrapPlan& plan) {
+  std::vector<int64_t> starts;
+  for (const PlannedPicture& p : plan.pictures) {
+    const auto& [s, offset] = order.at(size_t(p.frame));
+    starts.push_back(s + offset);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
+std::vector<int64_t> FramesByStorage(const StorageOrder& order) {
+  std::vector<int64_t> frames(order.size(), 0);
+  for (size_t d = 0; d < order.size(); ++d) {
+    const int64_t s = order[d].first;
+    if (s >= 0 && size_t(s) < frames.size()) frames[size_t(s)] = int64_t(d);
+  }
+  return frames;
 }
 
 }  // namespace QelvexCli

@@ -26,8 +26,17 @@ struct RewrapPlan {
 };
 
 // The pictures for clip frames first .. end - 1 (a non-empty part of the
-// order). Throws Failure when the order is not a permutation of storage
-// positions or names a decode start outside the stream.
-RewrapPlan PlanRewrap(const StorageOrder& order, int64_t first, int64_t end);
+// order). Pictures stored before `firstUsable` cannot be had (they refer to
+// pictures outside what is handed over): frames that need them are left out
+// of the front of the range. Throws Failure when the order is not a
+// permutation of storage positions or names a decode start outside the
+// stream, or when nothing of the range is left.
+RewrapPlan PlanRewrap(const StorageOrder& order, int64_t first, int64_t end, int64_t firstUsable = 0);
+
+// The storage positions decoding starts from for the plan's pictures, in
+// ascending order.
+std::vector<int64_t> DecodeStarts(const StorageOrder& order, const RewrapPlan& plan);
+// The clip frame stored at each storage position.
+std::vector<int64_t> FramesByStorage(const StorageOrder& order);
 
 }  // namespace QelvexCli

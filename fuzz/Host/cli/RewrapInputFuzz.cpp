@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to rewrap's readers of what the importer hands
 // over: as a coded picture (its sequence and picture headers) and as the
 // stream description's JSON text, whose frame table is then planned for a
-// range taken from the input. Each must stay inside its input and fail only
+// range and a first usable picture taken from the input. Each must stay inside its input and fail only
 // by its result (the planner by its Failure).
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t n = int64_t(description->storageOrder.size());
   const int64_t first = size ? data[0] % n : 0;
   const int64_t end = first + 1 + (size > 1 ? data[1] % (n - first) : 0);
+  const int64_t firstUsable = size > 2 && (data[2] & 1) ? data[2] % n : 0;
   try {
-    const QelvexCli::RewrapPlan plan = QelvexCli::PlanRewrap(description->storageOrder, first, end);
-    // The plan covers what was asked, in whole pictures, each once.
-    if (plan.first > first || plan.end < end || int64_t(plan.pictures.size()) != plan.end - plan.first)
+    const QelvexCli::RewrapPlan plan = QelvexCli::PlanRewrap(description->storageOrder, first, end, firstUsable);
+    // The plan covers what was asked (less a front that needs unusable
+    // pictures), in whole pictures, each once, none of them unusable.
+    if ((firstUsable == 0 && plan.first > first) || plan.end < end ||
+        int64_t(plan.pictures.size()) != plan.end - plan.first)
       __builtin_trap();
+    for (const int64_t start : QelvexCli::DecodeStarts(description->storageOrder, plan))
+      if (start < firstUsable) __builtin_trap();
     for (size_t i = 0; i < plan.pictures.size(); ++i)
       if (plan.pictures[i].dts > plan.pictures[i].pts || (i && plan.pictures[i].dts != plan.pictures[i - 1].dts + 1))
         __builtin_trap();

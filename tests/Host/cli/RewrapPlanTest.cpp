@@ -65,6 +65,20 @@ TEST(RewrapPlan, RangesWidenToWholeGops) {
   }
 }
 
+// Storage positions before firstUsable cannot be had: the frames that need
+// them leave the front of the range.
+TEST(RewrapPlan, LeavesOutTheFrontThatNeedsUnusablePictures) {
+  // The closed order with its first GOP unusable: from I4 on.
+  auto plan = PlanRewrap(kClosed, 0, 8, 1);
+  EXPECT_EQ(plan.first, 4);
+  EXPECT_EQ(plan.end, 8);
+  // The open order from storage position 4 (I6): B4 and B5 refer to P3.
+  plan = PlanRewrap(kOpen, 3, 8, 4);
+  EXPECT_EQ(plan.first, 6);
+  EXPECT_EQ(plan.end, 10);
+  EXPECT_THROW(PlanRewrap(kClosed, 0, 4, 1), QelvexCli::Failure);
+}
+
 TEST(RewrapPlan, RefusesAnOrderThatIsNotOne) {
   const StorageOrder repeated = {{0, 0}, {0, 0}};
   const StorageOrder outside = {{0, 0}, {2, -1}};

@@ -322,6 +322,63 @@ TEST(RewrapAll, OneFilePerTakeOrClip) {
   }
 }
 
+// Clips that begin inside a GOP of their MP4 files (three pictures of it
+// before each clip's first frame): the pictures before the clip are not
+// handed over, so the frames that need them cannot be copied. At the front
+// of what is asked they are left out with a warning; inside a take (its
+// second file) the take is refused, and ranges around them work.
+TEST(RewrapInsideAGop, LeavesOutOrRefusesWhatCannotBeCopied) {
+  TempDir dir;
+  cardgen::CardOptions options;
+  options.format = "1080i59.94";
+  options.audio = "stereo16";
+  options.clips = 2;
+  options.frames = 20;
+  options.take = true;
+  options.frameOffset = 3;
+  const Cards cards = MakeCards(dir.Path(), options);
+  // Clip frame f of the take is picture f + 3 of the first file, f - 20 + 3 of the second.
+  std::vector<Picture> pictures[2] = {DecodeVideo(cards.TakeMp4(0, 0)), DecodeVideo(cards.TakeMp4(0, 1))};
+  ASSERT_EQ(pictures[0].size(), 23u);
+  struct Case {
+    const char* range;
+    int status;
+    int64_t first, end;  // written
+    const char* err;     // the start of what stderr says
+  };
+  const Case cases[] = {
+      {"", 2, 0, 0, ": frames 20 to 31 refer to pictures the importer does not hand over"},
+      {"0:20", 0, 12, 20, "qelvex: warning: "},
+      {"3:5", 2, 0, 0, ": frames 3 to 4 refer to pictures before the clip's first frame in its media file"},
+      {"32:40", 0, 32, 40, ""},
+  };
+  const std::string clip = cards.TakeMp4(0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    const std::string out = dir.Sub(std::string("gop") + c.range + ".mkv");
+    std::vector<std::string> args{"rewrap", clip, out};
+    if (*c.range) args.insert(args.end(), {"--range", c.range});
+    const RunResult run = RunQelvex(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.status != 0) {
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    if (c.first == 12) {
+      EXPECT_NE(run.err.find("frames 0 to 11 refer to pictures before the clip's first frame"), std::string::npos)
+          << run.err;
+    }
+    const std::vector<Picture> written = DecodeVideo(out);
+    ASSERT_EQ(int64_t(written.size()), c.end - c.first);
+    for (int64_t f = c.first; f < c.end; ++f) {
+      const Picture& want = f < 20 ? pictures[0][size_t(f + 3)] : pictures[1][size_t(f - 20 + 3)];
+      EXPECT_TRUE(written[size_t(f - c.first)].plane[0] == want.plane[0]) << "frame " << f;
+    }
+    EXPECT_EQ(ProbeContainer(out).timecode, c.first == 12 ? "10:00:00:12" : "10:00:01:02");
+  }
+}
+
 // A take whose second card is not here: rewrap writes what is here and says
 // what is missing, or with --strict writes nothing.
 TEST(RewrapMissingCard, WritesWhatIsHereOrNothingWhenStrict) {
