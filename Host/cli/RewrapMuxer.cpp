@@ -13,6 +13,7 @@ extern "C" {
 
 #include "CommandError.h"
 #include "FileProblem.h"
+#include "QuickTimeCodecTag.h"
 
 namespace QelvexCli {
 
@@ -148,6 +149,7 @@ RewrapMuxer::RewrapMuxer(const std::string& path, const std::string& shownPath, 
   v->level = h.level;
   v->bit_rate = h.bitRate > 0 ? h.bitRate : format.bitRate;
   v->video_delay = 1;  // B pictures: presentation follows decoding
+  if (container == Container::Mov || container == Container::Mp4) v->codec_tag = QuickTimeCodecTag(h);
   s.video->time_base = s.frameTime;
   s.video->avg_frame_rate = s.video->r_frame_rate = AVRational{h.rateNumerator, h.rateDenominator};
   s.video->sample_aspect_ratio = v->sample_aspect_ratio;

@@ -9,6 +9,7 @@
 #include "CliTestSupport.h"
 #include "ContainerProbe.h"
 #include "MpegStreamHeaders.h"
+#include "QuickTimeCodecTag.h"
 #include "RewrapMuxer.h"
 
 namespace clitest {
@@ -89,12 +90,13 @@ TEST_F(MuxerFromMp4, EachContainerHoldsThePicturesAndSamplesAsGiven) {
     Container container;
     const char* format;  // libavformat's reader
     const char* audioCodec;
+    const char* videoTag;  // where the container has one
   };
   const Case cases[] = {
-      {"out.mov", Container::Mov, "mov,mp4,m4a,3gp,3g2,mj2", "pcm_s24be"},
-      {"out.mp4", Container::Mp4, "mov,mp4,m4a,3gp,3g2,mj2", "pcm_s24be"},
-      {"out.mxf", Container::Mxf, "mxf", "pcm_s24le"},
-      {"out.mkv", Container::Matroska, "matroska,webm", "pcm_s24le"},
+      {"out.mov", Container::Mov, "mov,mp4,m4a,3gp,3g2,mj2", "pcm_s24be", "xdvb"},
+      {"out.mp4", Container::Mp4, "mov,mp4,m4a,3gp,3g2,mj2", "pcm_s24be", "xdvb"},
+      {"out.mxf", Container::Mxf, "mxf", "pcm_s24le", ""},
+      {"out.mkv", Container::Matroska, "matroska,webm", "pcm_s24le", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +106,9 @@ TEST_F(MuxerFromMp4, EachContainerHoldsThePicturesAndSamplesAsGiven) {
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.formatName, c.format);
     EXPECT_EQ(probe.videoCodec, "mpeg2video");
+    if (*c.videoTag) {
+      EXPECT_EQ(probe.videoTag, c.videoTag);
+    }
     EXPECT_EQ(probe.width, 1920);
     EXPECT_EQ(probe.height, 1080);
     EXPECT_EQ(probe.rateNum, 30000);
@@ -177,6 +182,33 @@ TEST(MpegStreamHeaders, LabelsOfEachCardFormat) {
     EXPECT_EQ(data[h->sequenceHeaderBytes + 2], 1);
     const uint8_t next = data[h->sequenceHeaderBytes + 3];
     EXPECT_TRUE(next == 0xB8 || next == 0x00);
+  }
+}
+
+// The camera formats' QuickTime codes, at the cards' 1001-based rates too.
+TEST(QuickTimeCodecTag, NamesEachCameraFormat) {
+  struct Case {
+    int width, height, rateNum, rateDen;
+    bool progressive;
+    int chroma;
+    const char* tag;  // empty: none
+  };
+  const Case cases[] = {
+      {1920, 1080, 30000, 1001, false, 1, "xdvb"}, {1920, 1080, 25, 1, false, 1, "xdvc"},
+      {1920, 1080, 24000, 1001, true, 1, "xdvd"},  {1440, 1080, 30000, 1001, false, 1, "xdv2"},
+      {1440, 1080, 25, 1, true, 1, "xdv7"},        {1280, 720, 60000, 1001, true, 1, "xdv9"},
+      {1280, 720, 30000, 1001, true, 1, "xdv1"},   {1920, 1080, 25, 1, false, 2, "xd5c"},
+      {1280, 720, 50, 1, true, 2, "xd5a"},         {720, 576, 25, 1, false, 1, ""},
+      {1280, 720, 60000, 1001, false, 1, ""},  // no interlaced 720 format
+  };
+  for (const Case& c : cases) {
+    QelvexCli::MpegStreamHeaders h;
+    h.width = c.width, h.height = c.height, h.rateNumerator = c.rateNum, h.rateDenominator = c.rateDen;
+    h.progressiveSequence = c.progressive, h.chromaFormat = c.chroma, h.hasExtension = true;
+    const uint32_t tag = QelvexCli::QuickTimeCodecTag(h);
+    std::string text;
+    for (int i = 0; tag && i < 4; ++i) text.push_back(char((tag >> (8 * i)) & 0xFF));
+    EXPECT_EQ(text, c.tag) << c.width << "x" << c.height << " " << c.rateNum << "/" << c.rateDen;
   }
 }
 
