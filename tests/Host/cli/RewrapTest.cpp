@@ -277,6 +277,22 @@ TEST_F(RewrapOutput, AFailureLeavesNoPartialFileAndTheOldOneAsItWas) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
+TEST(RewrapInterrupted, LeavesNoPartialFile) {
+  TempDir dir;
+  cardgen::CardOptions options;
+  options.format = "720p25";
+  options.frames = 150;
+  const Cards cards = MakeCards(dir.Path(), options);
+  const std::string out = dir.Sub("clip.mxf");
+  // Interrupted as soon as the file is being written.
+  const RunResult run = RunQelvexAndSignal({"rewrap", cards.Mp4(0), out}, dir.Sub(".clip.mxf.partial"), SIGINT);
+  EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+  EXPECT_EQ(run.err, "qelvex: " + out + ": interrupted; nothing was written\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(dir.Sub(".clip.mxf.partial")));
+}
+
 TEST_F(RewrapOutput, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
