@@ -51,8 +51,9 @@ int Run(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string null = (fs::path("/") / "dev" / "null").string();
+  posix_spawn_file_actions_addopen(&actions, 1, null.c_str(), O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, null.c_str(), O_WRONLY, 0);
   pid_t child = 0;
   const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -77,7 +78,8 @@ void RunEach(benchmark::State& state, const std::vector<std::string>& args, cons
 void BM_QelvexRewrap(benchmark::State& state, const char* extension) {
   const Clip& clip = TheClip();
   const std::string out = (clip.dir / (std::string("qelvex.") + extension)).string();
-  RunEach(state, {std::string(QELVEX_BUILD_DIR) + "/bin/qelvex", "rewrap", clip.mp4, out, "--force"}, out);
+  const std::string qelvex = (fs::path(QELVEX_BUILD_DIR) / "bin" / "qelvex").string();
+  RunEach(state, {qelvex, "rewrap", clip.mp4, out, "--force"}, out);
 }
 
 void BM_FfmpegCopy(benchmark::State& state, const char* extension) {

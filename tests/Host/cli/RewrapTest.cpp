@@ -330,7 +330,7 @@ TEST(RewrapAll, OneFilePerTakeOrClip) {
                                    "--format", "mkv"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const auto& clip : cards.manifest.clips) {
-    const std::string file = out + "/" + clip.name + ".mkv";
+    const std::string file = (fs::path(out) / (clip.name + ".mkv")).string();
     EXPECT_NE(run.out.find("wrote " + file + " ("), std::string::npos) << run.out;
     const ContainerProbe probe = ProbeContainer(file);
     EXPECT_EQ(probe.pictures.size(), 4u) << file;
