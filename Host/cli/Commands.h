@@ -16,6 +16,7 @@ int RunFrames(const Words& words);
 int RunAudio(const Words& words);
 int RunExport(const Words& words);
 int RunCopy(const Words& words);
+int RunRewrap(const Words& words);
 int RunDemo(const Words& words);
 
 // The program's usage text and each command's.
@@ -26,6 +27,7 @@ std::string FramesUsage();
 std::string AudioUsage();
 std::string ExportUsage();
 std::string CopyUsage();
+std::string RewrapUsage();
 std::string DemoUsage();
 // "qelvex 0.1.0\n".
 std::string VersionText();

@@ -21,6 +21,8 @@ std::string MainUsage() {
          "  export --all CARD --out DIR     the same for every take and clip of a card\n"
          "  copy CLIP.MP4 DEST [--range A:B]  the clip or take as a card in DEST, checked\n"
          "  copy --all CARD DEST            every take and clip of a card, each checked\n"
+         "  rewrap CLIP.MP4 OUT.mov         the take as one MOV, MXF, MKV or MP4, not re-encoded\n"
+         "  rewrap --all CARD OUTDIR        the same for every take and clip of a card\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
          "`qelvex --version` names the release.\n"
@@ -39,7 +41,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
     {"audio", RunAudio, AudioUsage},
-    {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},     {"demo", RunDemo, DemoUsage},
+    {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},     {"rewrap", RunRewrap, RewrapUsage},
+    {"demo", RunDemo, DemoUsage},
 };
 
 const Command* FindCommand(const std::string& name) {

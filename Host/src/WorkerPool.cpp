@@ -1,6 +1,7 @@
 #include "Host/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "tessel/Threads.h"
@@ -96,6 +97,17 @@ void WorkerPool::Shutdown() {
     mStopping = false;
   }
   mChanged.notify_all();
+}
+
+bool WorkerPool::IsIdle() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mUnits.empty() && mRunning == 0;
+}
+
+bool WorkerPool::WaitForUnitsPast(uint64_t seen, uint32_t timeoutMilliseconds) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  return mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
+                           [&] { return mUnitsRun > seen || (mUnits.empty() && mRunning == 0); });
 }
 
 size_t WorkerPool::ThreadCount() const {

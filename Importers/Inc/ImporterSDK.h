@@ -78,7 +78,7 @@ enum ImportSelector {
   selGetClipInfo = 37,          /* p2: clip-info record (instance at byte 198)          */
   selOpenFile = 39,             /* p1: ImportOpenStatusRec*, p2: ImportOpenFileRec*     */
   selGetFrameSize = 45,         /* p1: ImportFrameSizeRec*                              */
-  selCreateAsyncImporter = 46,  /* p1: record, instance first                           */
+  selCreateAsyncImporter = 46,  /* p1: ImportCreateAsyncRec* (instance first)           */
   selGetSourceVideo = 47,       /* p2: record, instance first                           */
   selCopyOrTrimClip = 51,       /* p1: record, instance first                           */
   selGetTimecode = 52,          /* p2: record, instance first                           */
@@ -491,6 +491,8 @@ typedef struct FrameFormat {
   uint32_t height;               /* 4 */
   uint32_t pixelFormat;          /* 8: four-character code */
 } FrameFormat;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(FrameFormat, height) == 4, "FrameFormat height at 4");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(FrameFormat, pixelFormat) == 8, "FrameFormat pixel format at 8");
 IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
 
 /* selGetSourceVideo (47): param2 points to this record, param1 is unused.
@@ -509,8 +511,12 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
      resultNoMatchingFormat none of the formats can be supplied, or the clip has
                             no media or no properties yet (selector 37 not
                             answered); nothing written;
-     resultUnsupported      the first format is the compressed-frame format
-                            (served by the asynchronous importer);
+     resultSuccess          (first format PixelFormat_Compressed) *outFrame
+                            holds the frame's coded picture in a custom buffer
+                            of that format (see the asynchronous importer's
+                            section), from the raw-frame cache or read now;
+     resultCompressedFrameUnavailable  (first format PixelFormat_Compressed)
+                            the picture cannot be read; nothing written;
      resultOutOfMemory      no buffer could be created; nothing written;
      resultFileClosed       the file is closed (selCloseFile, not opened
                             again); nothing written;
@@ -525,6 +531,7 @@ typedef struct SourceFrameRecord {
   int32_t reserved32;            /* 32                                                */
   FpixHandle* outFrame;          /* 36: where the plug-in stores the buffer           */
 } SourceFrameRecord;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, reserved8) == 8, "source reserved at 8");
 IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, frameTime) == 12, "source frame time at 12");
 IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, formats) == 20, "source formats at 20");
 IMPORTER_SDK_STATIC_ASSERT(offsetof(SourceFrameRecord, formatCount) == 28, "source format count at 28");
@@ -533,7 +540,151 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(SourceFrameRecord) == 44, "source frame record
 
 /* selGetSourceVideo: none of the request's formats can be supplied. */
 #define resultNoMatchingFormat ((int32_t)7)
+/* selGetSourceVideo: the compressed picture of the frame cannot be read. */
+#define resultCompressedFrameUnavailable ((int32_t)0xC0000)
 /* -- end section: source video ----------------------------------------------- */
+
+/* -- section: asynchronous importer (selector 46) ---------------------------- */
+/* An asynchronous importer takes frame requests ahead of time, prepares each
+   on the host's worker threads (the "Vistrel Threaded Work Suite") and later
+   hands the prepared frame over without waiting. It serves one open clip and
+   shares that clip's cache identity (the open's importerID and the stream
+   index of selGetClipInfo), so frames it prepares are the same host cache
+   entries the synchronous selGetSourceVideo reads and writes, and the other
+   way round.
+
+   Creating one. selCreateAsyncImporter (46): param1 points to an
+   ImportCreateAsyncRec whose instance is an open clip with its properties
+   read (selGetClipInfo). The plug-in writes entry and asyncImporter and
+   answers resultSuccess, or answers resultAsyncOutOfMemory (nothing written)
+   or resultNoInstance. A host may create several for one clip; each has a
+   decoder of its own, so they decode in parallel.
+
+   Driving one. Every later call goes through entry(selector, record):
+     asyncSelInitiateRead (0)  record: AsyncReadRecord. Queues the frame at
+                               source.frameTime in the pixel format of the
+                               first entry of source.formats: the clip's
+                               native format, PixelFormat_Compressed or
+                               PixelFormat_CompressedInfo (nothing to
+                               prepare). No formats, a format of 0 or one the
+                               clip cannot supply queue the native format; the
+                               frame is always full size. A time before 0 or
+                               at or past the clip's end names no frame: the
+                               request is dropped. Answers asyncResultDone.
+     asyncSelCancelRead (1)    record: AsyncReadRecord. Withdraws the first
+                               queued native-format request of that frame, if
+                               any; one being prepared goes on. Compressed
+                               requests leave the queue only by being
+                               prepared or by asyncSelFlush.
+     asyncSelFlush (2)         record: the importer itself. Withdraws every
+                               queued request and waits until none of this
+                               importer's requests is being prepared.
+     asyncSelGetFrame (3)      record: SourceFrameRecord (privateData = the
+                               importer). Never decodes and never waits:
+                               answers asyncResultDone with *outFrame set
+                               from the host's caches, or
+                               asyncResultFrameUnavailable while the frame is
+                               not prepared (ask again). Formats:
+                               - exactly one, PixelFormat_CompressedInfo: the
+                                 compressed stream's description, built now
+                                 (layout below), for any time;
+                               - exactly one, PixelFormat_Compressed: the
+                                 frame's coded picture (layout below);
+                               - otherwise at least one of the list must be
+                                 the native format (or 0) at the frame size
+                                 (or 0), and the list is handed to the frame
+                                 cache as it is; a count of 0 accepts any
+                                 cached size; a negative count answers
+                                 asyncResultFrameUnavailable.
+     asyncSelDelete (4)        record: the importer itself (null: nothing).
+                               Requests still queued are abandoned; a decode
+                               in progress finishes first, and no frame is
+                               decoded for the importer after this returns
+                               (a compressed picture being read at that
+                               moment may still reach the raw-frame cache).
+                               Flushing first is not required.
+     5, 6                      asyncResultUnsupported.
+   Any other selector, and a null importer, answer asyncResultDone and do
+   nothing. Calls may come from any thread; one importer may be driven from
+   several threads at once, but asyncSelDelete must be its last call.
+
+   Compressed frame (PixelFormat_Compressed): a custom buffer, 1 x 1 pixels,
+   whose data (Fpix GetPixels / GetDataSize) are the frame's coded MPEG-2
+   picture exactly as the file stores it (at most 1,572,864 bytes), except
+   that the time code of its group-of-pictures header, when it has one, is
+   the frame's. Kept in the raw-frame cache under a text key made from the
+   clip's cache identity and the frame.
+
+   Description (PixelFormat_CompressedInfo): a custom buffer, 1 x 1 pixels:
+     bytes 0-7   unsigned 64-bit little-endian: n, bytes of text;
+     bytes 8-    n bytes of JSON text, UTF-16 little-endian, no terminator:
+     {"mPixelFormat":808734016,          the compressed format
+      "mBitrate":35000000,               bits per second of the last file
+      "mIFrameOnly":false,
+      "mStorageFrames":[[s,d],...],      one pair per clip frame, in display
+                                         order: s is the frame's place in
+                                         storage (decoding) order, counted in
+                                         clip frames, file after file; d (0 or
+                                         negative) how many frames before it
+                                         in storage order decoding must start
+      "mEstimatedStreamSize":123456,     bytes: the coded pictures of the
+                                         clip's frames plus 1024 per file
+      "mOrigin":0}
+   Feeding a decoder the compressed frames in ascending s gives the clip's
+   pictures. */
+
+/* The asynchronous importer's entry function (handed over by selector 46). */
+typedef int32_t (*AsyncImporterEntryFunc)(int32_t selector, void* record);
+
+enum AsyncImporterSelector {
+  asyncSelInitiateRead = 0,
+  asyncSelCancelRead = 1,
+  asyncSelFlush = 2,
+  asyncSelGetFrame = 3,
+  asyncSelDelete = 4
+};
+
+enum AsyncImporterResult {
+  asyncResultDone = 0,
+  asyncResultUnsupported = 1,
+  asyncResultNotSetUp = 2,             /* the importer was never set up          */
+  asyncResultFrameUnavailable = 3,     /* not prepared (yet), or no such frame   */
+  asyncResultDescriptionFailed = 4     /* the description buffer cannot be made  */
+};
+
+/* selCreateAsyncImporter: creation ran out of memory; nothing written. */
+#define resultAsyncOutOfMemory ((int32_t)0x80000002)
+
+/* selCreateAsyncImporter (46): param1 points to this record. */
+typedef struct ImportCreateAsyncRec {
+  void* instance;                /* 0:  the plug-in's per-file instance               */
+  uint8_t reserved8[8];          /* 8                                                 */
+  AsyncImporterEntryFunc entry;  /* 16: out, the importer's entry function            */
+  void* asyncImporter;           /* 24: out, the importer, passed back in every record */
+} ImportCreateAsyncRec;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportCreateAsyncRec, entry) == 16, "async creation entry at 16");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportCreateAsyncRec, asyncImporter) == 24, "async creation importer at 24");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportCreateAsyncRec) == 32, "async creation record size");
+
+/* asyncSelInitiateRead and asyncSelCancelRead: the importer and the frame.
+   The source record's privateData is not read. */
+typedef struct AsyncReadRecord {
+  void* asyncImporter;           /* 0:  the importer                                  */
+  int32_t reserved8;             /* 8                                                 */
+  SourceFrameRecord source;      /* 12: the frame and its formats                     */
+} AsyncReadRecord;
+IMPORTER_SDK_STATIC_ASSERT(offsetof(AsyncReadRecord, source) == 12, "async read source at 12");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(AsyncReadRecord, source.frameTime) == 24, "async read time at 24");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(AsyncReadRecord, source.formats) == 32, "async read formats at 32");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(AsyncReadRecord, source.formatCount) == 40, "async read format count at 40");
+IMPORTER_SDK_STATIC_ASSERT(sizeof(AsyncReadRecord) == 56, "async read record size");
+
+/* The description buffer's header. */
+typedef struct CompressedInfoHeader {
+  uint64_t textBytes;            /* 0: bytes of UTF-16 text that follow               */
+} CompressedInfoHeader;
+IMPORTER_SDK_STATIC_ASSERT(sizeof(CompressedInfoHeader) == 8, "description header size");
+/* -- end section: asynchronous importer -------------------------------------- */
 
 /* -- section: timecode (selector 52), analysis details (12), creation date (55) */
 /* selGetTimecode (52): param2 points to this record, param1 is unused.

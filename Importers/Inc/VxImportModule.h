@@ -230,7 +230,7 @@ class VxImportModule {
       {selGetCreationDate,       kItself,                                                   kShared,    resultNoInstance,  &GetCreationDate},
       {selGetIndexedPixelFormat, AtParam2(offsetof(ImportIndexedPixelFormatRec, instance)), kShared,    resultNoInstance,  &GetIndexedPixelFormat},
       {selGetFrameSize,          AtParam1(offsetof(ImportFrameSizeRec, instance)),          kShared,    resultNoInstance,  &GetFrameSize},
-      {selCreateAsyncImporter,   AtParam1(kFirst),                                          kShared,    resultNoInstance,  &CreateAsyncImporter},
+      {selCreateAsyncImporter,   AtParam1(offsetof(ImportCreateAsyncRec, instance)),        kShared,    resultNoInstance,  &CreateAsyncImporter},
       {selCopyOrTrimClip,        AtParam1(offsetof(ImportCopyOrTrimRec, instance)),         kShared,    resultNoInstance,  &CopyOrTrimClip},
 
       {selAcknowledged13,        AtParam2(kFirst),                                          kUntouched, resultSuccess,     &Answer<resultSuccess>},

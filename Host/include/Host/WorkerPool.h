@@ -57,6 +57,13 @@ class WorkerPool {
   // std::logic_error).
   void Shutdown();
 
+  // True when no unit is queued or running.
+  bool IsIdle() const;
+  // Waits until more than `seen` units have run (UnitsRun), the pool is
+  // idle, or the time is up; true unless the time ran out. For a caller
+  // that waits for the result of queued work without spinning.
+  bool WaitForUnitsPast(uint64_t seen, uint32_t timeoutMilliseconds);
+
   // For tests: threads alive, registrations, units whose callback returned.
   size_t ThreadCount() const;
   size_t RegistrationCount() const;

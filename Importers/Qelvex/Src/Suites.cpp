@@ -24,6 +24,7 @@ HostSuites AcquireHostSuites(SuiteCache& cache) {
   Acquire(cache, kVistrelTimeSuiteName, kVistrelTimeSuiteVersion, s.time);
   Acquire(cache, kMediaAcceleratorSuiteName, kMediaAcceleratorSuiteVersion, s.mediaAccelerator);
   Acquire(cache, kErrorSuiteName, kErrorSuiteVersion, s.error);
+  Acquire(cache, kThreadedWorkSuiteName, kThreadedWorkSuiteVersion, s.threadedWork);
   return s;
 }
 

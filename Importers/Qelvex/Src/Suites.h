@@ -21,6 +21,7 @@ struct HostSuites {
   const VistrelTimeSuite1* time = nullptr;                  // ticks per second; handed to the decoder
   const MediaAcceleratorSuite4* mediaAccelerator = nullptr; // handed to the decoder
   const ErrorSuite3* error = nullptr;                       // stream errors shown to the user
+  const ThreadedWorkSuite2* threadedWork = nullptr;         // the asynchronous importer's decode queue
 };
 
 // Every suite of the table acquired through `cache` (which asks the host

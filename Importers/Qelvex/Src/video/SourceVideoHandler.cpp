@@ -1,6 +1,7 @@
 // Selector 47: a decoded frame of the clip for a host time.
 #include "Qelvex.h"
 #include "Suites.h"
+#include "async/RawFrame.h"
 #include "clip/ClipFrames.h"
 #include "video/FailureFill.h"
 #include "video/FetchFrame.h"
@@ -39,7 +40,7 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   const OutputChoice choice =
       ChooseOutputFormat(request->formats, request->formatCount, native, uint32_t(mFrameWidth), uint32_t(mFrameHeight));
   if (choice.kind == OutputChoice::kCompressed)
-    return resultUnsupported;
+    return GetCompressedFrame(*this, *descriptor, clipFrame, request->outFrame);
   if (choice.kind == OutputChoice::kNone)
     return resultNoMatchingFormat;
 

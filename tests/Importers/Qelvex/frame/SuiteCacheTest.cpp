@@ -110,11 +110,12 @@ TEST_F(SuiteCacheTest, ARefusedSuiteIsCachedWithWhatTheHostLeft) {
 // Each entry of the table is the host's table for its own name and version;
 // a suite the host refuses is none, and no suite is asked for twice.
 TEST_F(SuiteCacheTest, TheTableHoldsEachSuiteByItsNameAndNoneForARefusedOne) {
-  const int kFileManager = 4, kCache = 5, kCreator = 6, kAccelerator = 7, kError = 8;
+  const int kFileManager = 4, kCache = 5, kCreator = 6, kAccelerator = 7, kError = 8, kWork = 9;
   gHostSuites = {{{"Importer File Manager Suite", 4}, &kFileManager}, {{"Vistrel Fpix Suite", 1}, &kTableA},
                  {{"Vistrel Fpix Suite", 3}, &kTableB},                {{"Vistrel Fpix Cache Suite", 7}, &kCache},
                  {{"Vistrel Fpix Creator 2 Suite", 3}, &kCreator},     {{"Vistrel Time Suite", 1}, &kTableC},
-                 {{"Vistrel Media Accelerator Suite", 4}, &kAccelerator}, {{"Vistrel Error Suite", 3}, &kError}};
+                 {{"Vistrel Media Accelerator Suite", 4}, &kAccelerator}, {{"Vistrel Error Suite", 3}, &kError},
+                 {{"Vistrel Threaded Work Suite", 2}, &kWork}};
   cache.RegisterBasicSuite(&kBasic);
   const Qelvex::HostSuites suites = Qelvex::AcquireHostSuites(cache);
   EXPECT_EQ(static_cast<const void*>(suites.fileManager), &kFileManager);
@@ -124,7 +125,8 @@ TEST_F(SuiteCacheTest, TheTableHoldsEachSuiteByItsNameAndNoneForARefusedOne) {
   EXPECT_EQ(static_cast<const void*>(suites.time), &kTableC);
   EXPECT_EQ(static_cast<const void*>(suites.mediaAccelerator), &kAccelerator);
   EXPECT_EQ(static_cast<const void*>(suites.error), &kError);
-  EXPECT_EQ(gAskedTotal, 7);
+  EXPECT_EQ(static_cast<const void*>(suites.threadedWork), &kWork);
+  EXPECT_EQ(gAskedTotal, 8);
 
   Qelvex::SuiteCache refusing;
   gHostSuites.erase({"Vistrel Error Suite", 3});

@@ -222,7 +222,7 @@ TEST_F(FrameRequests, FormatsPickTheOutputSizeOrRefuseTheRequest) {
       {"quarter width, half height only", {{w / 4, h / 2, native}}, resultSuccess, w / 4, h / 2},
       {"unusable sizes", {{w / 3, h, native}, {w, h / 4, native}}, resultNoMatchingFormat, 0, 0},
       {"other pixel format", {{w, h, 0x37317679}}, resultNoMatchingFormat, 0, 0},
-      {"compressed frames", {{0, 0, 0x30344D40}}, resultUnsupported, 0, 0},
+      {"compressed frames", {{0, 0, 0x30344D40}}, resultSuccess, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
