@@ -14,6 +14,7 @@
 
 #include "CommandError.h"
 #include "Interrupt.h"
+#include "ParallelFrames.h"
 #include "PictureConvert.h"
 #include "PngWriter.h"
 #include "WavWriter.h"
@@ -54,6 +55,17 @@ Host::Clip::Picture ReadPicture(Host::Clip& clip, const std::string& file, int64
   if (result != resultSuccess)
     throw Failure(file + ": frame " + std::to_string(frame) + ": " + Host::DescribeResult(selGetSourceVideo, result));
   for (int32_t i = 0; i < size.halvings; ++i) HalveHeight(picture);
+  return picture;
+}
+
+// Frames in order from the asynchronous importers when there are any,
+// otherwise from the synchronous path.
+Host::Clip::Picture NextPicture(ParallelFrames* parallel, Host::Clip& clip, const std::string& file, int64_t frame,
+                                SizeChoice size, Warnings& warnings) {
+  if (!parallel) return ReadPicture(clip, file, frame, size, warnings);
+  if (Interrupted()) throw Failure(file + ": interrupted");
+  Host::Clip::Picture picture = parallel->Read(frame);
+  CollectWarnings(clip, file, warnings);
   return picture;
 }
 
@@ -98,10 +110,11 @@ SizeChoice ParseSize(const std::string& text) {
 }
 
 void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
-                  SizeChoice size, Progress* progress, Warnings& warnings) {
+                  SizeChoice size, Progress* progress, Warnings& warnings, int jobs) {
   const ImportFileInfoRec& info = clip.Info();
   try {
-    Host::Clip::Picture picture = ReadPicture(clip, file, range.first, size, warnings);
+    const auto parallel = ParallelFrames::Start(clip, file, range, size, jobs);
+    Host::Clip::Picture picture = NextPicture(parallel.get(), clip, file, range.first, size, warnings);
     Y4mFormat format;
     format.width = picture.width;
     format.height = picture.height;
@@ -117,7 +130,7 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
       writer.Write(picture);
       if (progress) progress->Update(frame - range.first + 1);
       if (++frame >= range.end) break;
-      picture = ReadPicture(clip, file, frame, size, warnings);
+      picture = NextPicture(parallel.get(), clip, file, frame, size, warnings);
     }
     writer.Close();
   } catch (...) {
@@ -127,16 +140,18 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
 }
 
 void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string& folder, FrameRange range,
-                   SizeChoice size, Progress* progress, Warnings& warnings) {
+                   SizeChoice size, Progress* progress, Warnings& warnings, int jobs) {
   const ImportFileInfoRec& info = clip.Info();
+  const auto parallel = ParallelFrames::Start(clip, file, range, size, jobs);
   // Reduced pictures from the importer keep their two fields; only our own
   // halving of the height makes them progressive.
   const bool interlaced = info.fieldOrder != fieldOrderProgressive && size.halvings == 0;
   const uint32_t aspectN = uint32_t(std::max(info.pixelAspectNumerator, 1));
   const uint32_t aspectD = uint32_t(std::max(info.pixelAspectDenominator, 1));
 
-  // Decoding stays on this thread (requests for one clip must not overlap);
-  // conversion and compression, the slow part, run on a few workers.
+  // Frames are taken in order on this thread (from the synchronous path, or
+  // from the asynchronous importers decoding on the host's pool); conversion
+  // and compression run on a few workers.
   struct Job {
     int64_t frame;
     Host::Clip::Picture picture;
@@ -194,7 +209,7 @@ void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string&
   };
   try {
     for (int64_t frame = range.first; frame < range.end; ++frame) {
-      Job job{frame, ReadPicture(clip, file, frame, size, warnings)};
+      Job job{frame, NextPicture(parallel.get(), clip, file, frame, size, warnings)};
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [&] { return queue.size() < maxQueued || failure; });
       if (failure) break;

@@ -15,6 +15,7 @@ int RunFrames(const Words& words);
 int RunAudio(const Words& words);
 int RunExport(const Words& words);
 int RunDemo(const Words& words);
+int RunDescribe(const Words& words);
 
 // The program's usage text and each command's.
 std::string MainUsage();
@@ -23,6 +24,7 @@ std::string FramesUsage();
 std::string AudioUsage();
 std::string ExportUsage();
 std::string DemoUsage();
+std::string DescribeUsage();
 
 // Dispatches argv[1..] to a command: the whole program but for main().
 int RunProgram(const Words& words);

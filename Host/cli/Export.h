@@ -19,6 +19,7 @@ struct ExportResult {
 };
 
 // Throws Failure; files already finished stay, a partly written one goes.
-ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder);
+// jobs: asynchronous importers decoding the video (1: the synchronous path).
+ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, int jobs = 1);
 
 }  // namespace QelvexCli

@@ -10,11 +10,12 @@
 #include "CommandError.h"
 #include "Commands.h"
 #include "Export.h"
+#include "ParallelFrames.h"
 #include "Session.h"
 
 namespace QelvexCli {
 
-ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder) {
+ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, int jobs) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) throw Failure(folder + ": " + error.message());
@@ -38,7 +39,7 @@ ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::st
   const std::string videoPath = (dir / "video.y4m").string();
   {
     Progress progress("frames", frames);
-    WriteY4mFile(clip, file, videoPath, FrameRange{0, frames}, SizeChoice{}, &progress, result.warnings);
+    WriteY4mFile(clip, file, videoPath, FrameRange{0, frames}, SizeChoice{}, &progress, result.warnings, jobs);
   }
   const ImportFileInfoRec& info = clip.Info();
   result.files.push_back(videoPath);
@@ -63,7 +64,7 @@ ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::st
 }
 
 std::string ExportUsage() {
-  return "usage: qelvex export CLIP.MP4 --out DIR\n"
+  return "usage: qelvex export CLIP.MP4 --out DIR [--jobs N]\n"
          "\n"
          "Writes the whole clip or take into DIR (created when missing; files of\n"
          "these names are replaced): video.y4m (every frame, planar 4:2:0),\n"
@@ -71,18 +72,22 @@ std::string ExportUsage() {
          "sound) and info.json (what `qelvex info --json` shows). A progress bar is\n"
          "drawn when stderr is a terminal.\n"
          "\n"
-         "  --out DIR   the folder to write into (required)\n";
+         "  --out DIR   the folder to write into (required)\n"
+         "  --jobs N    decode the video with N jobs on the host's worker threads\n"
+         "              (default: the number of processors; 1 decodes on one\n"
+         "              thread); the files are the same for every N\n";
 }
 
 int RunExport(const Words& words) {
-  const Arguments args(words, {}, {"out"});
+  const Arguments args(words, {}, {"out", "jobs"});
   if (args.Positional().size() != 1) throw UsageError("export takes one clip file");
   const auto out = args.Value("out");
   if (!out || out->empty()) throw UsageError("export needs --out DIR");
+  const int jobs = args.Value("jobs") ? ParseJobs(*args.Value("jobs")) : DefaultJobs();
   const std::string& file = args.Positional()[0];
   Session session;
   auto clip = session.OpenClip(file);
-  const ExportResult result = ExportClip(*clip, file, *out);
+  const ExportResult result = ExportClip(*clip, file, *out, jobs);
   PrintWarnings(result.warnings);
   if (::isatty(STDOUT_FILENO) == 1)
     for (size_t i = 0; i < result.files.size(); ++i)

@@ -17,6 +17,7 @@ std::string MainUsage() {
          "  frames CLIP.MP4 --out DIR ...   decoded frames as PNG or Y4M\n"
          "  audio CLIP.MP4 --out FILE.wav   the sound as WAV\n"
          "  export CLIP.MP4 --out DIR       video.y4m, audio.wav and info.json\n"
+         "  describe CLIP.MP4 [--json]      the compressed stream's description\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
          "`qelvex COMMAND --help` describes a command. Exit status: 0 done, 1 usage\n"
@@ -33,7 +34,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage}, {"audio", RunAudio, AudioUsage},
-    {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},
+    {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},  {"describe", RunDescribe, DescribeUsage},
 };
 
 const Command* FindCommand(const std::string& name) {
