@@ -206,6 +206,10 @@ TEST_F(AsyncFrames, GetFrameHandsOverWhatTheFormatsAskFor) {
   EXPECT_EQ(importer->Get(FrameTime(clip, 8), OnlyFormat(PixelFormat_CompressedInfo), &frame), asyncResultDone);
   EXPECT_FALSE(Host::DescriptionText(frame).empty());
   Fpix().Dispose(frame);
+  // No importer without an instance.
+  int32_t created = -1;
+  EXPECT_EQ(Host::AsyncImporter::Create(Plugin(), nullptr, &created), nullptr);
+  EXPECT_EQ(created, resultNoInstance);
   // Unsupported selectors, and deleting nothing.
   SourceFrameRecord get{};
   get.privateData = importer->Importer();
