@@ -50,9 +50,9 @@ TEST_F(Jobs, ExportGivesTheSameFilesForEveryNumberOfJobs) {
     const std::string one = ReadText(sDir->Path() / "one" / file);
     ASSERT_FALSE(one.empty()) << file;
     for (const char* folder : {"three", "default", "many"})
-      EXPECT_TRUE(ReadText(sDir->Path() / folder / file) == one) << folder << "/" << file;
+      EXPECT_TRUE(ReadText(sDir->Path() / folder / file) == one) << folder << " " << file;
   }
-  EXPECT_EQ(ReadY4m(sDir->Sub("one/video.y4m")).frames.size(), 69u);
+  EXPECT_EQ(ReadY4m((sDir->Path() / "one" / "video.y4m").string()).frames.size(), 69u);
 }
 
 TEST_F(Jobs, FramesGivesTheSamePicturesForEveryNumberOfJobs) {

@@ -74,23 +74,25 @@ namespace {
 constexpr int kFrames = 240;
 
 std::string ClipPath() {
-  const std::string dir = std::string(QELVEX_BUILD_DIR) + "/bench-cards/async";
-  if (!std::filesystem::exists(dir + "/manifest.json")) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(QELVEX_BUILD_DIR) / "bench-cards" / "async";
+  if (!fs::exists(dir / "manifest.json")) {
     std::filesystem::remove_all(dir);
     cardgen::CardOptions options;
-    options.outDir = dir;
+    options.outDir = dir.string();
     options.format = "1080i59.94";
     options.gop = cardgen::GopMode::Open;
     options.frames = kFrames;
     cardgen::MakeCards(options);
   }
-  return dir + "/CARD/BPAV/CLPR/C0001/C0001.MP4";
+  return (dir / "CARD" / "BPAV" / "CLPR" / "C0001" / "C0001.MP4").string();
 }
 
 Host::PluginHost& Plugin() {
   static Host::PluginHost* host = [] {
     auto* h = new Host::PluginHost;
-    if (!h->Load(QELVEX_BUILD_DIR "/plugins/Qelvex.so") || h->Initialize() != resultInitDone) {
+    const std::string plugin = (std::filesystem::path(QELVEX_BUILD_DIR) / "plugins" / "Qelvex.so").string();
+    if (!h->Load(plugin) || h->Initialize() != resultInitDone) {
       std::fprintf(stderr, "plug-in did not load: %s\n", h->LastError().c_str());
       std::exit(1);
     }
