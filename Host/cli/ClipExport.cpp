@@ -15,6 +15,7 @@
 
 #include "CommandError.h"
 #include "Interrupt.h"
+#include "ParallelFrames.h"
 #include "PictureConvert.h"
 #include "PngWriter.h"
 #include "SequentialCache.h"
@@ -67,6 +68,23 @@ std::optional<Host::Clip::Timecode> StartOf(Host::Clip& clip) {
   return start;
 }
 
+// Frames in order from the asynchronous importers when there are any,
+// otherwise from the synchronous path (which reuses the picture's planes).
+void NextPicture(ParallelFrames* parallel, Host::Clip& clip, const std::string& file, int64_t frame,
+                 SizeChoice size, Warnings& warnings, Host::Clip::Picture& picture) {
+  if (!parallel) return ReadPicture(clip, file, frame, size, warnings, picture);
+  if (Interrupted()) throw Failure(file + ": interrupted");
+  picture = parallel->Read(frame);
+  CollectWarnings(clip, file, warnings);
+}
+
+// The host cache's budget while frames are read in order: the pictures the
+// synchronous path predicts from, or every picture the asynchronous
+// importers may hold before it is handed out.
+size_t PicturesHeld(const ParallelFrames* parallel) {
+  return parallel ? parallel->PicturesHeld() : SequentialCache::kPictures;
+}
+
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -108,12 +126,13 @@ SizeChoice ParseSize(const std::string& text) {
 }
 
 void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
-                  SizeChoice size, Progress* progress, Warnings& warnings) {
+                  SizeChoice size, Progress* progress, Warnings& warnings, int jobs) {
   const ImportFileInfoRec& info = clip.Info();
-  const SequentialCache cache(clip, size);
+  const auto parallel = ParallelFrames::Start(clip, file, range, size, jobs);
+  const SequentialCache cache(clip, size, PicturesHeld(parallel.get()));
   try {
     Host::Clip::Picture picture;
-    ReadPicture(clip, file, range.first, size, warnings, picture);
+    NextPicture(parallel.get(), clip, file, range.first, size, warnings, picture);
     Y4mFormat format;
     format.width = picture.width;
     format.height = picture.height;
@@ -134,7 +153,7 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
       writer.Write(picture);
       if (progress) progress->Update(frame - range.first + 1);
       if (++frame >= range.end) break;
-      ReadPicture(clip, file, frame, size, warnings, picture);
+      NextPicture(parallel.get(), clip, file, frame, size, warnings, picture);
     }
     writer.Close();
   } catch (...) {
@@ -144,17 +163,19 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
 }
 
 void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string& folder, FrameRange range,
-                   SizeChoice size, Progress* progress, Warnings& warnings) {
+                   SizeChoice size, Progress* progress, Warnings& warnings, int jobs) {
   const ImportFileInfoRec& info = clip.Info();
+  const auto parallel = ParallelFrames::Start(clip, file, range, size, jobs);
   // Reduced pictures from the importer keep their two fields; only our own
   // halving of the height makes them progressive.
   const bool interlaced = info.fieldOrder != fieldOrderProgressive && size.halvings == 0;
   const uint32_t aspectN = uint32_t(std::max(info.pixelAspectNumerator, 1));
   const uint32_t aspectD = uint32_t(std::max(info.pixelAspectDenominator, 1));
-  const SequentialCache cache(clip, size);
+  const SequentialCache cache(clip, size, PicturesHeld(parallel.get()));
 
-  // Decoding stays on this thread (requests for one clip must not overlap);
-  // conversion and compression, the slow part, run on a few workers.
+  // Frames are taken in order on this thread (from the synchronous path, or
+  // from the asynchronous importers decoding on the host's pool); conversion
+  // and compression run on a few workers.
   struct Job {
     int64_t frame;
     Host::Clip::Picture picture;
@@ -213,7 +234,7 @@ void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string&
   try {
     for (int64_t frame = range.first; frame < range.end; ++frame) {
       Job job{frame, {}};
-      ReadPicture(clip, file, frame, size, warnings, job.picture);
+      NextPicture(parallel.get(), clip, file, frame, size, warnings, job.picture);
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [&] { return queue.size() < maxQueued || failure; });
       if (failure) break;

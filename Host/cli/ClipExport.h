@@ -47,13 +47,15 @@ SizeChoice ParseSize(const std::string& text);
 using Warnings = std::vector<std::string>;
 
 // Frames of the range into one YUV4MPEG2 file. Throws Failure (the partly
-// written file is removed).
+// written file is removed). With jobs above 1, full-size frames are decoded
+// by that many asynchronous importers (ParallelFrames.h); the file is the
+// same.
 void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
-                  SizeChoice size, Progress* progress, Warnings& warnings);
+                  SizeChoice size, Progress* progress, Warnings& warnings, int jobs = 1);
 // Frames of the range as folder/frame_NNNNNN.png (clip frame numbers).
-// Throws Failure.
+// Throws Failure. jobs as for WriteY4mFile.
 void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string& folder, FrameRange range,
-                   SizeChoice size, Progress* progress, Warnings& warnings);
+                   SizeChoice size, Progress* progress, Warnings& warnings, int jobs = 1);
 // The whole sound of the clip at its stored bit depth. Throws Failure (the
 // partly written file is removed); the clip must have audio.
 void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& path);

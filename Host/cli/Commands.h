@@ -18,6 +18,7 @@ int RunExport(const Words& words);
 int RunCopy(const Words& words);
 int RunRewrap(const Words& words);
 int RunDemo(const Words& words);
+int RunDescribe(const Words& words);
 
 // The program's usage text and each command's.
 std::string MainUsage();
@@ -29,6 +30,7 @@ std::string ExportUsage();
 std::string CopyUsage();
 std::string RewrapUsage();
 std::string DemoUsage();
+std::string DescribeUsage();
 // "qelvex 0.1.0\n".
 std::string VersionText();
 

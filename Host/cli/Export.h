@@ -21,8 +21,10 @@ struct ExportResult {
 // The folder must be new or empty; with `replace` the files of these names
 // in it are replaced (and an audio.wav the clip does not give is removed).
 // Throws Failure; then every file it wrote is removed, and the folder too
-// when it made it.
-ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, bool replace);
+// when it made it. jobs: asynchronous importers decoding the video (1: the
+// synchronous path).
+ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, bool replace,
+                        int jobs = 1);
 
 // "wrote PATH (what it holds)" for each file, on stdout.
 void PrintWritten(const ExportResult& result);

@@ -10,6 +10,7 @@
 #include "Export.h"
 #include "FileProblem.h"
 #include "Missing.h"
+#include "ParallelFrames.h"
 #include "Session.h"
 
 namespace QelvexCli {
@@ -59,7 +60,8 @@ bool PrepareFolder(const std::string& folder, bool replace) {
 
 }  // namespace
 
-ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, bool replace) {
+ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, bool replace,
+                        int jobs) {
   const int64_t frames = clip.Info().durationFrames;
   if (frames <= 0) throw Failure(file + ": the clip has no frames");
   WrittenFiles written(folder, PrepareFolder(folder, replace));
@@ -70,7 +72,7 @@ ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::st
   written.Add(videoPath);
   {
     Progress progress("frames", frames);
-    WriteY4mFile(clip, file, videoPath, FrameRange{0, frames}, SizeChoice{}, &progress, result.warnings);
+    WriteY4mFile(clip, file, videoPath, FrameRange{0, frames}, SizeChoice{}, &progress, result.warnings, jobs);
   }
   const ImportFileInfoRec& info = clip.Info();
   result.files.push_back(videoPath);
@@ -120,8 +122,8 @@ void PrintWritten(const ExportResult& result) {
 }
 
 std::string ExportUsage() {
-  return "usage: qelvex export CLIP.MP4 --out DIR [--force] [--strict]\n"
-         "       qelvex export --all CARD --out DIR [--force] [--strict]\n"
+  return "usage: qelvex export CLIP.MP4 --out DIR [--force] [--strict] [--jobs N]\n"
+         "       qelvex export --all CARD --out DIR [--force] [--strict] [--jobs N]\n"
          "\n"
          "Writes the whole clip or take into DIR: video.y4m (every frame, planar\n"
          "4:2:0, the start timecode as an X comment), audio.wav (every channel at\n"
@@ -136,20 +138,24 @@ std::string ExportUsage() {
          "              clip on it goes into DIR/NAME, named after the take or clip\n"
          "  --force     write into a folder that holds files; only video.y4m,\n"
          "              audio.wav and info.json are replaced\n"
-         "  --strict    fail (status 2) when part of a take is missing\n";
+         "  --strict    fail (status 2) when part of a take is missing\n"
+         "  --jobs N    decode the video with N jobs on the host's worker threads\n"
+         "              (default: the number of processors; 1 decodes on one\n"
+         "              thread); the files are the same for every N\n";
 }
 
 int RunExport(const Words& words) {
-  const Arguments args(words, {"force", "strict", "all"}, {"out"});
+  const Arguments args(words, {"force", "strict", "all"}, {"out", "jobs"});
   const bool all = args.Has("all");
   if (args.Positional().size() != 1)
     throw UsageError(all ? "export --all takes one card folder" : "export takes one clip file");
   const auto out = args.Value("out");
   if (!out || out->empty()) throw UsageError("export needs --out DIR");
   const bool force = args.Has("force"), strict = args.Has("strict");
+  const int jobs = args.Value("jobs") ? ParseJobs(*args.Value("jobs")) : DefaultJobs();
   const std::string& target = args.Positional()[0];
 
-  std::vector<std::pair<std::string, std::string>> jobs;  // clip file, folder
+  std::vector<std::pair<std::string, std::string>> exports;  // clip file, folder
   if (all) {
     std::error_code error;
     if (!fs::is_directory(target, error))
@@ -158,21 +164,21 @@ int RunExport(const Words& words) {
     const CardCatalog catalog = CardCatalog::Read(target);
     if (catalog.Asked().empty()) throw Failure(target + ": " + NotACardText());
     for (const Recording& r : catalog.Recordings())
-      if (!r.files.empty()) jobs.emplace_back(r.files.front()->mp4.string(), (fs::path(*out) / r.name).string());
-    if (jobs.empty()) throw Failure(target + ": the card lists no clip");
+      if (!r.files.empty()) exports.emplace_back(r.files.front()->mp4.string(), (fs::path(*out) / r.name).string());
+    if (exports.empty()) throw Failure(target + ": the card lists no clip");
   } else {
-    jobs.emplace_back(target, *out);
+    exports.emplace_back(target, *out);
   }
 
   Session session;
   int status = kExitSuccess;
-  for (const auto& [file, folder] : jobs) {
+  for (const auto& [file, folder] : exports) {
     auto clip = session.OpenClip(file);
     const std::vector<std::string> missing = MissingParts(file);
     ReportMissing(file, missing);
     if (strict && !missing.empty())
       throw Failure(file + ": part of the take is missing and --strict was given; nothing was written for it");
-    const ExportResult result = ExportClip(*clip, file, folder, force);
+    const ExportResult result = ExportClip(*clip, file, folder, force, jobs);
     PrintWarnings(result.warnings);
     PrintWritten(result);
   }

@@ -6,13 +6,14 @@
 #include "CommandError.h"
 #include "Commands.h"
 #include "FileProblem.h"
+#include "ParallelFrames.h"
 #include "Session.h"
 
 namespace QelvexCli {
 
 std::string FramesUsage() {
   return "usage: qelvex frames CLIP.MP4 --out DIR [--range A:B] [--format png|y4m]\n"
-         "                     [--size full|half|quarter]\n"
+         "                     [--size full|half|quarter] [--jobs N]\n"
          "\n"
          "Writes decoded frames of a clip or take into DIR (created when missing):\n"
          "png: DIR/frame_NNNNNN.png per frame (RGB, BT.709), numbered by clip frame;\n"
@@ -22,11 +23,15 @@ std::string FramesUsage() {
          "  --range A:B    frames A to B-1 (from 0); A: to the end, :B from the\n"
          "                 start, N frame N alone (default: every frame)\n"
          "  --format F     png (default) or y4m\n"
-         "  --size S       full (default), half or quarter width and height\n";
+         "  --size S       full (default), half or quarter width and height\n"
+         "  --jobs N       decode full-size frames with N jobs on the host's worker\n"
+         "                 threads (default: the number of processors; 1 decodes on\n"
+         "                 one thread; reduced sizes always do); the files are the\n"
+         "                 same for every N\n";
 }
 
 int RunFrames(const Words& words) {
-  const Arguments args(words, {}, {"out", "range", "format", "size"});
+  const Arguments args(words, {}, {"out", "range", "format", "size", "jobs"});
   if (args.Positional().size() != 1) throw UsageError("frames takes one clip file");
   const auto out = args.Value("out");
   if (!out || out->empty()) throw UsageError("frames needs --out DIR");
@@ -35,6 +40,7 @@ int RunFrames(const Words& words) {
   const SizeChoice size = ParseSize(args.Value("size").value_or("full"));
   const auto rangeText = args.Value("range");
   const RangeText rangeAsked = ParseRange(rangeText.value_or(":"));
+  const int jobs = args.Value("jobs") ? ParseJobs(*args.Value("jobs")) : DefaultJobs();
 
   const std::string& file = args.Positional()[0];
   Session session;
@@ -51,9 +57,9 @@ int RunFrames(const Words& words) {
   Warnings warnings;
   const std::string y4m = (std::filesystem::path(*out) / "frames.y4m").string();
   if (format == "y4m")
-    WriteY4mFile(*clip, file, y4m, range, size, &progress, warnings);
+    WriteY4mFile(*clip, file, y4m, range, size, &progress, warnings, jobs);
   else
-    WritePngFiles(*clip, file, *out, range, size, &progress, warnings);
+    WritePngFiles(*clip, file, *out, range, size, &progress, warnings, jobs);
   progress.Finish();
   PrintWarnings(warnings);
   const std::string frames = std::to_string(range.Count()) + (range.Count() == 1 ? " frame" : " frames") +

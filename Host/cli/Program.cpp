@@ -23,6 +23,7 @@ std::string MainUsage() {
          "  copy --all CARD DEST            every take and clip of a card, each checked\n"
          "  rewrap CLIP.MP4 OUT.mov         the take as one MOV, MXF, MKV or MP4, not re-encoded\n"
          "  rewrap --all CARD OUTDIR        the same for every take and clip of a card\n"
+         "  describe CLIP.MP4 [--json]      the compressed stream's description\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
          "`qelvex --version` names the release.\n"
@@ -42,7 +43,7 @@ constexpr Command kCommands[] = {
     {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
     {"audio", RunAudio, AudioUsage},
     {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},     {"rewrap", RunRewrap, RewrapUsage},
-    {"demo", RunDemo, DemoUsage},
+    {"describe", RunDescribe, DescribeUsage}, {"demo", RunDemo, DemoUsage},
 };
 
 const Command* FindCommand(const std::string& name) {

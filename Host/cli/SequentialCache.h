@@ -1,7 +1,9 @@
 // A command that reads a clip's frames in order needs, of the host cache,
-// only the pictures the next frames are predicted from: it sets the cache's
-// budget to a few pictures of the size it reads while it lives, so that its
-// memory does not grow with the clip, and gives the earlier budget back.
+// only the pictures the next frames are predicted from (and, with several
+// jobs, the frames decoded ahead of the one written): it sets the cache's
+// budget to that many pictures of the size it reads while it lives, never
+// more than the budget it had, so that its memory does not grow with the
+// clip, and gives the earlier budget back.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,7 @@ class SequentialCache {
   // the cache keeps free for the next buffers (FrameCache::kSpareBlocks).
   static constexpr size_t kPictures = 6;
 
-  SequentialCache(const Host::Clip& clip, SizeChoice size);
+  SequentialCache(const Host::Clip& clip, SizeChoice size, size_t pictures = kPictures);
   ~SequentialCache();
   SequentialCache(const SequentialCache&) = delete;
   SequentialCache& operator=(const SequentialCache&) = delete;

@@ -74,6 +74,25 @@ int32_t AsyncImporter::WaitFor(int64_t frameTime, const std::vector<FrameFormat>
   }
 }
 
+bool CopyPicture(FpixHandle handle, Clip::Picture& out) {
+  const PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
+  if (!buffer || buffer->GetKind() != PixelBuffer::Kind::Planar) return false;
+  out.width = int32_t(buffer->Width());
+  out.height = int32_t(buffer->Height());
+  out.pixelFormat = buffer->PixelFormat();
+  out.aspectNumerator = buffer->AspectNumerator();
+  out.aspectDenominator = buffer->AspectDenominator();
+  const RK_PlanarBuffers planes = buffer->Planes();
+  for (int p = 0; p < 3; ++p) {
+    const size_t w = size_t(p ? out.ChromaWidth() : out.width);
+    const size_t h = size_t(p ? out.ChromaHeight() : out.height);
+    out.plane[p].resize(w * h);
+    for (size_t y = 0; y < h; ++y)
+      std::memcpy(out.plane[p].data() + y * w, planes.plane[p] + y * size_t(planes.stride[p]), w);
+  }
+  return true;
+}
+
 std::vector<uint8_t> CustomBufferBytes(FpixHandle handle) {
   const PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
   if (!buffer || !buffer->Data()) return {};

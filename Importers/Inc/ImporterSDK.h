@@ -556,9 +556,12 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(SourceFrameRecord) == 44, "source frame record
    Creating one. selCreateAsyncImporter (46): param1 points to an
    ImportCreateAsyncRec whose instance is an open clip with its properties
    read (selGetClipInfo). The plug-in writes entry and asyncImporter and
-   answers resultSuccess, or answers resultAsyncOutOfMemory (nothing written)
-   or resultNoInstance. A host may create several for one clip; each has a
-   decoder of its own, so they decode in parallel.
+   answers resultSuccess, or answers resultAsyncOutOfMemory (nothing written),
+   resultFileClosed (the file was closed and not opened since) or
+   resultNoInstance. A host may create several for one clip; each has a
+   decoder of its own, so they decode in parallel. Delete a clip's importers
+   before closing the clip: frames they prepare after the close cannot be
+   read.
 
    Driving one. Every later call goes through entry(selector, record):
      asyncSelInitiateRead (0)  record: AsyncReadRecord. Queues the frame at

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/Clip.h"
 #include "Host/PluginHost.h"
 #include "ImporterSDK.h"
 #include "ImporterSuites.h"
@@ -60,6 +61,10 @@ class AsyncImporter {
   void* mImporter;
   AsyncImporterEntryFunc mEntry;
 };
+
+// A decoded frame's planes copied out of its buffer; false (out untouched)
+// for a buffer that holds none.
+bool CopyPicture(FpixHandle buffer, Clip::Picture& out);
 
 // The bytes of a custom buffer (a compressed frame): empty when it has none.
 std::vector<uint8_t> CustomBufferBytes(FpixHandle buffer);

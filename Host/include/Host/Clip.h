@@ -62,6 +62,7 @@ class Clip {
   const ImportFileInfoRec& Info() const { return mInfo; }
   const std::u16string& Path() const { return mPath; }
   void* Instance() const { return mInstance; }
+  PluginHost& Plugin() const { return mHost; }
 
   // Each answers nothing when the plug-in does not serve the property.
   std::optional<uint32_t> MediaFileCount() const;        // file manager suite report

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace tessel {
 namespace serialization {
@@ -51,8 +52,12 @@ class Writer {
     } else if (type == typeid(std::vector<uint64_t>)) {
       Array(boost::any_cast<const std::vector<uint64_t>&>(value), [&](uint64_t n) { Number(n); });
     } else if (type == typeid(std::vector<std::pair<int64_t, int64_t>>)) {
+      const auto& pairs = boost::any_cast<const std::vector<std::pair<int64_t, int64_t>>&>(value);
+      // A long table would otherwise grow the text by doubling, holding the
+      // old and the new copy at once: room for all of it is made first.
+      ReserveForPairs(pairs);
       // Each pair on one line even when indenting: it reads as one entry.
-      Array(boost::any_cast<const std::vector<std::pair<int64_t, int64_t>>&>(value),
+      Array(pairs,
             [&](const std::pair<int64_t, int64_t>& pair) {
               Char('[');
               Number(pair.first);
@@ -67,8 +72,29 @@ class Writer {
 
  private:
   void Char(char c) { mOut.push_back(static_cast<typename Text::value_type>(c)); }
+
+  static size_t Digits(int64_t n) {
+    size_t digits = n < 0 ? 2 : 1;
+    for (uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n); m >= 10; m /= 10) ++digits;
+    return digits;
+  }
+  // The table's text and a little for what follows it.
+  void ReserveForPairs(const std::vector<std::pair<int64_t, int64_t>>& pairs) {
+    constexpr size_t kSlack = 256;
+    size_t units = 2 + kSlack;
+    const size_t perLine = mIndent ? 1 + 2 * size_t(mDepth + 1) : 0;
+    for (const auto& pair : pairs) units += Digits(pair.first) + Digits(pair.second) + 4 + perLine;
+    mOut.reserve(mOut.size() + units);
+  }
+  // In pieces rather than a unit at a time: numbers are most of a long text.
   void Ascii(std::string_view text) {
-    for (char c : text) Char(c);
+    typename Text::value_type units[32];
+    while (!text.empty()) {
+      const size_t n = text.size() < std::size(units) ? text.size() : std::size(units);
+      for (size_t i = 0; i < n; ++i) units[i] = static_cast<typename Text::value_type>(text[i]);
+      mOut.append(units, n);
+      text.remove_prefix(n);
+    }
   }
 
   template <class Integer>

@@ -300,3 +300,34 @@ TEST(WorkerPool, SetWorkerCountTakesEffectWithTheNextUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a host waiting for queued work relies on: the wait ends when a unit
+// finishes, at once when the pool is idle, and at the time limit otherwise.
+TEST(WorkerPool, AWaitForWorkEndsWithTheNextUnitOrWhenIdleOrAtItsLimit) {
+  WorkerPool pool(1);
+  Counter counter;
+  counter.Register(pool);
+  EXPECT_TRUE(pool.IsIdle());
+  EXPECT_TRUE(pool.WaitForUnitsPast(pool.UnitsRun(), 60000)) << "idle: returns at once";
+
+  tessel::threads::Gate release;
+  counter.extra = [&](Counter&) { release.PassThrough(); };
+  const uint64_t seen = pool.UnitsRun();
+  pool.Queue(counter.handle);
+  EXPECT_FALSE(pool.IsIdle());
+  EXPECT_FALSE(pool.WaitForUnitsPast(seen, 50)) << "a unit still running: the limit ends the wait";
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.Open();
+  });
+  EXPECT_TRUE(pool.WaitForUnitsPast(seen, 60000));
+  EXPECT_GT(pool.UnitsRun(), seen);
+  opener.join();
+  pool.WaitIdle();
+  EXPECT_TRUE(pool.IsIdle());
+  EXPECT_EQ(pool.Unregister(counter.handle), FpixSuccess);
+}
+
+}  // namespace

@@ -10,6 +10,8 @@ namespace Qelvex {
 
 int32_t Qelvex::CreateAsyncImporter(ImportParam param1) {
   char* record = reinterpret_cast<char*>(param1);
+  // A closed file's media are closed: an importer would read nothing.
+  if (mClosed) return resultFileClosed;
   std::unique_ptr<AsyncQelvex> importer;
   try {
     importer = std::make_unique<AsyncQelvex>();

@@ -32,17 +32,39 @@ void FillStorageFrames(const MediaFileDescriptor& file, FrameFormatDescription& 
   ranks.push_back(0);
   for (const auto& [offset, entry] : map) ranks.push_back(ranks.back() + (EntryInClip(file, entry) ? 1 : 0));
 
+  // Where decoding starts, found in one walk in stream order rather than
+  // one walk back per picture (PrerollDistance's rule): an I picture starts
+  // at itself; a B picture predicted from two anchors at the last I picture
+  // before the anchor before it; any other picture at the last I picture
+  // before it; without one, at the first picture. An entry the index cannot
+  // give counts as a B picture with one reference.
+  constexpr std::int64_t kNone = -1;
+  std::int64_t lastI = kNone, iBeforeLastAnchor = kNone;
+  bool anchorSeen = false;
   std::uint32_t place = 0;
   for (auto it = map.begin(); it != map.end(); ++it, ++place) {
     const std::uint32_t entry = it->second;
+    IndexEntry read;
+    const std::uint8_t type = ReadIndexEntry(file, entry, read) ? read.pictureType : std::uint8_t(kPictureBOneReference);
+    std::int64_t start;
+    if (type == kPictureI)
+      start = place;
+    else if (type == kPictureBTwoReferences)
+      start = anchorSeen ? iBeforeLastAnchor : kNone;
+    else
+      start = lastI;
+    if (start == kNone) start = 0;
+    if (type == kPictureI || type == kPictureP) {
+      iBeforeLastAnchor = lastI;
+      anchorSeen = true;
+    }
+    if (type == kPictureI) lastI = place;
+
     if (!EntryInClip(file, entry)) continue;
     const std::uint64_t frame = ClipFrameOfEntry(file, entry);
     if (frame >= description.mStorageFrames.size()) continue;
-    std::int32_t distance = 0;
-    PrerollDistance(file, it, distance);  // without an I picture before it: back to the first picture
-    const std::uint32_t start = std::uint32_t(std::int64_t(place) + distance);
     const std::int64_t rank = ranks[place];
-    description.mStorageFrames[frame] = {std::int64_t(file.startFrame) + rank, std::int64_t(ranks[start]) - rank};
+    description.mStorageFrames[frame] = {std::int64_t(file.startFrame) + rank, std::int64_t(ranks[size_t(start)]) - rank};
   }
 }
 
@@ -77,15 +99,17 @@ std::vector<StorageFrame> ConvertStorageFrames(const std::vector<StorageFrame>& 
   return result;
 }
 
-tessel::UTF16String FormatDescriptionJSON(const FrameFormatDescription& description) {
+tessel::UTF16String FormatDescriptionJSON(FrameFormatDescription description) {
   tessel::serialization::JSONObject object;
   object.Add("mPixelFormat", std::uint64_t(std::uint32_t(description.mPixelFormat)));
   object.Add("mBitrate", std::int64_t(description.mBitrate));
   object.Add("mIFrameOnly", description.mIFrameOnly);
   object.Add("mStorageFrames", ConvertStorageFrames(description.mStorageFrames));
+  // Only the converted table is needed from here on.
+  std::vector<StorageFrame>().swap(description.mStorageFrames);
   object.Add("mEstimatedStreamSize", std::uint64_t(description.mEstimatedStreamSize));
   object.Add("mOrigin", std::int64_t(description.mOrigin));
-  return tessel::serialization::GetJSONString(object, false);
+  return tessel::serialization::GetJSONString(boost::any(std::move(object)), false);
 }
 
 std::int32_t BuildFormatDescription(const MediaFileList& files, FpixHandle* outFrame) {

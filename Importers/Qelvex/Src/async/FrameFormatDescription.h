@@ -50,8 +50,10 @@ FrameFormatDescription DescribeStream(const MediaFileList& files);
 // The storage frames as the JSON table is built from: element i is pair i.
 std::vector<StorageFrame> ConvertStorageFrames(const std::vector<StorageFrame>& pairs);
 
-// The description's JSON text.
-tessel::UTF16String FormatDescriptionJSON(const FrameFormatDescription& description);
+// The description's JSON text. Takes the description (its frame table is
+// dropped once converted, so a long clip's table is not held twice while
+// the text is written).
+tessel::UTF16String FormatDescriptionJSON(FrameFormatDescription description);
 
 // The description of the clip in a new custom buffer in *outFrame: 0, or 4
 // (asyncResultDescriptionFailed) when the buffer cannot be made or written,

@@ -33,12 +33,6 @@ class ActiveWorker {
   tessel::threads::Gate& mGate;
 };
 
-bool DecoderOpen(const DecodeRequest& request) {
-  if (!request.decodeLock || !request.decoderData) return false;
-  tessel::threads::RecursiveMutexLock lock(*request.decodeLock);
-  return request.decoderData->IsOpen();
-}
-
 void PrepareCompressed(const DecodeRequest& request) {
   const FpixCacheSuite7* cache = Suites().fpixCache;
   const FpixSuite1* fpix = Suites().fpix;
@@ -52,8 +46,9 @@ void PrepareCompressed(const DecodeRequest& request) {
     fpix->Dispose(frame);
     return;
   }
-  // A request left over from a deleted importer reads nothing.
-  if (!DecoderOpen(request)) return;
+  // Pushes do not take the decode lock (they need no decoder): a push in
+  // progress when its importer is deleted may still fill the raw-frame cache
+  // with the stored picture.
   const MediaFileDescriptor* file = FileHoldingClipFrame(*request.mediaFiles, request.frame);
   if (!file) return;
   if (PushRawFrame(*file, request.pixelFormat, request.importerID, request.streamIndex, request.frame, &frame))

@@ -182,4 +182,43 @@ TEST_F(CompressedFrames, FedToLibavcodecInStorageOrderDecodeToTheClipsFrames) {
   Dispose(clip);
 }
 
+// The picture index gives a size one byte over the largest picture.
+TEST_F(CompressedFrames, APictureThatCannotBeReadIsRefusedOnBothPathsAndNeverCached) {
+  const struct {
+    const char* kind;
+    int frame;  // file frame, display order
+  } c{"oversize-picture", 4};
+  {
+    Host::FrameCache::Instance().Clear();
+    cardgen::CardOptions options;
+    options.format = "720p50";
+    options.frames = 12;
+    options.faults.push_back({c.kind, c.frame, 1});
+    CardFolder cards(options);
+    OpenClip clip = Open(cards.Path(cards.Manifest().clips.front().mp4));
+    ASSERT_NE(clip.instance, nullptr);
+    FpixHandle buffer = reinterpret_cast<FpixHandle>(&clip);
+    SourceFrameRecord request{};
+    const auto formats = OnlyFormat(PixelFormat_Compressed);
+    request.privateData = clip.instance;
+    request.frameTime = FrameTime(clip, c.frame);
+    request.formats = formats.data();
+    request.formatCount = 1;
+    request.outFrame = &buffer;
+    EXPECT_EQ(Plugin().Call(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&request)),
+              resultCompressedFrameUnavailable);
+    EXPECT_EQ(buffer, nullptr);
+    auto importer = MakeImporter(clip);
+    ASSERT_NE(importer, nullptr);
+    ASSERT_EQ(importer->Request(FrameTime(clip, c.frame), formats), asyncResultDone);
+    FpixHandle frame = nullptr;
+    EXPECT_EQ(importer->WaitFor(FrameTime(clip, c.frame), formats, &frame, 60000), asyncResultFrameUnavailable);
+    EXPECT_EQ(RawAdditions(), 0u);
+    // Its neighbour is there.
+    EXPECT_FALSE(SyncCompressed(clip, c.frame - 1).empty());
+    importer.reset();
+    Dispose(clip);
+  }
+}
+
 }  // namespace

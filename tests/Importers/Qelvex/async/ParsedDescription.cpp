@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,7 +11,9 @@ namespace asynctest {
 
 ParsedDescription ParseDescription(const std::string& utf16Bytes) {
   ParsedDescription parsed;
-  char path[] = "/tmp/qelvex-description-XXXXXX";
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "qelvex-description-XXXXXX").string();
+  char* path = pattern.data();
   const int fd = ::mkstemp(path);
   if (fd < 0) {
     parsed.error = "no temporary file";
@@ -18,8 +21,8 @@ ParsedDescription ParseDescription(const std::string& utf16Bytes) {
   }
   ::close(fd);
   std::ofstream(path, std::ios::binary) << utf16Bytes;
-  const std::string command =
-      "python3 '" QELVEX_SOURCE_DIR "/tests/Importers/Qelvex/async/DescriptionFields.py' '" + std::string(path) + "'";
+  const fs::path script = fs::path(QELVEX_SOURCE_DIR) / "tests" / "Importers" / "Qelvex" / "async" / "DescriptionFields.py";
+  const std::string command = "python3 '" + script.string() + "' '" + std::string(path) + "'";
   std::string output;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[65536];
