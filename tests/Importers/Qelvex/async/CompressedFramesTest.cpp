@@ -182,6 +182,68 @@ TEST_F(CompressedFrames, FedToLibavcodecInStorageOrderDecodeToTheClipsFrames) {
   Dispose(clip);
 }
 
+// Every codec and timecode form the cards hold passes through untouched:
+// 4:2:2 pictures, and drop-frame and half-step clips whose group headers the
+// plug-in writes again from the clip's timecode, give the stored bytes to
+// the bit, group time codes included; the description names the codec's
+// bit rate.
+TEST_F(CompressedFrames, EveryCodecAndTimecodeFormPassesThroughUntouched) {
+  const struct {
+    const char* name;
+    const char* format;
+    bool chroma422, drop, halfStep;
+    const char* start;
+    double megabits;  // the description's bitrate
+  } cases[] = {
+      {"4:2:2 1080i50", "1080i50", true, false, false, "10:00:00:00", 50},
+      {"4:2:2 1080p25", "1080p25", true, false, false, "23:59:59:20", 50},
+      {"4:2:2 1080i59.94 drop-frame", "1080i59.94", true, true, false, "00:00:59;20", 50},
+      {"1080i59.94 drop-frame", "1080i59.94", false, true, false, "00:09:59;20", 35},
+      {"720p59.94 drop-frame", "720p59.94", false, true, false, "00:00:59;20", 35},
+      {"720p59.94 drop-frame, half step", "720p59.94", false, true, true, "00:00:59;25", 35},
+      {"720p50, half step", "720p50", false, false, true, "01:00:00:20", 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host::FrameCache::Instance().Clear();
+    cardgen::CardOptions options;
+    options.format = c.format;
+    options.chroma422 = c.chroma422;
+    options.dropFrame = c.drop;
+    options.halfStep = c.halfStep;
+    options.startTimecode = c.start;
+    options.audio = "none";
+    options.frames = 30;
+    CardFolder cards(options);
+    const auto& file = cards.Manifest().clips.front();
+    OpenClip clip = Open(cards.Path(file.mp4));
+    ASSERT_NE(clip.instance, nullptr);
+    const auto stored = StoredPictures(cards.NativePath(file.mp4));
+    ASSERT_EQ(int(stored.size()), file.frames);
+    int groups = 0;
+    for (const StoredPicture& picture : stored) {
+      const std::vector<uint8_t> passed = SyncCompressed(clip, picture.displayIndex);
+      EXPECT_TRUE(passed == picture.bytes) << "frame " << picture.displayIndex;
+      groups += int(GopTimecodes(passed).size());
+    }
+    EXPECT_GE(groups, 2);
+
+    auto importer = MakeImporter(clip);
+    ASSERT_NE(importer, nullptr);
+    FpixHandle buffer = nullptr;
+    ASSERT_EQ(importer->Get(0, OnlyFormat(PixelFormat_CompressedInfo), &buffer), asyncResultDone);
+    const std::vector<uint8_t> raw = Host::CustomBufferBytes(buffer);
+    Fpix().Dispose(buffer);
+    const ParsedDescription description = ParseDescription(std::string(raw.begin() + 8, raw.end()));
+    ASSERT_EQ(description.error, "");
+    EXPECT_EQ(int(description.storageFrames.size()), file.frames);
+    ASSERT_EQ(description.scalars.count("mBitrate"), 1u);
+    EXPECT_EQ(description.scalars.at("mBitrate"), "int " + std::to_string(int64_t(c.megabits * 1000000)));
+    importer.reset();
+    Dispose(clip);
+  }
+}
+
 // The picture index gives a size one byte over the largest picture.
 TEST_F(CompressedFrames, APictureThatCannotBeReadIsRefusedOnBothPathsAndNeverCached) {
   const struct {
