@@ -14,7 +14,7 @@ TEST(Install, ProgramsRunFromThePrefix) {
   const RunResult install = RunProgram(QELVEX_CMAKE, {"--install", QELVEX_BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   for (const char* file : {"bin/qelvex", "bin/qelvex-cardgen", "plugins/Qelvex.so", "lib/libQelvexHost.so"})
-    EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(prefix) / file)) << file;
 
   const RunResult version = RunProgram(prefix + "/bin/qelvex", {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -22,7 +22,7 @@ TEST(Install, ProgramsRunFromThePrefix) {
 
   // Each installed file names its libraries relative to itself.
   for (const char* file : {"bin/qelvex", "plugins/Qelvex.so"}) {
-    const RunResult libraries = RunProgram("/usr/bin/ldd", {prefix + "/" + file});
+    const RunResult libraries = RunProgram("/usr/bin/ldd", {(fs::path(prefix) / file).string()});
     ASSERT_EQ(libraries.status, 0) << libraries.err;
     EXPECT_EQ(libraries.out.find(QELVEX_BUILD_DIR), std::string::npos) << file << ":\n" << libraries.out;
     EXPECT_NE(libraries.out.find(prefix + "/"), std::string::npos) << file << ":\n" << libraries.out;

@@ -147,7 +147,7 @@ TEST(ExportAll, OneFolderPerTakeOrLoneClipNamedAfterIt) {
   ASSERT_EQ(clips.status, 0) << clips.err;
   for (const char* name : {"C0001", "C0002"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(ReadY4m(out2 + "/" + name + "/video.y4m").frames.size(), 3u);
+    EXPECT_EQ(ReadY4m((fs::path(out2) / name / "video.y4m").string()).frames.size(), 3u);
   }
 }
 

@@ -69,7 +69,7 @@ struct Session {
       text.insert(text.rfind("</NonRealTimeMeta>"), titles);
       std::ofstream(xml, std::ios::binary) << text;
     }
-    auto open = host.OpenFile(tessel::utility::UTF8to16(o.outDir + "/" + m.clips[0].mp4));
+    auto open = host.OpenFile(tessel::utility::UTF8to16((std::filesystem::path(o.outDir) / m.clips[0].mp4).string()));
     ImportFileInfoRec fileInfo{};
     ImportClipInfoRec clipInfo{};
     clipInfo.instance = open.instance;

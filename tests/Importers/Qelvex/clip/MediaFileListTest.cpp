@@ -4,6 +4,7 @@
 #include "tessel/Threads.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -14,7 +15,7 @@ class MediaFileListTest : public ClipTestDir {
  protected:
   // The clip file a host would open on a card folder.
   std::u16string ClipPath(const std::string& card, const std::string& clip) const {
-    return Path(card + "/BPAV/CLPR/" + clip + "/" + clip + ".MP4");
+    return Path((std::filesystem::path(card) / "BPAV" / "CLPR" / clip / (clip + ".MP4")).string());
   }
   static std::vector<std::u16string> MediaPaths(const MediaFileList& list) {
     std::vector<std::u16string> paths;

@@ -41,7 +41,7 @@ class PluginOnCards : public ::testing::Test {
     std::filesystem::remove_all(root);
   }
   static std::u16string Mp4(size_t card, size_t clip) {
-    return tessel::utility::UTF8to16(dirs[card] + "/" + manifests[card].clips[clip].mp4);
+    return tessel::utility::UTF8to16((std::filesystem::path(dirs[card]) / manifests[card].clips[clip].mp4).string());
   }
   // Opens and reads the properties; answers the instance.
   static void* OpenWithProperties(size_t card, size_t clip) {

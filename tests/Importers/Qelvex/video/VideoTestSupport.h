@@ -3,6 +3,7 @@
 // and libavcodec's decode of the same MP4 as the reference picture.
 #pragma once
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,7 +31,9 @@ class CardFolder {
   ~CardFolder();
   const cardgen::Manifest& Manifest() const { return mManifest; }
   std::u16string Path(const std::string& relative) const;
-  std::string NativePath(const std::string& relative) const { return mDir + "/" + relative; }
+  std::string NativePath(const std::string& relative) const {
+    return (std::filesystem::path(mDir) / relative).string();
+  }
 
  private:
   std::string mDir;
