@@ -14,6 +14,7 @@
 #include "Suites.h"
 #include "clip/ClipProperties.h"
 #include "clip/MediaFileList.h"
+#include "clip/RejectionTrace.h"
 #include "index/PictureIndex.h"
 #include "tessel/Trace.h"
 #include "video/StreamFrameSize.h"
@@ -72,6 +73,7 @@ bool FrameSizeAgrees(Qelvex& module) {
       !StreamFrameSize(first, module.mDecoder, width, height))
     return true;
   if (std::uint32_t(width) == declared.width && std::uint32_t(height) == declared.height) return true;
+  TraceRejection(Rejection::kFrameSizeDisagrees, first.mediaPath);
   if (gRejectionTrace.Enabled())
     gRejectionTrace.Send("Qelvex frame size " + std::to_string(declared.width) + "x" +
                          std::to_string(declared.height) + " of the clip's metadata disagrees with " +
@@ -114,6 +116,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
     if (file->Open(descriptor.mediaPath, Gantri::File::Access::kRead) != Gantri::kSuccess ||
         !CheckMediaFile(*file)) {
       FailOpen(*this);
+      TraceRejection(Rejection::kMediaUnreadable, descriptor.mediaPath);
       return resultFileRejected;
     }
     {
@@ -125,6 +128,10 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
       if (file->GetSize(mediaSize) == Gantri::kSuccess) BuildFrameTables(descriptor, descriptor.ppnPath, mediaSize);
       if (descriptor.indexData.empty()) {
         FailOpen(*this);
+        std::uint64_t indexSize = 0;
+        const bool missing = descriptor.ppnPath.empty() ||
+                             Gantri::File::SizeOnDisk(descriptor.ppnPath, indexSize) == Gantri::kErrFileNotFound;
+        TraceRejection(missing ? Rejection::kNoPictureIndex : Rejection::kPictureIndexUnreadable, descriptor.ppnPath);
         return resultFileRejected;
       }
     }
