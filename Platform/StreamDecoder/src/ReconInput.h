@@ -44,6 +44,7 @@ class StoredBlocks {
   // A macroblock given up part way: its blocks cleared, as the inverse DCT
   // leaves them for the next.
   static void Abandon(Macroblock& mb) { std::memset(mb.block, 0, sizeof(mb.block)); }
+  void Prefetch(const Macroblock& mb) const { PrefetchMacroblock(*mCtx, mb); }
   void Build(Macroblock& mb) const { ReconstructMacroblock(*mCtx, mb); }
 
  private:
@@ -84,6 +85,7 @@ class SummedBlocks {
     return s;
   }
   static void Abandon(Macroblock&) {}
+  void Prefetch(const Macroblock&) const {}
   void Build(Macroblock& mb) const { ReconstructSummed(*mCtx, mb); }
 
  private:

@@ -412,6 +412,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       }
       mb.cbp = kAllBlocks;
       mb.cbp2 = blocks > 6 ? kAllBlocks422 : 0;
+      recon.Prefetch(mb);
       if (!IntraBlocks(br, st, recon, mb, blocks)) {
         Recon::Abandon(mb);
         return false;
@@ -425,6 +426,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         mb.type |= kMbForward;  // predicted from the past reference with a zero vector
       }
       if ((type & kMbBackward) && !MotionVectors(br, st, mb, 1)) return false;
+      recon.Prefetch(mb);
       mb.cbp = mb.cbp2 = 0;
       if (type & kMbPattern) {
         br.Ensure(kCbpRootBits);
