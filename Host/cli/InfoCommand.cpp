@@ -10,7 +10,7 @@
 namespace QelvexCli {
 
 std::string InfoUsage() {
-  return "usage: qelvex info CLIP.MP4 [--json]\n"
+  return "usage: qelvex info CLIP.MP4 [--json] [--strict]\n"
          "\n"
          "Shows what the importer reports about a clip or take: media files,\n"
          "frames, size, frame rate, field order, pixel aspect ratio, codec and\n"
