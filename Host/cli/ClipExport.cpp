@@ -74,7 +74,7 @@ void NextPicture(ParallelFrames* parallel, Host::Clip& clip, const std::string& 
                  SizeChoice size, Warnings& warnings, Host::Clip::Picture& picture) {
   if (!parallel) return ReadPicture(clip, file, frame, size, warnings, picture);
   if (Interrupted()) throw Failure(file + ": interrupted");
-  picture = parallel->Read(frame);
+  parallel->Read(frame, picture);
   CollectWarnings(clip, file, warnings);
 }
 

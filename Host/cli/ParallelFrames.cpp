@@ -14,7 +14,7 @@
 namespace QelvexCli {
 namespace {
 
-constexpr size_t kWavesAhead = 2;
+constexpr size_t kWavesAhead = 1;
 // A frame evicted from the host's cache before it was handed out is asked
 // for again; a frame that never arrives fails the run.
 constexpr int kAttempts = 3;
@@ -116,7 +116,7 @@ size_t ParallelFrames::PicturesHeld() const {
   return (kWavesAhead + 1) * mImporters.size() * size_t(longest + 2);
 }
 
-Host::Clip::Picture ParallelFrames::Read(int64_t frame) {
+void ParallelFrames::Read(int64_t frame, Host::Clip::Picture& picture) {
   const size_t piece = PieceOf(frame);
   const size_t wave = piece / mImporters.size();
   while (mWavesQueued < wave + kWavesAhead && mWavesQueued * mImporters.size() < mPieceStarts.size())
@@ -128,10 +128,9 @@ Host::Clip::Picture ParallelFrames::Read(int64_t frame) {
     if (attempt > 0) importer.Request(time, format);
     FpixHandle buffer = nullptr;
     if (importer.WaitFor(time, format, &buffer, kWaitMilliseconds) != asyncResultDone) continue;
-    Host::Clip::Picture picture;
     const bool copied = Host::CopyPicture(buffer, picture);
     Host::GetFpixSuite()->Dispose(buffer);
-    if (copied) return picture;
+    if (copied) return;
   }
   throw Failure(mFile + ": frame " + std::to_string(frame) + ": the asynchronous importer delivered no frame");
 }

@@ -4,7 +4,7 @@
 // The range is cut where decoding can start (the description's frames whose
 // decode starts at themselves, one per group of pictures); consecutive
 // pieces go to the importers in turn. Requests are queued a wave at a time
-// (one piece per importer) and at most two waves ahead of the frame handed
+// (one piece per importer) and at most one wave ahead of the frame handed
 // out, interleaved across the importers so that the pool's workers take
 // different importers' work; memory stays at a few groups per job. Every
 // frame decodes as the synchronous path decodes it, so the output does not
@@ -41,9 +41,10 @@ class ParallelFrames {
   ParallelFrames(const ParallelFrames&) = delete;
   ParallelFrames& operator=(const ParallelFrames&) = delete;
 
-  // The next frame of the range; frames are asked for in order. Throws
-  // Failure when the frame does not arrive.
-  Host::Clip::Picture Read(int64_t frame);
+  // The next frame of the range into `picture` (whose planes are reused);
+  // frames are asked for in order. Throws Failure when the frame does not
+  // arrive.
+  void Read(int64_t frame, Host::Clip::Picture& picture);
 
   // The most pictures the importers may hold in the host cache before they
   // are handed out: the waves queued ahead of the one read, each piece with
