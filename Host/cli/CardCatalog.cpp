@@ -11,16 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 fs::path FindEntry(const fs::path& folder, const std::string& name) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (SameName(it->path().filename().string(), name)) return it->path();
+    if (SameCardName(it->path().filename().string(), name)) return it->path();
   return {};
 }
 
@@ -123,6 +117,12 @@ std::vector<fs::path> SubFolders(const fs::path& folder) {
 
 }  // namespace
 
+bool SameCardName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
 bool IsCardFolder(const fs::path& folder) { return !IndexOf(folder).empty(); }
 
 int64_t Recording::Frames() const {
@@ -165,7 +165,7 @@ const CardClip* CardCatalog::ClipByFile(const fs::path& mp4) const {
   // The card index names files in its own letter case.
   for (const Card& card : mCards)
     for (const CardClip& clip : card.clips)
-      if (SameName(clip.mp4.string(), full.string())) return &clip;
+      if (SameCardName(clip.mp4.string(), full.string())) return &clip;
   return nullptr;
 }
 

@@ -82,5 +82,9 @@ class CardCatalog {
 
 // True when folder/BPAV/MEDIAPRO.XML exists (any letter case of the names).
 bool IsCardFolder(const std::filesystem::path& folder);
+// Whether two names of a card's folders or files are the same: cards are
+// written by cameras and copied across file systems, so letter case is not
+// kept.
+bool SameCardName(const std::string& a, const std::string& b);
 
 }  // namespace QelvexCli

@@ -12,7 +12,7 @@ CompressedPictures::CompressedPictures(Host::PluginHost& host, Host::Clip& clip,
 
 CompressedPictures::~CompressedPictures() = default;
 
-StreamDescription CompressedPictures::Describe() {
+Host::StreamDescription CompressedPictures::Describe() {
   const std::string none = mFile + ": the importer gives no description of the clip's compressed stream";
   int32_t created = 0;
   const auto importer = Host::AsyncImporter::Create(mHost, mClip.Instance(), &created);
@@ -23,9 +23,11 @@ StreamDescription CompressedPictures::Describe() {
   const std::string text = buffer ? Host::DescriptionText(buffer) : std::string();
   if (buffer) Host::GetFpixSuite()->Dispose(buffer);
   if (result != asyncResultDone || text.empty()) throw Failure(none);
-  auto description = ParseStreamDescription(text);
-  if (!description) throw Failure(mFile + ": the importer's description of the compressed stream does not read");
-  return std::move(*description);
+  Host::StreamDescription description;
+  std::string why;
+  if (!Host::ParseStreamDescription(text, description, why))
+    throw Failure(mFile + ": the importer's description of the compressed stream does not read");
+  return description;
 }
 
 void CompressedPictures::Read(int64_t frame, std::vector<uint8_t>& out) {

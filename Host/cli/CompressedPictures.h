@@ -11,7 +11,7 @@
 
 #include "Host/Clip.h"
 #include "Host/PluginHost.h"
-#include "StreamDescription.h"
+#include "Host/StreamDescription.h"
 
 namespace QelvexCli {
 
@@ -24,7 +24,7 @@ class CompressedPictures {
   CompressedPictures& operator=(const CompressedPictures&) = delete;
 
   // Throws Failure when the importer gives none or one that does not parse.
-  StreamDescription Describe();
+  Host::StreamDescription Describe();
   // The coded picture of clip frame `frame`, as stored on the card (its GOP
   // header's time code set to the frame's). Throws Failure.
   void Read(int64_t frame, std::vector<uint8_t>& out);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <set>
 
@@ -17,11 +16,6 @@ namespace QelvexCli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return text;
-}
 
 // The card's BPAV folder of a clip file (BPAV/CLPR/CLIP/CLIP.MP4).
 fs::path BpavOf(const fs::path& mp4) { return mp4.parent_path().parent_path().parent_path(); }
@@ -126,7 +120,7 @@ CopyCheck CheckCopy(Session& session, Host::Clip& source, const Recording& recor
   // Every file written (the rebuilt card index aside) hashes as its original.
   for (const fs::path& relative : written) {
     if (Interrupted()) throw Failure("interrupted");
-    if (relative.parent_path().empty() && Upper(relative.string()) == "MEDIAPRO.XML") continue;
+    if (relative.parent_path().empty() && SameCardName(relative.string(), "MEDIAPRO.XML")) continue;
     fs::path original;
     std::error_code error;
     for (const fs::path& from : sourceCards)

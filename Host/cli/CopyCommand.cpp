@@ -10,6 +10,7 @@
 
 #include "Arguments.h"
 #include "CardCatalog.h"
+#include "CardRecordings.h"
 #include "ClipExport.h"
 #include "CommandError.h"
 #include "Commands.h"
@@ -189,15 +190,7 @@ int RunCopy(const Words& words) {
 
   std::vector<Job> jobs;
   if (all) {
-    std::error_code error;
-    if (!fs::is_directory(target, error))
-      throw Failure(target + ": " + (fs::exists(target, error) ? "is not a folder; give a card's folder"
-                                                               : "no such folder; give a card's folder"));
-    const CardCatalog catalog = CardCatalog::Read(target);
-    if (catalog.Asked().empty()) throw Failure(target + ": " + NotACardText());
-    for (const Recording& r : catalog.Recordings())
-      if (!r.files.empty()) jobs.push_back({r.files.front()->mp4.string(), fs::path(dest) / r.name});
-    if (jobs.empty()) throw Failure(target + ": the card lists no clip");
+    for (const CardRecording& r : CardRecordings(target)) jobs.push_back({r.firstFile, fs::path(dest) / r.name});
   } else {
     jobs.push_back({target, fs::path(dest)});
   }

@@ -4,23 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include "CardCatalog.h"
 
 namespace QelvexCli {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return text;
-}
-
-bool IsCardIndexName(const fs::path& name) { return Upper(name.filename().string()) == "MEDIAPRO.XML"; }
+bool IsCardIndexName(const fs::path& name) { return SameCardName(name.filename().string(), "MEDIAPRO.XML"); }
 
 bool ReadAll(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -105,7 +101,7 @@ bool DestinationSnapshot::Restore() const {
   // someone else put in the destination meanwhile stays.
   for (const fs::path& path : others) {
     bool inCard = false;
-    for (const fs::path& part : path.lexically_relative(mRoot)) inCard = inCard || Upper(part.string()) == "BPAV";
+    for (const fs::path& part : path.lexically_relative(mRoot)) inCard = inCard || SameCardName(part.string(), "BPAV");
     if (inCard) ok = fs::remove(path, error) && ok;
   }
   // Deepest first; a folder something else has put files in stays.

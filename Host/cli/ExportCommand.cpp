@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Arguments.h"
-#include "CardCatalog.h"
+#include "CardRecordings.h"
 #include "ClipSummary.h"
 #include "CommandError.h"
 #include "Commands.h"
@@ -157,15 +157,8 @@ int RunExport(const Words& words) {
 
   std::vector<std::pair<std::string, std::string>> exports;  // clip file, folder
   if (all) {
-    std::error_code error;
-    if (!fs::is_directory(target, error))
-      throw Failure(target + ": " + (fs::exists(target, error) ? "is not a folder; give a card's folder"
-                                                               : "no such folder; give a card's folder"));
-    const CardCatalog catalog = CardCatalog::Read(target);
-    if (catalog.Asked().empty()) throw Failure(target + ": " + NotACardText());
-    for (const Recording& r : catalog.Recordings())
-      if (!r.files.empty()) exports.emplace_back(r.files.front()->mp4.string(), (fs::path(*out) / r.name).string());
-    if (exports.empty()) throw Failure(target + ": the card lists no clip");
+    for (const CardRecording& r : CardRecordings(target))
+      exports.emplace_back(r.firstFile, (fs::path(*out) / r.name).string());
   } else {
     exports.emplace_back(target, *out);
   }

@@ -144,11 +144,11 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   PendingFile pending(out, replace);
 
   CompressedPictures pictures(host, clip, file);
-  const StreamDescription description = pictures.Describe();
-  if (int64_t(description.storageOrder.size()) != frames)
-    throw Failure(file + ": the importer describes " + std::to_string(description.storageOrder.size()) +
+  const Host::StreamDescription description = pictures.Describe();
+  if (int64_t(description.storageFrames.size()) != frames)
+    throw Failure(file + ": the importer describes " + std::to_string(description.storageFrames.size()) +
                   " coded pictures for a clip of " + std::to_string(frames) + " frames; nothing was written");
-  const RewrapPlan plan = PlanCopyable(pictures, description.storageOrder, asked, file);
+  const RewrapPlan plan = PlanCopyable(pictures, description.storageFrames, asked, file);
 
   std::vector<uint8_t> picture;
   pictures.Read(plan.pictures.front().frame, picture);
@@ -159,7 +159,7 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
 
   RewrapFormat format;
   format.video = *headers;
-  format.bitRate = description.bitRate;
+  format.bitRate = description.bitrate;
   format.sequenceHeader.assign(picture.begin(), picture.begin() + ptrdiff_t(headers->sequenceHeaderBytes));
   const bool sound = info.hasAudio && info.audioChannels > 0 && info.audioSampleFrames > 0;
   if (sound) {

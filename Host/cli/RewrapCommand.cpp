@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "Arguments.h"
-#include "CardCatalog.h"
+#include "CardRecordings.h"
 #include "CommandError.h"
 #include "Commands.h"
 #include "FileProblem.h"
@@ -56,17 +56,10 @@ int RunRewrap(const Words& words) {
     const std::string extension = args.Value("format").value_or("mov");
     if (!ContainerForPath("." + extension))
       throw UsageError("--format " + extension + ": expected mov, mxf, mkv or mp4");
-    std::error_code error;
-    if (!fs::is_directory(target, error))
-      throw Failure(target + ": " + (fs::exists(target, error) ? "is not a folder; give a card's folder"
-                                                               : "no such folder; give a card's folder"));
-    const CardCatalog catalog = CardCatalog::Read(target);
-    if (catalog.Asked().empty()) throw Failure(target + ": " + NotACardText());
     const fs::path folder(args.Positional()[1]);
-    for (const Recording& r : catalog.Recordings())
-      if (!r.files.empty())
-        jobs.emplace_back(r.files.front()->mp4.string(), (folder / (r.name + "." + extension)).string());
-    if (jobs.empty()) throw Failure(target + ": the card lists no clip");
+    for (const CardRecording& r : CardRecordings(target))
+      jobs.emplace_back(r.firstFile, (folder / (r.name + "." + extension)).string());
+    std::error_code error;
     if (!fs::is_directory(folder, error)) {
       fs::create_directories(folder, error);
       if (error) throw Failure(folder.string() + ": " + FolderProblem(folder.string()));

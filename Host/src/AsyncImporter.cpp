@@ -1,7 +1,6 @@
 #include "Host/AsyncImporter.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "Host/PixelBuffer.h"
 #include "Host/WorkerPool.h"
@@ -72,25 +71,6 @@ int32_t AsyncImporter::WaitFor(int64_t frameTime, const std::vector<FrameFormat>
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
     pool.WaitForUnitsPast(seen, uint32_t(left));
   }
-}
-
-bool CopyPicture(FpixHandle handle, Clip::Picture& out) {
-  const PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
-  if (!buffer || buffer->GetKind() != PixelBuffer::Kind::Planar) return false;
-  out.width = int32_t(buffer->Width());
-  out.height = int32_t(buffer->Height());
-  out.pixelFormat = buffer->PixelFormat();
-  out.aspectNumerator = buffer->AspectNumerator();
-  out.aspectDenominator = buffer->AspectDenominator();
-  const RK_PlanarBuffers planes = buffer->Planes();
-  for (int p = 0; p < 3; ++p) {
-    const size_t w = size_t(p ? out.ChromaWidth() : out.width);
-    const size_t h = size_t(p ? out.ChromaHeight() : out.height);
-    out.plane[p].resize(w * h);
-    for (size_t y = 0; y < h; ++y)
-      std::memcpy(out.plane[p].data() + y * w, planes.plane[p] + y * size_t(planes.stride[p]), w);
-  }
-  return true;
 }
 
 std::vector<uint8_t> CustomBufferBytes(FpixHandle handle) {

@@ -25,6 +25,25 @@ std::string ReasonFromReports(const std::vector<ErrorReport>& reports) {
 
 }  // namespace
 
+bool CopyPicture(FpixHandle handle, Clip::Picture& out) {
+  const PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
+  if (!buffer || buffer->GetKind() != PixelBuffer::Kind::Planar) return false;
+  out.width = int32_t(buffer->Width());
+  out.height = int32_t(buffer->Height());
+  out.pixelFormat = buffer->PixelFormat();
+  out.aspectNumerator = buffer->AspectNumerator();
+  out.aspectDenominator = buffer->AspectDenominator();
+  const RK_PlanarBuffers planes = buffer->Planes();
+  for (int p = 0; p < 3; ++p) {
+    const size_t w = size_t(p ? out.ChromaWidth() : out.width);
+    const size_t h = size_t(p ? out.ChromaHeight() : out.height);
+    out.plane[p].resize(w * h);
+    for (size_t y = 0; y < h; ++y)
+      std::memcpy(out.plane[p].data() + y * w, planes.plane[p] + y * size_t(planes.stride[p]), w);
+  }
+  return true;
+}
+
 std::string DescribeResult(int32_t selector, int32_t result) {
   switch (result) {
     case resultSuccess: return "success";
@@ -179,26 +198,9 @@ int32_t Clip::ReadFrame(int64_t frame, int32_t hShift, int32_t vShift, Picture& 
     if (handle) GetFpixSuite()->Dispose(handle);
     return result;
   }
-  PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
-  if (!buffer || buffer->GetKind() != PixelBuffer::Kind::Planar) {
-    GetFpixSuite()->Dispose(handle);
-    return resultNoMatchingFormat;
-  }
-  out.width = int32_t(buffer->Width());
-  out.height = int32_t(buffer->Height());
-  out.pixelFormat = buffer->PixelFormat();
-  out.aspectNumerator = buffer->AspectNumerator();
-  out.aspectDenominator = buffer->AspectDenominator();
-  const RK_PlanarBuffers planes = buffer->Planes();
-  for (int p = 0; p < 3; ++p) {
-    const size_t w = size_t(p ? out.ChromaWidth() : out.width);
-    const size_t h = size_t(p ? out.ChromaHeight() : out.height);
-    out.plane[p].resize(w * h);
-    for (size_t y = 0; y < h; ++y)
-      std::memcpy(out.plane[p].data() + y * w, planes.plane[p] + y * size_t(planes.stride[p]), w);
-  }
+  const bool copied = CopyPicture(handle, out);
   GetFpixSuite()->Dispose(handle);
-  return resultSuccess;
+  return copied ? resultSuccess : resultNoMatchingFormat;
 }
 
 int32_t Clip::ReadAudio(int64_t position, uint32_t frameCount, std::vector<std::vector<float>>& channels) {

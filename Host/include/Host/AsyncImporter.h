@@ -62,10 +62,6 @@ class AsyncImporter {
   AsyncImporterEntryFunc mEntry;
 };
 
-// A decoded frame's planes copied out of its buffer; false (out untouched)
-// for a buffer that holds none.
-bool CopyPicture(FpixHandle buffer, Clip::Picture& out);
-
 // The bytes of a custom buffer (a compressed frame): empty when it has none.
 std::vector<uint8_t> CustomBufferBytes(FpixHandle buffer);
 // The JSON text of a description buffer as UTF-8; empty when the buffer is

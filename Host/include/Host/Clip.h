@@ -109,6 +109,10 @@ class Clip {
   size_t mErrorsSeen = 0;
 };
 
+// A decoded frame's planes copied out of its buffer; false (out untouched)
+// for a buffer that holds none.
+bool CopyPicture(FpixHandle buffer, Clip::Picture& out);
+
 // A plain description of a result code of the selector that answered it.
 std::string DescribeResult(int32_t selector, int32_t result);
 

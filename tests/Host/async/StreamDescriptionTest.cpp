@@ -28,6 +28,12 @@ TEST(StreamDescription, ReadsEveryMemberAndSkipsUnknownOnes) {
       " {\n \"mPixelFormat\" : 808734016 ,\n \"mStorageFrames\" : [ [ 0 , 0 ] ]\n }\n", spaced, why))
       << why;
   EXPECT_EQ(spaced.storageFrames.size(), 1u);
+  // The pairs as given, and an exponent inside a skipped member.
+  Host::StreamDescription plain;
+  ASSERT_TRUE(Host::ParseStreamDescription(
+      "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[0,0],[2,-2],[1,-1]],\"mOther\":{\"a\":[1,1.5e3]}}", plain, why))
+      << why;
+  EXPECT_EQ(plain.storageFrames, (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {2, -2}, {1, -1}}));
 }
 
 TEST(StreamDescription, RefusesWhatIsNotADescription) {
@@ -35,11 +41,14 @@ TEST(StreamDescription, RefusesWhatIsNotADescription) {
       "",
       "[]",
       "{",
+      "{}",
+      "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[0,0]]",
       "{\"mPixelFormat\":808734016}",
       "{\"mStorageFrames\":[]}",
       "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[1]]}",
       "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[1,2,3]]}",
       "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[1,2.5]]}",
+      "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[0.5,0]]}",
       "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[1,99999999999999999999]]}",
       "{\"mPixelFormat\":-1,\"mStorageFrames\":[]}",
       "{\"mPixelFormat\":4294967296,\"mStorageFrames\":[]}",

@@ -46,6 +46,19 @@ Cards MakeCards(const fs::path& folder, cardgen::CardOptions options) {
   return cards;
 }
 
+Cards MakeTakeMissingItsSecondCard(const fs::path& folder) {
+  cardgen::CardOptions options;
+  options.format = "720p25";
+  options.audio = "stereo16";
+  options.clips = 3;
+  options.frames = 3;
+  options.take = true;
+  options.spanCards = 2;
+  Cards cards = MakeCards(folder, options);
+  fs::remove_all(cards.root / cards.manifest.cards.at(1).name);
+  return cards;
+}
+
 std::string QelvexPath() { return std::string(QELVEX_BUILD_DIR) + "/bin/qelvex"; }
 
 namespace {

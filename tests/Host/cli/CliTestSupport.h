@@ -39,6 +39,9 @@ struct Cards {
   std::string TakeMp4(size_t take, size_t file) const { return (root / manifest.takes.at(take).mp4s.at(file)).string(); }
 };
 Cards MakeCards(const fs::path& folder, cardgen::CardOptions options);
+// A 720p25 take of three 3-frame clips spanning two cards, whose second card
+// is not there (left in the camera).
+Cards MakeTakeMissingItsSecondCard(const fs::path& folder);
 
 // The qelvex program of this build.
 std::string QelvexPath();

@@ -13,16 +13,7 @@ class MissingCard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sDir = new TempDir;
-    cardgen::CardOptions options;
-    options.format = "720p25";
-    options.audio = "stereo16";
-    options.clips = 3;
-    options.frames = 3;
-    options.take = true;
-    options.spanCards = 2;
-    sCards = new Cards(MakeCards(sDir->Path(), options));
-    // The second card was left in the camera.
-    fs::remove_all(sCards->root / sCards->manifest.cards.at(1).name);
+    sCards = new Cards(MakeTakeMissingItsSecondCard(sDir->Path()));
   }
   static void TearDownTestSuite() {
     delete sCards;

@@ -1,9 +1,7 @@
-// The timecode and date a rewrapped file carries, and the reading of the
-// importer's stream description.
+// The timecode and date a rewrapped file carries.
 #include <gtest/gtest.h>
 
 #include "RewrapTags.h"
-#include "StreamDescription.h"
 
 namespace clitest {
 namespace {
@@ -49,35 +47,6 @@ TEST(RewrapTags, DatesBecomeUtc) {
     const auto utc = QelvexCli::UtcDateTime(c.text);
     EXPECT_EQ(utc.value_or(""), c.want) << c.text;
   }
-}
-
-TEST(StreamDescription, ReadsTheMembersItUsesAndRefusesMalformedText) {
-  const auto d = QelvexCli::ParseStreamDescription(
-      "{\"mPixelFormat\":808734016,\"mBitrate\":35000000,\"mIFrameOnly\":false,"
-      "\"mStorageFrames\":[[0,0],[2,-2],[1,-1]],\"mEstimatedStreamSize\":4096,\"mOrigin\":0,"
-      "\"mOther\":{\"a\":[1,\"x\\\"y\",null,1.5e3]}}");
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->pixelFormat, 808734016);
-  EXPECT_EQ(d->bitRate, 35000000);
-  EXPECT_FALSE(d->intraOnly);
-  EXPECT_EQ(d->storageOrder, (QelvexCli::StorageOrder{{0, 0}, {2, -2}, {1, -1}}));
-  EXPECT_EQ(d->estimatedStreamSize, 4096u);
-  // Spread over lines, as an indenting writer puts it.
-  EXPECT_TRUE(QelvexCli::ParseStreamDescription("{\n  \"mStorageFrames\": [\n    [0, 0]\n  ]\n}\n"));
-
-  const char* refused[] = {
-      "",
-      "{}",
-      "{\"mBitrate\":1}",                                   // no frame table
-      "{\"mStorageFrames\":[[0,0]]",                        // unclosed
-      "{\"mStorageFrames\":[[0,0]]} trailing",
-      "{\"mStorageFrames\":[[0,0,0]]}",
-      "{\"mStorageFrames\":[[0.5,0]]}",
-      "{\"mStorageFrames\":[[99999999999999999999,0]]}",  // past 64 bits
-      "{\"mStorageFrames\":[],\"x\":[[[[[[[[[[[[1]]]]]]]]]]]]}",
-      "{\"mStorageFrames\":[],\"x\":\"unterminated}",
-  };
-  for (const char* text : refused) EXPECT_FALSE(QelvexCli::ParseStreamDescription(text)) << text;
 }
 
 }  // namespace

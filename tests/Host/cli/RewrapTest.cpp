@@ -399,15 +399,7 @@ TEST(RewrapInsideAGop, LeavesOutOrRefusesWhatCannotBeCopied) {
 // what is missing, or with --strict writes nothing.
 TEST(RewrapMissingCard, WritesWhatIsHereOrNothingWhenStrict) {
   TempDir dir;
-  cardgen::CardOptions options;
-  options.format = "720p25";
-  options.audio = "stereo16";
-  options.clips = 3;
-  options.frames = 3;
-  options.take = true;
-  options.spanCards = 2;
-  const Cards cards = MakeCards(dir.Path(), options);
-  fs::remove_all(cards.root / cards.manifest.cards.at(1).name);
+  const Cards cards = MakeTakeMissingItsSecondCard(dir.Path());
   const std::string clip = cards.TakeMp4(0, 0);
   const std::string warning = "qelvex: warning: " + clip + ": take " + cards.manifest.takes[0].name +
                               " continues on another card";

@@ -94,33 +94,17 @@ std::vector<Picture> DecodeCoded(const std::vector<std::vector<uint8_t>>& coded)
   if (!context) return pictures;
   context->thread_count = 1;
   avcodec_open2(context, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_frame(context, frame) == 0) {
-      Picture picture;
-      picture.width = frame->width;
-      picture.height = frame->height;
-      for (int p = 0; p < 3; ++p) {
-        const int w = p ? frame->width / 2 : frame->width;
-        const int h = p ? frame->height / 2 : frame->height;
-        picture.plane[p].resize(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-          std::copy_n(frame->data[p] + size_t(y) * size_t(frame->linesize[p]), w, picture.plane[p].begin() + y * w);
-      }
-      pictures.push_back(std::move(picture));
-    }
-  };
-  for (const auto& bytes : coded) {
-    av_new_packet(packet, int(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), packet->data);
-    if (avcodec_send_packet(context, packet) == 0) drain();
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(context, nullptr);
-  drain();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
+  size_t next = 0;
+  videotest::DecodePackets(
+      context,
+      [&](AVPacket* packet) {
+        if (next == coded.size()) return false;
+        const auto& bytes = coded[next++];
+        av_new_packet(packet, int(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), packet->data);
+        return true;
+      },
+      [&](const AVFrame& frame) { pictures.push_back(videotest::PictureOfFrame(frame)); });
   avcodec_free_context(&context);
   return pictures;
 }

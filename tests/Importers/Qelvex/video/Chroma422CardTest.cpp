@@ -155,21 +155,19 @@ std::vector<std::vector<float>> StereoAudio(const std::string& path) {
   if (context) {
     avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
     avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [&] {
-      while (avcodec_receive_frame(context, frame) == 0)
-        for (int k = 0; k < frame->nb_samples * 2; ++k)
-          channels[size_t(k & 1)].push_back(float(reinterpret_cast<const int16_t*>(frame->data[0])[k]) / 32768.0f);
-    };
-    while (av_read_frame(format, packet) >= 0) {
-      if (packet->stream_index == stream && avcodec_send_packet(context, packet) == 0) drain();
-      av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    drain();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    videotest::DecodePackets(
+        context,
+        [&](AVPacket* packet) {
+          while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream) return true;
+            av_packet_unref(packet);
+          }
+          return false;
+        },
+        [&](const AVFrame& frame) {
+          for (int k = 0; k < frame.nb_samples * 2; ++k)
+            channels[size_t(k & 1)].push_back(float(reinterpret_cast<const int16_t*>(frame.data[0])[k]) / 32768.0f);
+        });
     avcodec_free_context(&context);
   }
   avformat_close_input(&format);

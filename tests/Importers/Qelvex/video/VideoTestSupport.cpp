@@ -142,25 +142,32 @@ std::vector<Picture> DecodeWithLibav(const std::string& mp4Path) {
   avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
   context->thread_count = 1;
   avcodec_open2(context, codec, nullptr);
+  DecodePackets(
+      context,
+      [&](AVPacket* packet) {
+        while (av_read_frame(format, packet) >= 0) {
+          if (packet->stream_index == stream)
+            return true;
+          av_packet_unref(packet);
+        }
+        return false;
+      },
+      [&](const AVFrame& frame) { pictures.push_back(PictureOfFrame(frame)); });
+  avcodec_free_context(&context);
+  avformat_close_input(&format);
+  return pictures;
+}
+
+void DecodePackets(AVCodecContext* context, const std::function<bool(AVPacket*)>& next,
+                   const std::function<void(const AVFrame&)>& take) {
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   auto drain = [&] {
-    while (avcodec_receive_frame(context, frame) == 0) {
-      Picture picture;
-      picture.width = frame->width;
-      picture.height = frame->height;
-      for (int p = 0; p < 3; ++p) {
-        const int w = p ? frame->width / 2 : frame->width;
-        const int h = p ? frame->height / 2 : frame->height;
-        picture.plane[p].resize(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-          std::copy_n(frame->data[p] + size_t(y) * size_t(frame->linesize[p]), w, picture.plane[p].begin() + y * w);
-      }
-      pictures.push_back(std::move(picture));
-    }
+    while (avcodec_receive_frame(context, frame) == 0)
+      take(*frame);
   };
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == stream && avcodec_send_packet(context, packet) == 0)
+  while (next(packet)) {
+    if (avcodec_send_packet(context, packet) == 0)
       drain();
     av_packet_unref(packet);
   }
@@ -168,9 +175,20 @@ std::vector<Picture> DecodeWithLibav(const std::string& mp4Path) {
   drain();
   av_frame_free(&frame);
   av_packet_free(&packet);
-  avcodec_free_context(&context);
-  avformat_close_input(&format);
-  return pictures;
+}
+
+Picture PictureOfFrame(const AVFrame& frame) {
+  Picture picture;
+  picture.width = frame.width;
+  picture.height = frame.height;
+  for (int p = 0; p < 3; ++p) {
+    const int w = p ? frame.width / 2 : frame.width;
+    const int h = p ? frame.height / 2 : frame.height;
+    picture.plane[p].resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+      std::copy_n(frame.data[p] + size_t(y) * size_t(frame.linesize[p]), w, picture.plane[p].begin() + y * w);
+  }
+  return picture;
 }
 
 double Psnr(const Picture& a, const Picture& b) {

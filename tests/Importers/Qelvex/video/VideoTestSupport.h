@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "Host/PluginHost.h"
 #include "ImporterSuites.h"
 #include "cardgen/CardGenerator.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
 
 namespace videotest {
 
@@ -65,6 +70,13 @@ Picture FetchPicture(const OpenClip& clip, int64_t frame);
 Picture CopyPicture(FpixHandle buffer);
 // Every picture of an MP4 in display order, decoded by libavcodec (threads=1).
 std::vector<Picture> DecodeWithLibav(const std::string& mp4Path);
+// Feeds an open libavcodec context the packets `next` fills in (true while
+// it has one; each is unreferenced after sending), then flushes it; `take`
+// sees every decoded frame. The context stays the caller's.
+void DecodePackets(AVCodecContext* context, const std::function<bool(AVPacket*)>& next,
+                   const std::function<void(const AVFrame&)>& take);
+// The visible planes of a libavcodec frame (4:2:0).
+Picture PictureOfFrame(const AVFrame& frame);
 // PSNR over the three planes together; 99 for identical pictures.
 double Psnr(const Picture& a, const Picture& b);
 // Largest difference of one sample between two pictures of one size (256
