@@ -6,10 +6,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 (cd "$here" && scripts/setup.sh && scripts/build.sh release >/dev/null)
 qelvex="$here/build/bin/qelvex"
-if [ ! -x "$qelvex" ]; then
-  echo "run.sh: $qelvex was not built (the build found no libpng or libsndfile)" >&2
-  exit 2
-fi
 if [ $# -eq 0 ]; then
   cd "$here"
   exec "$qelvex" demo out/

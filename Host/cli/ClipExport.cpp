@@ -16,6 +16,7 @@
 #include "Interrupt.h"
 #include "PictureConvert.h"
 #include "PngWriter.h"
+#include "SequentialCache.h"
 #include "WavWriter.h"
 #include "Y4mWriter.h"
 #include "tessel/String.h"
@@ -43,18 +44,16 @@ void CollectWarnings(Host::Clip& clip, const std::string& file, Warnings& warnin
   }
 }
 
-// Reads one frame at the chosen size; throws Failure when the importer
-// answers an error.
-Host::Clip::Picture ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size,
-                                Warnings& warnings) {
+// Reads one frame at the chosen size into `picture`, whose planes are reused;
+// throws Failure when the importer answers an error.
+void ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size, Warnings& warnings,
+                 Host::Clip::Picture& picture) {
   if (Interrupted()) throw Failure(file + ": interrupted");
-  Host::Clip::Picture picture;
   const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, picture);
   CollectWarnings(clip, file, warnings);
   if (result != resultSuccess)
     throw Failure(file + ": frame " + std::to_string(frame) + ": " + Host::DescribeResult(selGetSourceVideo, result));
   for (int32_t i = 0; i < size.halvings; ++i) HalveHeight(picture);
-  return picture;
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -100,8 +99,10 @@ SizeChoice ParseSize(const std::string& text) {
 void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
                   SizeChoice size, Progress* progress, Warnings& warnings) {
   const ImportFileInfoRec& info = clip.Info();
+  const SequentialCache cache(clip, size);
   try {
-    Host::Clip::Picture picture = ReadPicture(clip, file, range.first, size, warnings);
+    Host::Clip::Picture picture;
+    ReadPicture(clip, file, range.first, size, warnings, picture);
     Y4mFormat format;
     format.width = picture.width;
     format.height = picture.height;
@@ -117,7 +118,7 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
       writer.Write(picture);
       if (progress) progress->Update(frame - range.first + 1);
       if (++frame >= range.end) break;
-      picture = ReadPicture(clip, file, frame, size, warnings);
+      ReadPicture(clip, file, frame, size, warnings, picture);
     }
     writer.Close();
   } catch (...) {
@@ -134,6 +135,7 @@ void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string&
   const bool interlaced = info.fieldOrder != fieldOrderProgressive && size.halvings == 0;
   const uint32_t aspectN = uint32_t(std::max(info.pixelAspectNumerator, 1));
   const uint32_t aspectD = uint32_t(std::max(info.pixelAspectDenominator, 1));
+  const SequentialCache cache(clip, size);
 
   // Decoding stays on this thread (requests for one clip must not overlap);
   // conversion and compression, the slow part, run on a few workers.
@@ -194,7 +196,8 @@ void WritePngFiles(Host::Clip& clip, const std::string& file, const std::string&
   };
   try {
     for (int64_t frame = range.first; frame < range.end; ++frame) {
-      Job job{frame, ReadPicture(clip, file, frame, size, warnings)};
+      Job job{frame, {}};
+      ReadPicture(clip, file, frame, size, warnings, job.picture);
       std::unique_lock<std::mutex> lock(mutex);
       changed.wait(lock, [&] { return queue.size() < maxQueued || failure; });
       if (failure) break;

@@ -8,10 +8,7 @@
 #include "Export.h"
 #include "Interrupt.h"
 #include "Session.h"
-
-#ifdef QELVEX_HAVE_CARDGEN
 #include "cardgen/CardGenerator.h"
-#endif
 
 namespace QelvexCli {
 
@@ -28,10 +25,6 @@ int RunDemo(const Words& words) {
   const Arguments args(words, {}, {});
   if (args.Positional().size() > 1) throw UsageError("demo takes at most one folder");
   const std::filesystem::path root(args.Positional().empty() ? "qelvex-demo" : args.Positional()[0]);
-#ifndef QELVEX_HAVE_CARDGEN
-  (void)root;
-  throw Failure("this build has no card generator (libavcodec was not found), so it cannot make a sample card");
-#else
   cardgen::CardOptions options;
   options.outDir = (root / "cards").string();
   options.cardName = "DEMO";
@@ -73,7 +66,6 @@ int RunDemo(const Words& words) {
   for (size_t i = 0; i < result.files.size(); ++i)
     std::printf("  wrote:   %s (%s)\n", result.files[i].c_str(), result.notes[i].c_str());
   return kExitSuccess;
-#endif
 }
 
 }  // namespace QelvexCli

@@ -8,11 +8,12 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include <algorithm>
-#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "tessel/Trace.h"
 
 namespace QelvexCli {
 namespace {
@@ -21,37 +22,6 @@ namespace fs = std::filesystem;
 
 // A card index larger than this is not read for a diagnosis.
 constexpr std::uintmax_t kLargestIndex = std::uintmax_t(64) << 20;
-
-bool SameName(const std::string& name, const std::string& b) {
-  return name.size() == b.size() && std::equal(name.begin(), name.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-bool SameName(const fs::path& a, const std::string& b) { return SameName(a.filename().string(), b); }
-
-// The entry of `folder` named `name` in any letter case; empty when none.
-fs::path FindEntry(const fs::path& folder, const std::string& name) {
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (SameName(it->path(), name)) return it->path();
-  return {};
-}
-
-bool IsPlainFile(const fs::path& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_regular_file(path, error);
-}
-
-bool HasPictureIndex(const fs::path& clipFolder, const std::string& clip) {
-  std::error_code error;
-  for (fs::directory_iterator it(clipFolder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() > clip.size() && SameName(name.substr(0, clip.size()), clip) &&
-        SameName(it->path().extension().string(), ".PPN") && IsPlainFile(it->path()))
-      return true;
-  }
-  return false;
-}
 
 // Remembers the first error; the parse goes on only as far as Xerces does.
 class FirstError : public xercesc::ErrorHandler {
@@ -95,37 +65,61 @@ std::string XmlError(const std::string& text) {
   }
 }
 
+std::string ReadSmallFile(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error || size > kLargestIndex) return {};
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
-std::string RejectionReason(const fs::path& file) {
-  const std::string lead = "not a clip of a camera card: ";
-  const fs::path clipFolder = file.parent_path();
-  const fs::path clipsFolder = clipFolder.parent_path();
-  const fs::path card = clipsFolder.parent_path();
-  const std::string clip = file.stem().string();
-  // A camera writes CLIP/CLIP.MP4 in the card's BPAV/CLPR folder.
-  if (!SameName(clipsFolder, "CLPR") || !SameName(card, "BPAV") || !SameName(clipFolder, clip))
-    return lead + "it is not in a clip folder of a card (BPAV/CLPR/CLIP/CLIP.MP4)";
+RejectionWatch::RejectionWatch() {
+  tessel::debug::SetTraceSink([this](std::string_view category, int level, std::string_view line) {
+    if (category != "Qelvex" || level != Qelvex::kRejectionTraceLevel) return;
+    auto report = Qelvex::ParseRejection(line);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (report && !mReport) mReport = std::move(report);
+  });
+  tessel::debug::SetTraceLevel("Qelvex", Qelvex::kRejectionTraceLevel);
+}
 
-  const fs::path index = FindEntry(card, "MEDIAPRO.XML");
-  if (!IsPlainFile(index)) return lead + "the card has no card index (" + (card / "MEDIAPRO.XML").string() + ")";
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(index, error);
-  // Without Xerces running in this process the index goes unread.
-  if (!error && size <= kLargestIndex && xercesc::XMLPlatformUtils::fgMemoryManager) {
-    std::ifstream in(index, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string xmlError = XmlError(text);
-    if (!xmlError.empty()) return lead + "the card index " + index.string() + " is damaged (" + xmlError + ")";
-    // The index names each clip by its folder; a clip it never mentions is
-    // not one of the card's.
-    std::string upperText = text, upperClip = clip;
-    for (auto* s : {&upperText, &upperClip})
-      std::transform(s->begin(), s->end(), s->begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    if (upperText.find(upperClip) == std::string::npos)
-      return lead + "the card index " + index.string() + " does not list it";
+RejectionWatch::~RejectionWatch() {
+  tessel::debug::SetTraceLevel("Qelvex", -1);
+  tessel::debug::SetTraceSink({});
+}
+
+std::optional<Qelvex::RejectionReport> RejectionWatch::Report() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mReport;
+}
+
+std::string RejectionReason(const std::optional<Qelvex::RejectionReport>& report) {
+  const std::string lead = "not a clip of a camera card: ";
+  if (!report) return lead + "the importer gave no reason";
+  const std::string& path = report->path;
+  switch (report->reason) {
+    case Qelvex::Rejection::kNotOnCard:
+      return lead + "it is not in a clip folder of a card (BPAV/CLPR/CLIP/CLIP.MP4)";
+    case Qelvex::Rejection::kNoCardIndex:
+      return lead + "the card has no card index (" + path + ")";
+    case Qelvex::Rejection::kNotListed: {
+      // Without Xerces running in this process the index goes unread, as
+      // does one too large to read for a diagnosis.
+      const std::string text = xercesc::XMLPlatformUtils::fgMemoryManager ? ReadSmallFile(path) : std::string();
+      if (!text.empty()) {
+        const std::string xmlError = XmlError(text);
+        if (!xmlError.empty()) return lead + "the card index " + path + " is damaged (" + xmlError + ")";
+      }
+      return lead + "the card index " + path + " does not list it";
+    }
+    case Qelvex::Rejection::kNoPictureIndex:
+      return lead + "the clip has no picture index (.PPN file) in " + fs::path(path).parent_path().string();
+    case Qelvex::Rejection::kMediaUnreadable:
+    case Qelvex::Rejection::kPictureIndexUnreadable:
+      break;
   }
-  if (!HasPictureIndex(clipFolder, clip)) return lead + "the clip has no picture index (.PPN file) in " + clipFolder.string();
   return lead + "the card lists it, but the clip's files or picture index could not be read";
 }
 

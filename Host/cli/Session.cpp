@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "CommandError.h"
-#include "Host/FrameCache.h"
 #include "RejectionReason.h"
 #include "tessel/Assert.h"
 #include "tessel/String.h"
@@ -26,9 +25,6 @@ Session::Session() {
   // The importer's internal assertion reports are for its developers; the
   // user sees what went wrong through the answers and error reports.
   tessel::debug::SetAssertHandler([](const tessel::debug::AssertReport&, bool&) { return false; });
-  // A command reads frames in order: the cache only has to hold the
-  // reference pictures the importer keeps reusing, not the whole clip.
-  Host::FrameCache::Instance().SetBudget(size_t(256) << 20);
   const std::string plugin = PluginPath();
   if (!mHost.Load(plugin)) throw Failure(plugin + ": the importer did not load: " + mHost.LastError());
   const int32_t init = mHost.Initialize();
@@ -62,13 +58,19 @@ std::unique_ptr<Host::Clip> Session::OpenClip(const std::string& path) {
   const std::string full = cleaned.string();
   std::string reason;
   int32_t result = resultSuccess;
-  auto clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason, &result);
+  std::optional<Qelvex::RejectionReport> rejection;
+  std::unique_ptr<Host::Clip> clip;
+  {
+    RejectionWatch watch;
+    clip = Host::Clip::Open(mHost, tessel::utility::UTF8to16(full), reason, &result);
+    rejection = watch.Report();
+  }
   if (!clip) {
     if (result == resultFileRejected) {
       // The plug-in's own report, when it made one, follows its answer.
       const std::string answer = Host::DescribeResult(selOpenFile, result);
       const std::string reported = reason.compare(0, answer.size(), answer) == 0 ? reason.substr(answer.size()) : "";
-      reason = RejectionReason(cleaned) + reported;
+      reason = RejectionReason(rejection) + reported;
     }
     throw Failure(path + ": " + reason);
   }

@@ -3,7 +3,12 @@
 namespace Host {
 
 FrameCache& FrameCache::Instance() {
-  static FrameCache* cache = new FrameCache;  // buffers may outlive static destructors
+  static FrameCache* cache = [] {
+    auto* made = new FrameCache;  // buffers may outlive static destructors
+    made->mPool = &PixelBufferPool::Instance();
+    made->UpdatePoolRoom();
+    return made;
+  }();
   return *cache;
 }
 
@@ -104,6 +109,7 @@ void FrameCache::SetBudget(size_t bytes) {
   std::lock_guard<std::mutex> lock(mMutex);
   mBudget = bytes;
   EvictOverBudget();
+  UpdatePoolRoom();
 }
 
 size_t FrameCache::Budget() const {
@@ -145,14 +151,22 @@ void FrameCache::Clear() {
 }
 
 void FrameCache::Insert(Entry entry) {
-  mBytes += entry.buffer->DataSize();
+  const PixelBuffer& buffer = *entry.buffer;
+  const size_t size = buffer.DataSize();
+  // Room for the blocks of the next buffers of this layout, so that they
+  // reuse evicted ones: a picture and a reference it needs decoded first.
+  const size_t reserve =
+      mPool && buffer.GetKind() == PixelBuffer::Kind::Planar && mBudget / kSpareBuffers >= size ? kSpareBlocks * size
+                                                                                             : 0;
+  mBytes += size;
   mLru.push_front(std::move(entry));
   Entry& inserted = mLru.front();
   if (inserted.raw)
     mRawFrames[inserted.rawKey] = mLru.begin();
   else
     mFrames[inserted.key] = mLru.begin();
-  EvictOverBudget();
+  EvictOverBudget(reserve);
+  UpdatePoolRoom();
 }
 
 void FrameCache::Erase(Lru::iterator it) {
@@ -163,17 +177,27 @@ void FrameCache::Erase(Lru::iterator it) {
   mBytes -= it->buffer->DataSize();
   PixelBuffer* buffer = it->buffer;
   mLru.erase(it);
+  // The pool may keep the block now that the entry no longer needs its room.
+  UpdatePoolRoom();
   buffer->Release();
 }
 
 void FrameCache::Touch(Lru::iterator it) { mLru.splice(mLru.begin(), mLru, it); }
 
-void FrameCache::EvictOverBudget() {
+void FrameCache::EvictOverBudget(size_t reserve) {
+  // Idle blocks give way before entries do, unless room is kept for them.
+  if (mPool && reserve == 0)
+    mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
   // The front entry is the newest; it stays even when it alone is over.
-  while (mBytes > mBudget && mLru.size() > 1) {
+  while (mBytes + reserve > mBudget && mLru.size() > 1) {
     Erase(std::prev(mLru.end()));
     ++mEvictions;
   }
+}
+
+void FrameCache::UpdatePoolRoom() {
+  if (mPool)
+    mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
 }
 
 }  // namespace Host

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "Host/PixelBufferPool.h"
 #include "Pixbridge/PixelFormat.h"
 
 namespace Host {
@@ -19,14 +19,7 @@ struct Registry {
   std::mutex mutex;
   std::unordered_set<const PixelBuffer*> live;
   size_t bytes = 0;
-  // Blocks of freed buffers, by rounded size, kept for the next buffer of
-  // that size: frames come and go at a few sizes, and fresh blocks from the
-  // system cost a page fault per page on first touch.
-  std::unordered_multimap<size_t, uint8_t*> spare;
-  size_t spareBytes = 0;
 };
-
-constexpr size_t kMaxSpareBytes = size_t(256) << 20;
 
 Registry& TheRegistry() {
   static Registry* registry = new Registry;  // outlives static destructors
@@ -34,37 +27,6 @@ Registry& TheRegistry() {
 }
 
 size_t RoundedSize(size_t bytes) { return bytes ? (bytes + 63) / 64 * 64 : 64; }
-
-uint8_t* AllocateBlock(size_t bytes) {
-  const size_t rounded = RoundedSize(bytes);
-  {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    if (auto it = registry.spare.find(rounded); it != registry.spare.end()) {
-      uint8_t* block = it->second;
-      registry.spare.erase(it);
-      registry.spareBytes -= rounded;
-      return block;
-    }
-  }
-  return static_cast<uint8_t*>(std::aligned_alloc(64, rounded));
-}
-
-void FreeBlock(uint8_t* block, size_t bytes) {
-  if (!block)
-    return;
-  const size_t rounded = RoundedSize(bytes);
-  {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    if (registry.spareBytes + rounded <= kMaxSpareBytes) {
-      registry.spare.emplace(rounded, block);
-      registry.spareBytes += rounded;
-      return;
-    }
-  }
-  std::free(block);
-}
 
 }  // namespace
 
@@ -96,10 +58,17 @@ PixelBuffer* PixelBuffer::CreateCustom(uint32_t pixelFormat, uint32_t width, uin
 PixelBuffer* PixelBuffer::Allocate(Kind kind, uint32_t pixelFormat, uint32_t width, uint32_t height, bool writable,
                                    uint32_t aspectNumerator, uint32_t aspectDenominator, uint32_t rkFormat,
                                    size_t bytes, bool clear, int32_t* outError) {
-  uint8_t* data = AllocateBlock(bytes);
+  // Planar blocks come from the pool of released ones; custom ones, sized
+  // to their contents, are fresh.
+  const PlanarLayoutKey key{rkFormat, width, height};
+  uint8_t* data = kind == Kind::Planar ? PixelBufferPool::Instance().Acquire(key, bytes)
+                                       : static_cast<uint8_t*>(std::aligned_alloc(64, RoundedSize(bytes)));
   PixelBuffer* buffer = data ? new (std::nothrow) PixelBuffer : nullptr;
   if (!buffer) {
-    FreeBlock(data, bytes);
+    if (kind == Kind::Planar)
+      PixelBufferPool::Instance().Release(key, data, bytes);
+    else
+      std::free(data);
     *outError = FpixErrorMemory;
     return nullptr;
   }
@@ -150,7 +119,12 @@ void PixelBuffer::Release() {
   delete this;
 }
 
-PixelBuffer::~PixelBuffer() { FreeBlock(mData, mDataSize); }
+PixelBuffer::~PixelBuffer() {
+  if (mKind == Kind::Planar)
+    PixelBufferPool::Instance().Release({mRKFormat, mWidth, mHeight}, mData, mDataSize);
+  else
+    std::free(mData);
+}
 
 RK_PlanarBuffers PixelBuffer::Planes() const {
   RK_PlanarBuffers planes{};

@@ -1,6 +1,8 @@
 // Decodes coded frames through StreamDecoder the way the plug-in does: each
 // frame into its own picture buffer, with the buffers of its references, a
-// missing reference decoded first. Shared by the tool, tests and benchmark.
+// missing reference decoded first. A dropped frame's buffer serves the next
+// decode, without being cleared (the decoder writes every sample of it).
+// Shared by the tool, tests and benchmark.
 #pragma once
 
 #include <cstdio>
@@ -57,8 +59,7 @@ class FrameStore {
     const PictureBuffer* past = f.past >= 0 ? Get(f.past) : nullptr;
     const PictureBuffer* future = f.future >= 0 ? Get(f.future) : nullptr;
     --mDepth;
-    auto pic = std::make_unique<PictureBuffer>();
-    pic->Allocate(mInfo.codedWidth >> mHShift, mInfo.codedHeight >> mVShift);
+    std::unique_ptr<PictureBuffer> pic = TakeBuffer(mInfo.codedWidth >> mHShift, mInfo.codedHeight >> mVShift);
     // The sequence header rides with the first frame only, as in a clip; the
     // instance keeps it, so make sure it has seen it before any other frame.
     if (!mPrimed && index != 0) PrimeSequence();
@@ -75,12 +76,32 @@ class FrameStore {
     return out;
   }
 
-  void Drop(int index) { mDecoded.erase(index); }
+  // Frees the frame (its buffer is kept for the next decode).
+  void Drop(int index) {
+    auto it = mDecoded.find(index);
+    if (it == mDecoded.end()) return;
+    mSpare.push_back(std::move(it->second));
+    mDecoded.erase(it);
+  }
   int32_t SetOption(int32_t option, int32_t value) { return StreamDecoder_SetOption(mHandle, option, value); }
   int Failures() const { return mFailures; }
   int Decodes() const { return mDecodes; }
+  // Decodes into a dropped frame's buffer.
+  int Reuses() const { return mReuses; }
 
  private:
+  std::unique_ptr<PictureBuffer> TakeBuffer(int width, int height) {
+    if (!mSpare.empty() && mSpare.back()->width == width && mSpare.back()->height == height) {
+      std::unique_ptr<PictureBuffer> reused = std::move(mSpare.back());
+      mSpare.pop_back();
+      ++mReuses;
+      return reused;
+    }
+    auto fresh = std::make_unique<PictureBuffer>();
+    fresh->Allocate(width, height);
+    return fresh;
+  }
+
   void PrimeSequence() {
     // Decode frame 0 into a scratch buffer; it starts the stream and carries the sequence header.
     PictureBuffer scratch;
@@ -98,10 +119,12 @@ class FrameStore {
   uint8_t* mBuffer = nullptr;
   StreamDecoder_SequenceInfo mInfo{};
   std::map<int, std::unique_ptr<PictureBuffer>> mDecoded;
+  std::vector<std::unique_ptr<PictureBuffer>> mSpare;
   bool mPrimed = false;
   int mDepth = 0;
   int mFailures = 0;
   int mDecodes = 0;
+  int mReuses = 0;
 };
 
 }  // namespace mpeg2dec

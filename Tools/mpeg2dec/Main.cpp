@@ -5,14 +5,16 @@
 // planar 4:2:0 frames in display order, cropped to the display size (reduced
 // by the shifts). --order random decodes the frames in a shuffled order, each
 // with its references (a missing reference decoded first); the output is the
-// same. Exit status: 0 all frames decoded, 1 usage or file error, 2 some
-// frames failed to decode (their concealed pictures are still written).
+// same. In coded order a frame is written as soon as its turn in display
+// order comes and its picture serves a later decode once nothing refers to
+// it any more. Exit status: 0 all frames decoded, 1 usage or file error, 2
+// some frames failed to decode (their concealed pictures are still written).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +35,25 @@ void WriteFrame(std::FILE* out, const mpeg2dec::PictureBuffer& p, int w, int h) 
     for (int y = 0; y < ph; ++y)
       std::fwrite(p.planes.plane[c] + size_t(y) * p.planes.stride[c], 1, size_t(pw), out);
   }
+}
+
+// The whole file: a plain file in one read, anything else (a pipe) in
+// pieces. False when it cannot be opened or read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& data) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  struct stat info {};
+  bool ok = ::fstat(fileno(in), &info) == 0;
+  if (ok && S_ISREG(info.st_mode)) {
+    data.resize(size_t(info.st_size));
+    ok = std::fread(data.data(), 1, data.size(), in) == data.size();
+  } else if (ok) {
+    uint8_t chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) data.insert(data.end(), chunk, chunk + n);
+    ok = !std::ferror(in);
+  }
+  std::fclose(in);
+  return ok;
 }
 
 }  // namespace
@@ -59,12 +80,11 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  std::ifstream in(inPath, std::ios::binary);
-  if (!in) {
+  std::vector<uint8_t> stream;
+  if (!ReadFile(inPath, stream)) {
     std::fprintf(stderr, "qelvex-mpeg2dec: cannot read %s\n", inPath.c_str());
     return 1;
   }
-  std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
   StreamDecoder_Startup();
   int status = 0;
@@ -75,21 +95,46 @@ int main(int argc, char** argv) {
       StreamDecoder_Shutdown();
       return 1;
     }
-    std::vector<int> order(frames.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    if (random) std::shuffle(order.begin(), order.end(), std::mt19937(seed));
-    for (int i : order) store.Get(i);
     std::FILE* out = std::fopen(outPath.c_str(), "wb");
     if (!out) {
       std::fprintf(stderr, "qelvex-mpeg2dec: cannot write %s\n", outPath.c_str());
       StreamDecoder_Shutdown();
       return 1;
     }
+    const int count = int(frames.size());
     std::vector<int> byDisplay(frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) byDisplay[size_t(frames[i].displayIndex)] = static_cast<int>(i);
+    for (int i = 0; i < count; ++i) byDisplay[size_t(frames[size_t(i)].displayIndex)] = i;
     const int w = (store.Info().displayWidth + (1 << hShift) - 1) >> hShift;
     const int h = (store.Info().displayHeight + (1 << vShift) - 1) >> vShift;
-    for (int i : byDisplay) WriteFrame(out, *store.Get(i), w, h);
+    if (random) {
+      std::vector<int> order(frames.size());
+      for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+      for (int i : order) store.Get(i);
+      for (int i : byDisplay) WriteFrame(out, *store.Get(i), w, h);
+    } else {
+      // The last coded frame that refers to each frame.
+      std::vector<int> lastUse(frames.size(), -1);
+      for (int i = 0; i < count; ++i)
+        for (int ref : {frames[size_t(i)].past, frames[size_t(i)].future})
+          if (ref >= 0 && ref < count) lastUse[size_t(ref)] = std::max(lastUse[size_t(ref)], i);
+      std::vector<bool> written(frames.size(), false);
+      const auto dropWhenDone = [&](int frame, int now) {
+        if (frame >= 0 && frame < count && written[size_t(frame)] && lastUse[size_t(frame)] <= now) store.Drop(frame);
+      };
+      int next = 0;  // in display order
+      for (int i = 0; i < count; ++i) {
+        store.Get(i);
+        for (; next < count && byDisplay[size_t(next)] <= i; ++next) {
+          const int frame = byDisplay[size_t(next)];
+          WriteFrame(out, *store.Get(frame), w, h);
+          written[size_t(frame)] = true;
+          dropWhenDone(frame, i);
+        }
+        dropWhenDone(frames[size_t(i)].past, i);
+        dropWhenDone(frames[size_t(i)].future, i);
+      }
+    }
     if (std::fclose(out) != 0) status = 1;
     if (store.Failures() && !status) {
       std::fprintf(stderr, "qelvex-mpeg2dec: %d of %zu frames failed to decode\n", store.Failures(), frames.size());

@@ -3,6 +3,14 @@
 // format) and raw frames keyed by text, sharing one memory budget with
 // least-recently-used eviction. The cache holds a reference to every buffer
 // in it. One cache per process; every member is thread-safe.
+//
+// The process's cache also shares its budget with the pool of released
+// pixel buffer blocks (PixelBufferPool): the pool holds only what the cached
+// entries leave of the budget. With a budget of kSpareBuffers buffers or
+// more, an added planar entry makes the cache evict until kSpareBlocks
+// buffers of its layout fit beside the entries, so that the next buffers of
+// that layout reuse evicted ones; below that, idle blocks give way to
+// entries first, and the cache holds what it held without a pool.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +23,7 @@
 #include <vector>
 
 #include "Host/PixelBuffer.h"
+#include "Host/PixelBufferPool.h"
 
 namespace Host {
 
@@ -40,6 +49,8 @@ struct CacheAddition {
 class FrameCache {
  public:
   static constexpr size_t kDefaultBudgetBytes = size_t(1) << 30;
+  static constexpr size_t kSpareBuffers = 4;
+  static constexpr size_t kSpareBlocks = 2;
 
   static FrameCache& Instance();
 
@@ -90,7 +101,11 @@ class FrameCache {
   void Insert(Entry entry);
   void Erase(Lru::iterator it);
   void Touch(Lru::iterator it);
-  void EvictOverBudget();
+  // Evicts the least recently used entries (never the newest) until the
+  // entries and `reserve` bytes fit in the budget.
+  void EvictOverBudget(size_t reserve = 0);
+  // Tells the pool the room the entries leave.
+  void UpdatePoolRoom();
 
   mutable std::mutex mMutex;
   Lru mLru;
@@ -100,6 +115,7 @@ class FrameCache {
   size_t mBytes = 0;
   size_t mEvictions = 0;
   std::vector<CacheAddition> mAdditions;
+  PixelBufferPool* mPool = nullptr;  // the process's cache only
 };
 
 }  // namespace Host

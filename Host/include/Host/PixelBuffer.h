@@ -47,6 +47,8 @@ class PixelBuffer {
   uint8_t* Data() { return mData; }
   const uint8_t* Data() const { return mData; }
   size_t DataSize() const { return mDataSize; }
+  // Planar buffers only: the Rasterkit layout (0 for a custom buffer).
+  uint32_t RKFormat() const { return mRKFormat; }
   // Planar buffers only: the planes (nulls for a custom buffer).
   RK_PlanarBuffers Planes() const;
 

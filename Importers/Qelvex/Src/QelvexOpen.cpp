@@ -16,6 +16,7 @@
 #include "Suites.h"
 #include "clip/ClipProperties.h"
 #include "clip/MediaFileList.h"
+#include "clip/RejectionTrace.h"
 #include "index/PictureIndex.h"
 #include "tessel/Trace.h"
 #include "video/StreamFrameSize.h"
@@ -116,6 +117,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
     if (file->Open(descriptor.mediaPath, Gantri::File::Access::kRead) != Gantri::kSuccess ||
         !CheckMediaFile(*file)) {
       FailOpen(*this);
+      TraceRejection(Rejection::kMediaUnreadable, descriptor.mediaPath);
       return resultFileRejected;
     }
     {
@@ -127,6 +129,10 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
       if (file->GetSize(mediaSize) == Gantri::kSuccess) BuildFrameTables(descriptor, descriptor.ppnPath, mediaSize);
       if (descriptor.indexData.empty()) {
         FailOpen(*this);
+        std::uint64_t indexSize = 0;
+        const bool missing = descriptor.ppnPath.empty() ||
+                             Gantri::File::SizeOnDisk(descriptor.ppnPath, indexSize) == Gantri::kErrFileNotFound;
+        TraceRejection(missing ? Rejection::kNoPictureIndex : Rejection::kPictureIndexUnreadable, descriptor.ppnPath);
         return resultFileRejected;
       }
     }

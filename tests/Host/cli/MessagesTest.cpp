@@ -100,6 +100,10 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
        },
        "is damaged (line "},
       {"no-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/MEDIAPRO.XML"); }, "has no card index"},
+      // The importer looks for the index by its exact name; so does the reason.
+      {"index-in-lower-case",
+       [](const fs::path& card) { fs::rename(card / "CARD/BPAV/MEDIAPRO.XML", card / "CARD/BPAV/mediapro.xml"); },
+       "has no card index"},
       {"no-picture-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/CLPR/C0001/C0001I01.PPN"); },
        "no picture index"},
       {"garbled-picture-index",

@@ -10,6 +10,7 @@
 #include "clip/CardIndex.h"
 #include "clip/CardLayout.h"
 #include "clip/MaterialLookup.h"
+#include "clip/RejectionTrace.h"
 #include "clip/TakePlaylist.h"
 #include "tessel/Trace.h"
 
@@ -23,7 +24,7 @@ using UmidList = std::vector<UTF16String>;
 
 tessel::debug::TraceGate gRejectionTrace("Qelvex", 0);
 
-void TraceRejection(const UTF16String& path) {
+void TraceNotListed(const UTF16String& path) {
   if (!gRejectionTrace.Enabled()) return;
   gRejectionTrace.Send("Qelvex missing support files for " + Gantri::PathUtils::ToDisplayString(path) +
                        " rejecting this file so another importer can try it.");
@@ -118,13 +119,18 @@ bool BuildMediaFileList(const UTF16String& path, MediaFileList& list) {
 
   const UTF16String ownIndex = CardIndexPath(CardRoot(path));
   std::uint64_t size = 0;
-  if (Gantri::File::SizeOnDisk(ownIndex, size) == Gantri::kErrFileNotFound) return false;
+  if (Gantri::File::SizeOnDisk(ownIndex, size) == Gantri::kErrFileNotFound) {
+    TraceRejection(path.find(CardFolderMarker()) == UTF16String::npos ? Rejection::kNotOnCard : Rejection::kNoCardIndex,
+                   ownIndex);
+    return false;
+  }
 
   CardMaterialList materials;
   ReadCardIndex(ownIndex, materials);
   CardMaterial clip;
   if (!FindMaterialByFileName(materials, Gantri::PathUtils::GetFullFilePart(path), clip)) {
-    TraceRejection(path);
+    TraceNotListed(path);
+    TraceRejection(Rejection::kNotListed, ownIndex);
     return false;
   }
 

@@ -1,5 +1,5 @@
-// Pixbridge: maps the host SDK's four-character pixel formats onto the
-// platform's own formats.
+// Pixbridge: maps four-character pixel format codes onto the platform's own
+// formats. The codes' names and meanings belong to whoever hands them in.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,8 @@
 
 namespace PB {
 
-// Four-character codes as the SDK writes them (first character in the low byte).
-constexpr uint32_t kSDKPixelFormatYUV420Progressive = 0x37317679;  // "yv17"
-constexpr uint32_t kSDKPixelFormatYUV420Interlaced = 0x37697679;   // "yvi7"
-constexpr uint32_t kSDKPixelFormatCompressedMPEG = 0x30344D40;     // "@M40"
-constexpr uint32_t kSDKPixelFormatMPEGDescription = 0x58494D40;    // "@MIX"
-
-// The platform format for an SDK format; tessel::PixelFormat::Invalid for
-// codes it does not know.
+// The platform format for a four-character code (first character in the low
+// byte); tessel::PixelFormat::Invalid for codes it does not know.
 __attribute__((visibility("default"))) tessel::PixelFormat SDKToBEPixelFormat(uint32_t sdkPixelFormat);
 
 }  // namespace PB

@@ -1,0 +1,125 @@
+// `qelvex frames --format y4m` of a 1080i clip into tmpfs beside ffmpeg with
+// one thread writing the same pictures as YUV4MPEG2, each run as a child
+// process of its own: wall time, kernel time and peak memory from wait4, the
+// median of the runs, and our figure over ffmpeg's for each.
+//
+//   build-bench/bench/qelvex_frames_vs_ffmpeg [--frames N] [--runs N] [--tmp DIR]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cardgen/CardGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Usage {
+  double wall = 0;    // seconds
+  double kernel = 0;  // seconds
+  double user = 0;    // seconds
+  double peakMiB = 0;
+};
+
+// Runs the program with its output thrown away; exits on failure.
+Usage Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    ::execvp(args[0], args.data());
+    std::perror(args[0]);
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "qelvex_frames_vs_ffmpeg: %s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  Usage u;
+  u.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  u.kernel = seconds(usage.ru_stime);
+  u.user = seconds(usage.ru_utime);
+  u.peakMiB = double(usage.ru_maxrss) / 1024.0;
+  return u;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+Usage Medians(const std::vector<Usage>& runs) {
+  std::vector<double> wall, kernel, user, peak;
+  for (const Usage& u : runs) {
+    wall.push_back(u.wall);
+    kernel.push_back(u.kernel);
+    user.push_back(u.user);
+    peak.push_back(u.peakMiB);
+  }
+  return {Median(wall), Median(kernel), Median(user), Median(peak)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 600, runs = 5;
+  std::string tmp = "/dev/shm";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--frames") frames = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--tmp") tmp = argv[i + 1];
+  }
+
+  // The clip is made once per length and reused.
+  const std::string cards = std::string(QELVEX_BUILD_DIR) + "/bench-cards/frames-" + std::to_string(frames);
+  const std::string clip = cards + "/CARD/BPAV/CLPR/C0001/C0001.MP4";
+  if (!fs::exists(cards + "/manifest.json")) {
+    fs::remove_all(cards);
+    cardgen::CardOptions options;
+    options.outDir = cards;
+    options.format = "1080i59.94";
+    options.frames = frames;
+    cardgen::MakeCards(options);
+  }
+
+  const fs::path out = fs::path(tmp) / ("qelvex-frames-bench-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  const std::string qelvex = std::string(QELVEX_BUILD_DIR) + "/bin/qelvex";
+  const std::vector<std::string> ours = {qelvex, "frames", clip, "--format", "y4m", "--out", (out / "qelvex").string()};
+  const std::vector<std::string> theirs = {QELVEX_FFMPEG, "-nostdin", "-v", "error", "-y", "-threads", "1", "-i", clip,
+                                           "-f", "yuv4mpegpipe", (out / "ffmpeg.y4m").string()};
+
+  // Interleaved, so that a busy spell of the machine hits both.
+  std::vector<Usage> oursRuns, theirsRuns;
+  for (int r = 0; r < runs; ++r) {
+    oursRuns.push_back(Run(ours));
+    theirsRuns.push_back(Run(theirs));
+  }
+  const auto bytes = [](const fs::path& p) { return double(fs::file_size(p)) / (1 << 20); };
+  std::printf("%d frames of 1080i59.94, %d runs each, output in %s (medians)\n", frames, runs, out.c_str());
+  std::printf("qelvex frames: %s (%.0f MiB); ffmpeg: %s (%.0f MiB)\n\n", (out / "qelvex/frames.y4m").c_str(),
+              bytes(out / "qelvex/frames.y4m"), (out / "ffmpeg.y4m").c_str(), bytes(out / "ffmpeg.y4m"));
+  const Usage a = Medians(oursRuns), b = Medians(theirsRuns);
+  std::printf("%-12s %12s %12s %8s\n", "", "qelvex", "ffmpeg -t 1", "ratio");
+  std::printf("%-12s %11.3fs %11.3fs %8.2f\n", "wall", a.wall, b.wall, a.wall / b.wall);
+  std::printf("%-12s %11.3fs %11.3fs %8.2f\n", "kernel", a.kernel, b.kernel, a.kernel / b.kernel);
+  std::printf("%-12s %11.3fs %11.3fs %8.2f\n", "user", a.user, b.user, a.user / b.user);
+  std::printf("%-12s %9.1fMiB %9.1fMiB %8.2f\n", "peak memory", a.peakMiB, b.peakMiB, a.peakMiB / b.peakMiB);
+  fs::remove_all(out);
+  return 0;
+}
