@@ -1,20 +1,17 @@
 // The library's C entry points.
-#include <atomic>
 #include <new>
 
 #include "Decoder.h"
+#include "StartCodes.h"
 #include "StreamDecoder/StreamDecoder.h"
 #include "Vlc.h"
 
 struct StreamDecoder_Instance {
   explicit StreamDecoder_Instance(uint32_t size) : decoder(size) {}
   StreamDecoder::Decoder decoder;
-  StreamDecoder_Services services{};
 };
 
 namespace {
-
-std::atomic<int> gStartups{0};
 
 void FillSequenceInfo(const StreamDecoder::Sequence& s, StreamDecoder_SequenceInfo* out) {
   *out = StreamDecoder_SequenceInfo{};
@@ -40,18 +37,14 @@ void FillSequenceInfo(const StreamDecoder::Sequence& s, StreamDecoder_SequenceIn
 extern "C" {
 
 int32_t StreamDecoder_Startup(void) {
-  gStartups.fetch_add(1);
   // Build the code tables now rather than inside the first decode.
   (void)StreamDecoder::GetVlcTables();
   return 0;
 }
 
-int32_t StreamDecoder_Shutdown(void) {
-  gStartups.fetch_sub(1);
-  return 0;
-}
+int32_t StreamDecoder_Shutdown(void) { return 0; }
 
-int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_Services* services, uint32_t bufferSize,
+int32_t StreamDecoder_OpenBufferInstance(const void* /*callerRecord*/, uint32_t bufferSize,
                                          StreamDecoder_Handle* outHandle, uint8_t** outDataBuffer) {
   if (outHandle) *outHandle = nullptr;
   if (outDataBuffer) *outDataBuffer = nullptr;
@@ -61,10 +54,6 @@ int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_Services* services,
     inst = new StreamDecoder_Instance(bufferSize);
   } catch (const std::bad_alloc&) {
     return StreamDecoder_ErrorMemory;
-  }
-  if (services) {
-    inst->services = *services;
-    inst->services.unused = nullptr;
   }
   *outHandle = inst;
   *outDataBuffer = inst->decoder.Buffer();
@@ -99,20 +88,18 @@ int32_t StreamDecoder_ParseSequence(const uint8_t* data, size_t byteCount, Strea
   if (!data || !out) return StreamDecoder_ErrorArgument;
   Sequence seq;
   bool found = false;
-  size_t pos = NextStartCode(data, byteCount, 0);
-  while (pos < byteCount) {
-    size_t next = NextStartCode(data, byteCount, pos + 1);
-    size_t end = next >= byteCount ? byteCount : next - 3;
-    BitReader br(data + pos + 1, end > pos + 1 ? end - pos - 1 : 0);
-    if (data[pos] == kSequenceHeader) {
+  StartCodeWalker units(data, byteCount);
+  StartCodeUnit unit;
+  while (units.Next(unit)) {
+    BitReader br(unit.body, unit.size);
+    if (unit.code == kSequenceHeader) {
       if (found) break;
       found = ParseSequenceHeader(br, seq);
-    } else if (found && data[pos] == kExtensionStart && br.Get(4) == 1) {
+    } else if (found && unit.code == kExtensionStart && br.Get(4) == kSequenceExtension) {
       ParseSequenceExtension(br, seq);
-    } else if (found && data[pos] != kExtensionStart && data[pos] != kUserData) {
+    } else if (found && unit.code != kExtensionStart && unit.code != kUserData) {
       break;
     }
-    pos = next;
   }
   if (!found) return StreamDecoder_ErrorNoSequence;
   FillSequenceInfo(seq, out);
@@ -125,12 +112,11 @@ int32_t StreamDecoder_ParsePicture(const uint8_t* data, size_t byteCount, Stream
   *out = StreamDecoder_PictureInfo{};
   Picture pic;
   bool found = false;
-  size_t pos = NextStartCode(data, byteCount, 0);
-  while (pos < byteCount) {
-    size_t next = NextStartCode(data, byteCount, pos + 1);
-    size_t end = next >= byteCount ? byteCount : next - 3;
-    BitReader br(data + pos + 1, end > pos + 1 ? end - pos - 1 : 0);
-    uint8_t code = data[pos];
+  StartCodeWalker units(data, byteCount);
+  StartCodeUnit unit;
+  while (units.Next(unit)) {
+    BitReader br(unit.body, unit.size);
+    const uint8_t code = unit.code;
     if (!found) {
       if (code == kSequenceHeader) out->hasSequenceHeader = 1;
       if (code == kGroupStart) {
@@ -146,11 +132,10 @@ int32_t StreamDecoder_ParsePicture(const uint8_t* data, size_t byteCount, Stream
         found = true;
       }
     } else if (code == kExtensionStart) {
-      if (br.Get(4) == 8) ParsePictureCodingExtension(br, pic);
+      if (br.Get(4) == kPictureCodingExtension) ParsePictureCodingExtension(br, pic);
     } else if (code != kUserData) {
       break;
     }
-    pos = next;
   }
   if (!found) return StreamDecoder_ErrorStream;
   out->pictureType = pic.codingType;
@@ -165,7 +150,7 @@ int32_t StreamDecoder_ParsePicture(const uint8_t* data, size_t byteCount, Stream
 int32_t StreamDecoder_SetOption(StreamDecoder_Handle handle, int32_t option, int32_t value) {
   if (!handle) return StreamDecoder_ErrorArgument;
   if (option == StreamDecoder_OptionSliceThreads) {
-    if (value < 0 || value > 64) return StreamDecoder_ErrorArgument;
+    if (value < 0 || value > StreamDecoder::kMaxSliceThreads) return StreamDecoder_ErrorArgument;
     handle->decoder.SetSliceThreads(value);
     return StreamDecoder_OK;
   }

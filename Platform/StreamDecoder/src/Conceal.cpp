@@ -1,8 +1,8 @@
 // Concealment of macroblocks that could not be decoded: the co-located
 // samples of the past reference, or mid grey without one.
-#include <cstring>
+#include "Conceal.h"
 
-#include "Decoder.h"
+#include <cstring>
 
 namespace StreamDecoder {
 

@@ -2,8 +2,9 @@
 // both field pictures), then concealment of what the slices did not cover.
 #include "Decoder.h"
 
-#include <cstring>
-
+#include "Conceal.h"
+#include "Recon.h"
+#include "Slice.h"
 #include "Vlc.h"
 
 namespace StreamDecoder {
@@ -20,8 +21,10 @@ Frame ToFrame(const StreamDecoder_Planes* p) {
   return f;
 }
 
-// Start of the 00 00 01 prefix whose end is at next (or size when none).
-size_t PayloadEnd(size_t next, size_t size) { return next >= size ? size : next - 3; }
+void ConcealPicture(const PictureContext& ctx) {
+  for (int y = 0; y < ctx.mbHeight; ++y)
+    for (int x = 0; x < ctx.mbWidth; ++x) ConcealMacroblock(ctx, x, y);
+}
 
 }  // namespace
 
@@ -36,8 +39,10 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
                         int vShift) {
   if (!targetPlanes || byteCount > mBufferSize || hShift < 0 || hShift > 2 || vShift < 0 || vShift > 1)
     return StreamDecoder_ErrorArgument;
-  if (pictureType < 0 || pictureType > 3) return StreamDecoder_ErrorArgument;
-  PictureContext ctx;
+  if (pictureType < 0 || pictureType > kCodingB) return StreamDecoder_ErrorArgument;
+  mFrame = FrameState{};
+  FrameState& f = mFrame;
+  PictureContext& ctx = f.ctx;
   ctx.target = ToFrame(targetPlanes);
   ctx.past = ToFrame(pastPlanes);
   ctx.future = ToFrame(futurePlanes);
@@ -47,223 +52,216 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
   ctx.hShift = hShift;
   ctx.vShift = vShift;
   if (!GetVlcTables().ok) return StreamDecoder_ErrorMemory;
-
+  f.pictureType = pictureType;
   // With slice threads set, a picture's slices are gathered and decoded
   // together once the picture ends.
-  SlicePool* const pool = PoolFor(mPool, mSliceThreads);
+  f.pool = PoolFor(mPool, mSliceThreads);
   mSlices.clear();
 
-  const uint8_t* data = mBuffer.data();
-  const size_t size = byteCount;
-  int32_t result = StreamDecoder_OK;
-  auto fail = [&](int32_t code) {
-    if (result == StreamDecoder_OK) result = code;
-  };
+  StartCodeWalker units(mBuffer.data(), byteCount);
+  StartCodeUnit unit;
+  while (!f.stop && units.Next(unit)) {
+    if (IsSliceStart(unit.code)) {
+      OnSlice(unit);
+      continue;
+    }
+    BitReader br(unit.body, unit.size);
+    switch (unit.code) {
+      case kSequenceHeader: OnSequenceHeader(br); break;
+      case kExtensionStart: OnExtension(br); break;
+      case kPictureStart: OnPictureHeader(br); break;
+      case kSequenceEnd: OnSequenceEnd(); break;
+      case kUserData: break;
+      default: CommitSequence(); break;  // a GOP header, or a code this decoder does not read
+    }
+  }
+  CommitSequence();
+  EndPicture();
+  return EndFrame();
+}
 
-  Picture pic;
-  bool havePicture = false;   // a picture header of this frame was read
-  bool inSlices = false;      // its slices have begun
-  bool pictureOk = false;     // the picture can be decoded (sequence, references)
-  int fieldsDone = 0;
-  int firstFieldStructure = 0;
-  bool stop = false;
-  bool badSecondField = false;
+void Decoder::OnSequenceHeader(BitReader& br) {
+  FrameState& f = mFrame;
+  if (f.inSlices) {
+    f.stop = true;
+    return;
+  }
+  CommitSequence();
+  if (ParseSequenceHeader(br, f.pending)) f.havePending = f.pendingNeedsExtension = true;
+  else f.Fail(StreamDecoder_ErrorStream);
+}
 
-  // A sequence header takes effect once its extensions are read. Its coded
-  // size must fit the caller's pictures: the size set by the caller, or else
-  // that of the first sequence this instance saw.
-  Sequence pending;
-  bool havePending = false;
-  bool pendingNeedsExtension = false;
-  auto commitSequence = [&]() {
-    if (!havePending) return;
-    havePending = pendingNeedsExtension = false;
-    const int w = pending.MbWidth() * 16, h = pending.MbHeight() * 16;
-    if (mLockedWidth && (w > mLockedWidth || h > mLockedHeight)) {
-      fail(StreamDecoder_ErrorStream);
+void Decoder::OnExtension(BitReader& br) {
+  FrameState& f = mFrame;
+  switch (br.Get(4)) {
+    case kSequenceExtension:
+      // Only straight after its sequence header.
+      if (!f.pendingNeedsExtension || !ParseSequenceExtension(br, f.pending)) f.Fail(StreamDecoder_ErrorStream);
+      f.pendingNeedsExtension = false;
+      break;
+    case kQuantMatrixExtension:
+      if (!ParseQuantMatrixExtension(br, f.havePending ? f.pending : mSequence)) f.Fail(StreamDecoder_ErrorStream);
+      break;
+    case kPictureCodingExtension:
+      if (f.havePicture && !f.inSlices && !ParsePictureCodingExtension(br, f.pic)) f.Fail(StreamDecoder_ErrorStream);
+      break;
+    default:
+      break;
+  }
+}
+
+void Decoder::OnPictureHeader(BitReader& br) {
+  FrameState& f = mFrame;
+  CommitSequence();
+  if (f.inSlices) {
+    EndPicture();
+    // Only the second field of a field-picture pair may follow.
+    if (f.fieldsDone != 1 || f.firstFieldStructure == 0) {
+      f.stop = true;
       return;
     }
-    if (!mLockedWidth && !mSizeFromCaller) {
-      mLockedWidth = w;
-      mLockedHeight = h;
-    }
-    mSequence = pending;
-    mHaveSequence = true;
-  };
+  } else if (f.havePicture) {
+    f.Fail(StreamDecoder_ErrorStream);  // a picture without slices
+  }
+  Picture p;
+  f.havePicture = ParsePictureHeader(br, p);
+  if (f.havePicture) f.pic = p;
+  else f.Fail(StreamDecoder_ErrorStream);
+}
 
-  auto beginPicture = [&]() -> bool {
-    if (!mHaveSequence) {
-      fail(StreamDecoder_ErrorNoSequence);
-      return false;
-    }
-    const Sequence& seq = mSequence;
-    if (!seq.hasExtension || !pic.hasCodingExtension) {
-      fail(StreamDecoder_ErrorUnsupported);
-      return false;
-    }
-    ctx.seq = &mSequence;
-    ctx.pic = &pic;
-    ctx.frameWidth = (seq.MbWidth() * 16) >> hShift;
-    ctx.frameHeight = (seq.MbHeight() * 16) >> vShift;
-    ctx.mbWidth = seq.MbWidth();
-    ctx.mbHeight = pic.structure == kFramePicture ? seq.MbHeight() : seq.MbHeight() / 2;
-    ctx.intraDcMult = 8 >> pic.intraDcPrecision;
-    ctx.dsp = mDsp;
-    ctx.fieldMode = vShift && !seq.progressiveSequence;
-    ctx.chroma422 = seq.chromaFormat == 2;
-    PrepareReduced(ctx);
-    ctx.secondField = fieldsDone == 1;
-    mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
-    ctx.mbDone = &mMbDone;
-    if (seq.chromaFormat > 2) {
-      fail(StreamDecoder_ErrorUnsupported);
-      return false;
-    }
-    if (fieldsDone == 1 && (pic.structure == kFramePicture || pic.structure == firstFieldStructure)) {
-      badSecondField = true;
-      fail(StreamDecoder_ErrorStream);
-      return false;
-    }
-    if (fieldsDone == 0 && pictureType && pictureType != pic.codingType) {
-      fail(StreamDecoder_ErrorStream);
-      return false;
-    }
-    // The second field of a frame may predict from the first alone.
-    const bool fieldPredictsOwnFrame = ctx.secondField && pic.codingType == kCodingP;
-    if ((pic.codingType >= kCodingP && !ctx.hasPast && !fieldPredictsOwnFrame) ||
-        (pic.codingType == kCodingB && !ctx.hasFuture)) {
-      fail(StreamDecoder_ErrorReference);
-      return false;
-    }
-    return true;
-  };
+void Decoder::OnSlice(const StartCodeUnit& unit) {
+  FrameState& f = mFrame;
+  if (!f.havePicture) return;
+  if (!f.inSlices) {
+    f.pictureOk = BeginPicture();
+    f.inSlices = true;
+  }
+  if (!f.pictureOk) return;
+  if (f.pool) mSlices.push_back(SliceRef{unit.body, unit.size, unit.code});
+  else if (!DecodeSlice(f.ctx, unit.body, unit.size, unit.code)) f.Fail(StreamDecoder_ErrorStream);
+}
 
-  // Conceals what the current picture's slices left undecoded.
-  auto endPicture = [&]() {
-    if (!inSlices || badSecondField) {
-      inSlices = false;
-      mSlices.clear();
-      return;
-    }
-    if (pool && pictureOk && !DecodeSlicesOnPool(*pool, ctx, mSlices)) fail(StreamDecoder_ErrorStream);
+void Decoder::OnSequenceEnd() {
+  CommitSequence();
+  mFrame.stop = mFrame.inSlices;
+}
+
+// The pending sequence takes effect. Its coded size must fit the caller's
+// pictures: the size set by the caller, or else that of the first sequence
+// this instance saw.
+void Decoder::CommitSequence() {
+  FrameState& f = mFrame;
+  if (!f.havePending) return;
+  f.havePending = f.pendingNeedsExtension = false;
+  const int w = f.pending.MbWidth() * 16, h = f.pending.MbHeight() * 16;
+  if (mLockedWidth && (w > mLockedWidth || h > mLockedHeight)) {
+    f.Fail(StreamDecoder_ErrorStream);
+    return;
+  }
+  if (!mLockedWidth && !mSizeFromCaller) {
+    mLockedWidth = w;
+    mLockedHeight = h;
+  }
+  mSequence = f.pending;
+  mHaveSequence = true;
+}
+
+// At a picture's first slice: its context, and whether it can be decoded.
+bool Decoder::BeginPicture() {
+  FrameState& f = mFrame;
+  PictureContext& ctx = f.ctx;
+  const Picture& pic = f.pic;
+  if (!mHaveSequence) {
+    f.Fail(StreamDecoder_ErrorNoSequence);
+    return false;
+  }
+  const Sequence& seq = mSequence;
+  if (!seq.hasExtension || !pic.hasCodingExtension) {
+    f.Fail(StreamDecoder_ErrorUnsupported);
+    return false;
+  }
+  ctx.seq = &mSequence;
+  ctx.pic = &pic;
+  ctx.frameWidth = (seq.MbWidth() * 16) >> ctx.hShift;
+  ctx.frameHeight = (seq.MbHeight() * 16) >> ctx.vShift;
+  ctx.mbWidth = seq.MbWidth();
+  ctx.mbHeight = pic.structure == kFramePicture ? seq.MbHeight() : seq.MbHeight() / 2;
+  ctx.intraDcMult = 8 >> pic.intraDcPrecision;
+  ctx.dsp = mDsp;
+  ctx.fieldMode = ctx.vShift && !seq.progressiveSequence;
+  ctx.chromaTo420 = seq.chromaFormat == kChroma422;
+  PrepareAveraging(ctx);
+  ctx.secondField = f.fieldsDone == 1;
+  mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
+  ctx.mbDone = &mMbDone;
+  if (seq.chromaFormat > kChroma422) {
+    f.Fail(StreamDecoder_ErrorUnsupported);
+    return false;
+  }
+  if (f.fieldsDone == 1 && (pic.structure == kFramePicture || pic.structure == f.firstFieldStructure)) {
+    f.badSecondField = true;
+    f.Fail(StreamDecoder_ErrorStream);
+    return false;
+  }
+  if (f.fieldsDone == 0 && f.pictureType && f.pictureType != pic.codingType) {
+    f.Fail(StreamDecoder_ErrorStream);
+    return false;
+  }
+  // The second field of a frame may predict from the first alone.
+  const bool fieldPredictsOwnFrame = ctx.secondField && pic.codingType == kCodingP;
+  if ((pic.codingType >= kCodingP && !ctx.hasPast && !fieldPredictsOwnFrame) ||
+      (pic.codingType == kCodingB && !ctx.hasFuture)) {
+    f.Fail(StreamDecoder_ErrorReference);
+    return false;
+  }
+  return true;
+}
+
+// After a picture's last slice: the pool's slices, then concealment of what
+// they left undecoded.
+void Decoder::EndPicture() {
+  FrameState& f = mFrame;
+  const PictureContext& ctx = f.ctx;
+  if (!f.inSlices || f.badSecondField) {
+    f.inSlices = false;
     mSlices.clear();
-    if (pictureOk) {
-      for (int y = 0; y < ctx.mbHeight; ++y)
-        for (int x = 0; x < ctx.mbWidth; ++x)
-          if (!mMbDone[size_t(y) * ctx.mbWidth + x]) {
-            ConcealMacroblock(ctx, x, y);
-            fail(StreamDecoder_ErrorStream);
-          }
-    } else {
-      for (int y = 0; y < ctx.mbHeight; ++y)
-        for (int x = 0; x < ctx.mbWidth; ++x) ConcealMacroblock(ctx, x, y);
-    }
-    ++fieldsDone;
-    if (pic.structure != kFramePicture && fieldsDone == 1) firstFieldStructure = pic.structure;
-    inSlices = false;
-  };
-
-  size_t pos = NextStartCode(data, size, 0);
-  while (pos < size && !stop) {
-    const uint8_t code = data[pos];
-    const size_t body = pos + 1;
-    const size_t next = NextStartCode(data, size, body);
-    const size_t end = PayloadEnd(next, size);
-    const size_t bodySize = end > body ? end - body : 0;
-    if (code >= kSliceFirst && code <= kSliceLast) {
-      if (havePicture) {
-        if (!inSlices) {
-          pictureOk = beginPicture();
-          inSlices = true;
-        }
-        if (pictureOk) {
-          if (pool) mSlices.push_back(SliceRef{data + body, bodySize, code});
-          else if (!DecodeSlice(ctx, data + body, bodySize, code)) fail(StreamDecoder_ErrorStream);
-        }
-      }
-    } else {
-      BitReader br(data + body, bodySize);
-      switch (code) {
-        case kSequenceHeader: {
-          if (inSlices) {
-            stop = true;
-            break;
-          }
-          commitSequence();
-          if (ParseSequenceHeader(br, pending)) {
-            havePending = true;
-            pendingNeedsExtension = true;
-          } else {
-            fail(StreamDecoder_ErrorStream);
-          }
-          break;
-        }
-        case kExtensionStart: {
-          int id = static_cast<int>(br.Get(4));
-          if (id == 1) {
-            // Only straight after its sequence header.
-            if (!pendingNeedsExtension || !ParseSequenceExtension(br, pending)) fail(StreamDecoder_ErrorStream);
-            pendingNeedsExtension = false;
-          } else if (id == 3) {
-            if (!ParseQuantMatrixExtension(br, havePending ? pending : mSequence)) fail(StreamDecoder_ErrorStream);
-          } else if (id == 8 && havePicture && !inSlices) {
-            if (!ParsePictureCodingExtension(br, pic)) fail(StreamDecoder_ErrorStream);
-          }
-          break;
-        }
-        case kPictureStart: {
-          commitSequence();
-          if (inSlices) {
-            endPicture();
-            // Only the second field of a field-picture pair may follow.
-            if (fieldsDone != 1 || firstFieldStructure == 0) {
-              stop = true;
-              break;
-            }
-          } else if (havePicture) {
-            fail(StreamDecoder_ErrorStream);  // a picture without slices
-          }
-          Picture p;
-          if (ParsePictureHeader(br, p)) {
-            pic = p;
-            havePicture = true;
-          } else {
-            fail(StreamDecoder_ErrorStream);
-            havePicture = false;
-          }
-          break;
-        }
-        case kSequenceEnd:
-          commitSequence();
-          stop = inSlices;
-          break;
-        case kUserData:
-          break;
-        default:
-          commitSequence();
-          break;
-      }
-    }
-    pos = next;
+    return;
   }
-  commitSequence();
-  endPicture();
-
-  if (fieldsDone == 0) {
-    // Nothing decoded: a grey picture when the size is known.
-    if (!mHaveSequence) return result ? result : StreamDecoder_ErrorNoSequence;
-    FillGrey(ctx.target, (mSequence.MbWidth() * 16) >> hShift, (mSequence.MbHeight() * 16) >> vShift);
-    fail(StreamDecoder_ErrorStream);
-  } else if (firstFieldStructure && fieldsDone == 1) {
-    // The other field never came.
-    Picture other = pic;
-    other.structure = firstFieldStructure == kTopField ? kBottomField : kTopField;
-    ctx.pic = &other;
+  if (f.pool && f.pictureOk && !DecodeSlicesOnPool(*f.pool, ctx, mSlices)) f.Fail(StreamDecoder_ErrorStream);
+  mSlices.clear();
+  if (f.pictureOk) {
     for (int y = 0; y < ctx.mbHeight; ++y)
-      for (int x = 0; x < ctx.mbWidth; ++x) ConcealMacroblock(ctx, x, y);
-    fail(StreamDecoder_ErrorStream);
+      for (int x = 0; x < ctx.mbWidth; ++x)
+        if (!mMbDone[size_t(y) * ctx.mbWidth + x]) {
+          ConcealMacroblock(ctx, x, y);
+          f.Fail(StreamDecoder_ErrorStream);
+        }
+  } else {
+    ConcealPicture(ctx);
   }
-  return result;
+  ++f.fieldsDone;
+  if (f.pic.structure != kFramePicture && f.fieldsDone == 1) f.firstFieldStructure = f.pic.structure;
+  f.inSlices = false;
+}
+
+// A frame of which nothing was decoded is grey (when its size is known); a
+// field pair whose second field never came has it concealed.
+int32_t Decoder::EndFrame() {
+  FrameState& f = mFrame;
+  PictureContext& ctx = f.ctx;
+  if (f.fieldsDone == 0) {
+    if (!mHaveSequence) return f.result ? f.result : StreamDecoder_ErrorNoSequence;
+    FillGrey(ctx.target, (mSequence.MbWidth() * 16) >> ctx.hShift, (mSequence.MbHeight() * 16) >> ctx.vShift);
+    f.Fail(StreamDecoder_ErrorStream);
+  } else if (f.firstFieldStructure && f.fieldsDone == 1) {
+    Picture other = f.pic;
+    other.structure = f.firstFieldStructure == kTopField ? kBottomField : kTopField;
+    ctx.pic = &other;
+    ConcealPicture(ctx);
+    ctx.pic = &f.pic;
+    f.Fail(StreamDecoder_ErrorStream);
+  }
+  return f.result;
 }
 
 }  // namespace StreamDecoder

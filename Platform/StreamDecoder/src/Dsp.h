@@ -1,6 +1,7 @@
 // The per-CPU kernels an instance uses, chosen once from the processor's
 // features (the one place that decides), with the portable ones as the
-// reference every variant must match bit for bit.
+// reference every variant must match bit for bit. The instruction-set forms
+// live in x86/.
 #pragma once
 
 #include <cstdint>
@@ -78,27 +79,52 @@ using ReducedFieldsDownKernel = void (*)(uint8_t* dst, int dstStride, const Redu
 using ReducedFieldsDownPairKernel = void (*)(uint8_t* dstCb, uint8_t* dstCr, int dstStride,
                                              const ReducedFieldParts& parts, int srcStride, int w, int n);
 
+// Each module's table. Its portable level (Init...Kernels, beside the
+// module's portable kernels) is the reference the others (x86/) equal bit
+// for bit.
+struct IdctKernels {
+  IdctKernel put, add;
+  // The same for a block whose only non-zero coefficient is the DC term: a
+  // flat block put, or added and clipped.
+  IdctKernel putDc, addDc;
+};
+struct McKernels {
+  const McKernel (*block)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
+  const McPairKernel (*pair)[4];  // [average][hx * 2 + hy]
+};
+struct ReducedIdctKernels {
+  ReducedIdctKernel block;
+  ReducedIdctBlocksKernel macroblock;
+};
+struct ReducedSumsKernels {
+  ReducedSumsBlocksKernel macroblock;
+  // Whether the coefficient loops sum reduced blocks as they read them; the
+  // portable level stores them for the reduced inverse DCT, the reference
+  // path.
+  bool inCoefficientLoops;
+};
+struct ReducedMcKernels {
+  ReducedPassKernel across, down;
+  ReducedAcrossPairKernel acrossPair;
+  ReducedDownPairKernel downPair;
+  ReducedFieldsDownKernel fieldsDown;
+  ReducedFieldsDownPairKernel fieldsDownPair;
+};
+
+void InitIdctKernels(IdctKernels& k);
+void InitMcKernels(McKernels& k);
+void InitReducedIdctKernels(ReducedIdctKernels& k);
+void InitReducedSumsKernels(ReducedSumsKernels& k);
+void InitReducedMcKernels(ReducedMcKernels& k);
+
+// The kernels of one level, one table per module.
 struct Dsp {
   const char* name;
-  IdctKernel idctPut;
-  IdctKernel idctAdd;
-  // The same for a block whose only non-zero coefficient is the DC term:
-  // a flat block put, or added and clipped.
-  IdctKernel idctPutDc;
-  IdctKernel idctAddDc;
-  const McKernel (*mc)[2][4];  // [average][width 16 / 8][hx * 2 + hy]
-  const McPairKernel (*mcPair)[4];  // [average][hx * 2 + hy]
-  ReducedIdctKernel reducedIdct;
-  ReducedIdctBlocksKernel reducedIdctBlocks;
-  ReducedSumsBlocksKernel reducedSumsBlocks;
-  // Whether the coefficient loops sum reduced blocks as they read them; the
-  // portable level stores them for reducedIdctBlocks, the reference path.
-  bool summedBlocks;
-  ReducedPassKernel reducedAcross, reducedDown;
-  ReducedAcrossPairKernel reducedAcrossPair;
-  ReducedDownPairKernel reducedDownPair;
-  ReducedFieldsDownKernel reducedFieldsDown;
-  ReducedFieldsDownPairKernel reducedFieldsDownPair;
+  IdctKernels idct;
+  McKernels mc;
+  ReducedIdctKernels reducedIdct;
+  ReducedSumsKernels reducedSums;
+  ReducedMcKernels reducedMc;
 };
 
 enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };

@@ -20,8 +20,28 @@ enum StartCode : uint8_t {
   kGroupStart = 0xB8,
 };
 
+inline bool IsSliceStart(uint8_t code) { return code >= kSliceFirst && code <= kSliceLast; }
+
+// extension_start_code_identifier values this decoder reads.
+enum ExtensionId {
+  kSequenceExtension = 1,
+  kQuantMatrixExtension = 3,
+  kPictureCodingExtension = 8,
+};
+
+// Pictures taller than this carry slice_vertical_position_extension: three
+// more bits of the slice's row, above the seven of its start code.
+constexpr int kSliceRowExtensionHeight = 2800;
+
+enum ChromaFormat { kChroma420 = 1, kChroma422 = 2, kChroma444 = 3 };
+
 enum PictureStructure { kTopField = 1, kBottomField = 2, kFramePicture = 3 };
 enum PictureCoding { kCodingI = 1, kCodingP = 2, kCodingB = 3 };
+
+// frame_motion_type and field_motion_type share their codes; 2 is one frame
+// vector in a frame picture and two vectors for the upper and lower 16x8
+// halves in a field picture.
+enum MotionType { kMotionField = 1, kMotionFrame = 2, kMotion16x8 = 2, kMotionDualPrime = 3 };
 
 struct Sequence {
   int horizontalSize = 0;
@@ -33,7 +53,7 @@ struct Sequence {
   bool hasExtension = false;
   int profileAndLevel = 0;
   bool progressiveSequence = true;
-  int chromaFormat = 1;
+  int chromaFormat = kChroma420;
   bool lowDelay = false;
   int frameRateExtN = 0;
   int frameRateExtD = 0;
@@ -74,10 +94,6 @@ struct Picture {
   bool repeatFirstField = false;
   bool progressiveFrame = true;
 };
-
-// Position just past the next 00 00 01 prefix at or after pos, or size when
-// there is none.
-size_t NextStartCode(const uint8_t* data, size_t size, size_t pos);
 
 // Each reads the syntax that follows the start code (or the extension's
 // start-code identifier); false when the fields are invalid or cut short.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Dsp.h"
+
 namespace StreamDecoder {
 
 namespace {
@@ -102,6 +104,10 @@ void IdctInteger(const int16_t* in, int16_t* out) {
   int16_t o[64];
   Transform(in, o);
   for (int i = 0; i < 64; ++i) out[i] = static_cast<int16_t>(o[i] < -256 ? -256 : (o[i] > 255 ? 255 : o[i]));
+}
+
+void InitIdctKernels(IdctKernels& k) {
+  k = IdctKernels{.put = IdctPut, .add = IdctAdd, .putDc = IdctPutDc, .addDc = IdctAddDc};
 }
 
 }  // namespace StreamDecoder

@@ -1,8 +1,8 @@
 #include "MotionComp.h"
 
-#include "Dsp.h"
-
 #include <cstddef>
+
+#include "Dsp.h"
 
 namespace StreamDecoder {
 
@@ -35,24 +35,26 @@ void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const ui
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-}  // namespace
-
-extern const McKernel kMcPortable[2][2][4] = {
+const McKernel kMcPortable[2][2][4] = {
     {{Kernel<16, 0, 0, false>, Kernel<16, 0, 1, false>, Kernel<16, 1, 0, false>, Kernel<16, 1, 1, false>},
      {Kernel<8, 0, 0, false>, Kernel<8, 0, 1, false>, Kernel<8, 1, 0, false>, Kernel<8, 1, 1, false>}},
     {{Kernel<16, 0, 0, true>, Kernel<16, 0, 1, true>, Kernel<16, 1, 0, true>, Kernel<16, 1, 1, true>},
      {Kernel<8, 0, 0, true>, Kernel<8, 0, 1, true>, Kernel<8, 1, 0, true>, Kernel<8, 1, 1, true>}},
 };
 
-extern const McPairKernel kMcPairPortable[2][4] = {
+const McPairKernel kMcPairPortable[2][4] = {
     {PairKernel<0, 0, false>, PairKernel<0, 1, false>, PairKernel<1, 0, false>, PairKernel<1, 1, false>},
     {PairKernel<0, 0, true>, PairKernel<0, 1, true>, PairKernel<1, 0, true>, PairKernel<1, 1, true>},
 };
 
+}  // namespace
+
+void InitMcKernels(McKernels& k) { k = McKernels{.block = kMcPortable, .pair = kMcPairPortable}; }
+
 void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int hx, int hy, int w, int h,
                         bool average, const Dsp* dsp) {
   if (!dsp) dsp = DspVariant(kDspPortable);
-  dsp->mc[average][w == 16 ? 0 : 1][hx * 2 + hy](dst, dstStride, src, srcStride, h);
+  dsp->mc.block[average][w == 16 ? 0 : 1][hx * 2 + hy](dst, dstStride, src, srcStride, h);
 }
 
 void PredictBlockSlow(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
@@ -77,7 +79,7 @@ void PredictChromaSlow(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstS
   if (dstStrideCb == dstStrideCr && cb.stride == cr.stride && cb.width == cr.width && cb.height == cr.height &&
       x >= 0 && y >= 0 && x + 8 + hx <= cb.width && y + h + hy <= cb.height) {
     const std::ptrdiff_t offset = std::ptrdiff_t(y) * cb.stride + x;
-    dsp->mcPair[average][hx * 2 + hy](dstCb, dstCr, dstStrideCb, cb.base + offset, cr.base + offset, cb.stride, h);
+    dsp->mc.pair[average][hx * 2 + hy](dstCb, dstCr, dstStrideCb, cb.base + offset, cr.base + offset, cb.stride, h);
     return;
   }
   PredictBlock(dstCb, dstStrideCb, cb, x, y, hx, hy, 8, h, average, dsp);

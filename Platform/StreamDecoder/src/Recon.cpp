@@ -1,9 +1,10 @@
-// Reconstruction of a macroblock from its Macroblock record: prediction from
-// the reference planes, then the inverse DCT of each coded block. Reads no
-// bits.
+// Reconstruction of a macroblock from its Macroblock record at full size:
+// prediction from the reference planes, then the inverse DCT of each coded
+// block. Reads no bits.
+#include "Recon.h"
+
 #include <cstring>
 
-#include "Decoder.h"
 #include "Idct.h"
 #include "MotionComp.h"
 #include "VlcCodes.h"
@@ -55,12 +56,12 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
   for (int s = 0; s < 2; ++s) {
     if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
     const Frame& ref = s ? ctx.future : ctx.past;
-    if (mb.motionType == 2) {
+    if (mb.motionType == kMotionFrame) {
       RefPlane planes[3];
       RefPlanes(ctx, ref, -1, planes);
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
       PredictArea(ctx, a, planes, mb.mv[0][s], average);
-    } else if (mb.motionType == 1) {
+    } else if (mb.motionType == kMotionField) {
       for (int p = 0; p < 2; ++p) {
         RefPlane planes[3];
         RefPlanes(ctx, ref, mb.fieldSelect[p][s], planes);
@@ -114,8 +115,8 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
   bool average = false;
   for (int s = 0; s < 2; ++s) {
     if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
-    if (mb.motionType == 1 || mb.motionType == 2) {
-      const int parts = mb.motionType == 2 ? 2 : 1;
+    if (mb.motionType == kMotionField || mb.motionType == kMotion16x8) {
+      const int parts = mb.motionType == kMotion16x8 ? 2 : 1;
       for (int p = 0; p < parts; ++p) {
         RefPlane planes[3];
         int fs = mb.fieldSelect[p][s];
@@ -149,8 +150,8 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
 }  // namespace
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
-  if (ctx.hShift || ctx.vShift) {
-    ReconstructReduced(ctx, mb);
+  if (ctx.ReducedSize()) {
+    ReconstructReducedSize(ctx, mb);
     return;
   }
   const bool framePic = ctx.pic->structure == kFramePicture;
@@ -175,23 +176,23 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
       uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
                                : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
       int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-      if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], d, ds);
-      else ctx.dsp->idctPut(mb.block[b], d, ds);
+      if (mb.dcOnly[b]) ctx.dsp->idct.putDc(mb.block[b], d, ds);
+      else ctx.dsp->idct.put(mb.block[b], d, ds);
     }
-    for (int c = 1; c < 3 && !ctx.chroma422; ++c) {
+    for (int c = 1; c < 3 && !ctx.chromaTo420; ++c) {
       int b = 3 + c;
-      if (mb.dcOnly[b]) ctx.dsp->idctPutDc(mb.block[b], dst[c], stride[c]);
-      else ctx.dsp->idctPut(mb.block[b], dst[c], stride[c]);
+      if (mb.dcOnly[b]) ctx.dsp->idct.putDc(mb.block[b], dst[c], stride[c]);
+      else ctx.dsp->idct.put(mb.block[b], dst[c], stride[c]);
     }
-    if (ctx.chroma422) ReconstructReducedChroma(ctx, mb);
+    if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);
     return;
   }
 
   if (framePic) PredictFramePicture(ctx, mb, dst, stride);
   else PredictFieldPicture(ctx, mb, dst, stride);
-  // 4:2:2: the chroma is predicted as 4:2:0 chroma (the vector halved down
-  // too) and its residual taken down to 4:2:0 lines.
-  if (ctx.chroma422) ReconstructReducedChroma(ctx, mb);
+  // 4:2:2 chroma taken to 4:2:0: predicted as 4:2:0 chroma (the vector
+  // halved down too), its residual taken to 4:2:0 lines.
+  if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);
 
   if (!mb.cbp) return;
   for (int b = 0; b < 4; ++b) {
@@ -199,14 +200,14 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
                              : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
     int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-    if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], d, ds);
-    else ctx.dsp->idctAdd(mb.block[b], d, ds);
+    if (mb.dcOnly[b]) ctx.dsp->idct.addDc(mb.block[b], d, ds);
+    else ctx.dsp->idct.add(mb.block[b], d, ds);
   }
-  for (int c = 1; c < 3 && !ctx.chroma422; ++c) {
+  for (int c = 1; c < 3 && !ctx.chromaTo420; ++c) {
     int b = 3 + c;
     if (!(mb.cbp & (0x20 >> b))) continue;
-    if (mb.dcOnly[b]) ctx.dsp->idctAddDc(mb.block[b], dst[c], stride[c]);
-    else ctx.dsp->idctAdd(mb.block[b], dst[c], stride[c]);
+    if (mb.dcOnly[b]) ctx.dsp->idct.addDc(mb.block[b], dst[c], stride[c]);
+    else ctx.dsp->idct.add(mb.block[b], dst[c], stride[c]);
   }
 }
 

@@ -158,4 +158,8 @@ void ReducedIdct(int16_t* block, ReducedBasis horizontal, ReducedBasis vertical,
   std::memset(block, 0, 64 * sizeof(int16_t));
 }
 
+void InitReducedIdctKernels(ReducedIdctKernels& k) {
+  k = ReducedIdctKernels{.block = ReducedIdctC, .macroblock = ReducedIdctBlocksC};
+}
+
 }  // namespace StreamDecoder

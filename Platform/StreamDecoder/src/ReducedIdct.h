@@ -92,11 +92,7 @@ inline void ReducedRowsStore(uint8_t* dst, int stride, uint64_t lo, uint64_t hi)
 // outputs' area of dst with clipping; the block is cleared. The portable
 // form is the reference the others equal bit for bit.
 void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
-void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
-void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add);
 void ReducedIdctBlocksC(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
-void ReducedIdctBlocksSse2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
-void ReducedIdctBlocksAvx2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add);
 
 // A flat W x h block of value dc, put or added with clipping.
 template <int W>

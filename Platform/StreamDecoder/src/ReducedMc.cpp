@@ -116,13 +116,13 @@ void ReducedFieldsDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const
 void ReducedMc(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& fx,
                const ReducedFilter& fy, int w, int h, bool average, const Dsp& dsp) {
   if (fx.identity) {
-    dsp.reducedDown(dst, dstStride, src + 1, srcStride, fy, w, h, average);
+    dsp.reducedMc.down(dst, dstStride, src + 1, srcStride, fy, w, h, average);
   } else if (fy.identity) {
-    dsp.reducedAcross(dst, dstStride, src + srcStride, srcStride, fx, w, h, average);
+    dsp.reducedMc.across(dst, dstStride, src + srcStride, srcStride, fx, w, h, average);
   } else {
     alignas(16) uint8_t rows[(16 + kReducedTaps - 1) * 16];
-    dsp.reducedAcross(rows, 16, src, srcStride, fx, w, h + kReducedTaps - 1, false);
-    dsp.reducedDown(dst, dstStride, rows, 16, fy, w, h, average);
+    dsp.reducedMc.across(rows, 16, src, srcStride, fx, w, h + kReducedTaps - 1, false);
+    dsp.reducedMc.down(dst, dstStride, rows, 16, fy, w, h, average);
   }
 }
 
@@ -153,11 +153,11 @@ void PredictReducedPair(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dst
     // Down to the planes from rows of both; the identity down reads just
     // the block's own rows, from the second on.
     if (fy.identity)
-      dsp.reducedAcrossPair(rows + 16, 16, cb.base + offset + cb.stride, cr.base + offset + cb.stride, cb.stride, fx,
+      dsp.reducedMc.acrossPair(rows + 16, 16, cb.base + offset + cb.stride, cr.base + offset + cb.stride, cb.stride, fx,
                             w, h);
     else
-      dsp.reducedAcrossPair(rows, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, h + kReducedTaps - 1);
-    dsp.reducedDownPair(dstCb, dstCr, dstStrideCb, rows, 16, fy, w, h, average);
+      dsp.reducedMc.acrossPair(rows, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, h + kReducedTaps - 1);
+    dsp.reducedMc.downPair(dstCb, dstCr, dstStrideCb, rows, 16, fy, w, h, average);
     return;
   }
   PredictReducedAtEdge(dstCb, dstStrideCb, cb, x0, y0, fx, fy, w, h, average, dsp);
@@ -247,16 +247,16 @@ void PredictReducedByFields(uint8_t* dst, int dstStride, const ReducedPlane& fra
   if (fp.inside && x0 >= 0 && x0 + w + kReducedTaps - 1 <= frame.width) {
     const uint8_t* src = frame.base + std::ptrdiff_t(fp.first) * frame.stride + x0;
     if (fx.identity) {
-      dsp.reducedFieldsDown(dst, dstStride, PartsAt(fp, src + 1, frame.stride, fp.first), 2 * frame.stride, w, fp.n);
+      dsp.reducedMc.fieldsDown(dst, dstStride, PartsAt(fp, src + 1, frame.stride, fp.first), 2 * frame.stride, w, fp.n);
       return;
     }
-    dsp.reducedAcross(across, 16, src, frame.stride, fx, w, rows, false);
+    dsp.reducedMc.across(across, 16, src, frame.stride, fx, w, rows, false);
   } else {
     alignas(16) uint8_t win[kWinRows * kWin];
     GatherFieldRows(win, frame, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
-    dsp.reducedAcross(across, 16, win, kWin, fx, w, rows, false);
+    dsp.reducedMc.across(across, 16, win, kWin, fx, w, rows, false);
   }
-  dsp.reducedFieldsDown(dst, dstStride, PartsAt(fp, across, 16, fp.first), 32, w, fp.n);
+  dsp.reducedMc.fieldsDown(dst, dstStride, PartsAt(fp, across, 16, fp.first), 32, w, fp.n);
 }
 
 void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr,
@@ -275,14 +275,23 @@ void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb,
   }
   if (fp.inside && x0 >= 0 && x0 + w + kReducedTaps - 1 <= cb.width) {
     const std::ptrdiff_t offset = std::ptrdiff_t(fp.first) * cb.stride + x0;
-    dsp.reducedAcrossPair(across, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, rows);
+    dsp.reducedMc.acrossPair(across, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, rows);
   } else {
     alignas(16) uint8_t win[2][kWinRows * kWin];
     GatherFieldRows(win[0], cb, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
     GatherFieldRows(win[1], cr, fieldHeight, x0, w + kReducedTaps - 1, fp.first, fp.last);
-    dsp.reducedAcrossPair(across, 16, win[0], win[1], kWin, fx, w, rows);
+    dsp.reducedMc.acrossPair(across, 16, win[0], win[1], kWin, fx, w, rows);
   }
-  dsp.reducedFieldsDownPair(dstCb, dstCr, dstStrideCb, PartsAt(fp, across, 16, fp.first), 32, w, fp.n);
+  dsp.reducedMc.fieldsDownPair(dstCb, dstCr, dstStrideCb, PartsAt(fp, across, 16, fp.first), 32, w, fp.n);
+}
+
+void InitReducedMcKernels(ReducedMcKernels& k) {
+  k = ReducedMcKernels{.across = ReducedAcrossC,
+                       .down = ReducedDownC,
+                       .acrossPair = ReducedAcrossPairC,
+                       .downPair = ReducedDownPairC,
+                       .fieldsDown = ReducedFieldsDownC,
+                       .fieldsDownPair = ReducedFieldsDownPairC};
 }
 
 }  // namespace StreamDecoder

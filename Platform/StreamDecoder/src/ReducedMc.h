@@ -91,8 +91,8 @@ void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb,
                                 const ReducedPlane& cb, const ReducedPlane& cr, McAxis x, int vShift, int line,
                                 int vy, int w, int h, const Dsp& dsp);
 
-// The kernels (see the pass kernels in Dsp.h): portable references, which
-// the others equal bit for bit, SSE2, and byte multiply-adds (SSSE3, AVX2).
+// The portable kernels (see the pass kernels in Dsp.h), the references the
+// others (x86/) equal bit for bit.
 void ReducedAcrossC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
                     int h, bool average);
 void ReducedDownC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w, int h,
@@ -104,27 +104,5 @@ void ReducedDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8
 void ReducedFieldsDownC(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n);
 void ReducedFieldsDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
                             int srcStride, int w, int n);
-void ReducedAcrossSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
-                       int h, bool average);
-void ReducedDownSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
-                     int h, bool average);
-void ReducedAcrossPairSse2(uint8_t* dst, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr, int srcStride,
-                           const ReducedFilter& f, int w, int h);
-void ReducedDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,
-                         const ReducedFilter& f, int w, int h, bool average);
-void ReducedFieldsDownSse2(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n);
-void ReducedFieldsDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
-                               int srcStride, int w, int n);
-void ReducedAcrossSsse3(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
-                        int h, bool average);
-void ReducedDownSsse3(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
-                      int h, bool average);
-void ReducedAcrossPairSsse3(uint8_t* dst, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr, int srcStride,
-                            const ReducedFilter& f, int w, int h);
-void ReducedDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,
-                          const ReducedFilter& f, int w, int h, bool average);
-void ReducedFieldsDownSsse3(uint8_t* dst, int dstStride, const ReducedFieldParts& parts, int srcStride, int w, int n);
-void ReducedFieldsDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const ReducedFieldParts& parts,
-                                int srcStride, int w, int n);
 
 }  // namespace StreamDecoder

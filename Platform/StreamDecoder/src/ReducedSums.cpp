@@ -29,4 +29,8 @@ void ReducedSumsBlocksC(const ReducedSumsBlock* blocks, int count, int horizonta
   }
 }
 
+void InitReducedSumsKernels(ReducedSumsKernels& k) {
+  k = ReducedSumsKernels{.macroblock = ReducedSumsBlocksC, .inCoefficientLoops = false};
+}
+
 }  // namespace StreamDecoder

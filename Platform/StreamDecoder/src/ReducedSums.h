@@ -91,6 +91,5 @@ using ReducedSums = ReducedSumsPortable<N>;
 // Y[o] = sat16((sum[o] + 2^(kProductShift-1)) >> kProductShift) put or
 // added with clipping at row o / outW, column o % outW of dst.
 void ReducedSumsBlocksC(const ReducedSumsBlock* blocks, int count, int horizontal, bool add);
-void ReducedSumsBlocksSse2(const ReducedSumsBlock* blocks, int count, int horizontal, bool add);
 
 }  // namespace StreamDecoder

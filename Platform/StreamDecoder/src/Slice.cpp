@@ -1,18 +1,18 @@
 // Slice and macroblock syntax: turns the bits of one slice into Macroblock
 // records (modes, vectors, dequantised coefficients) and hands each to the
 // reconstruction.
+#include "Slice.h"
+
 #include <cstring>
 
-#include "Decoder.h"
-#include "ReducedSums.h"
+#include "CoefficientStores.h"
+#include "Recon.h"
 #include "Tables.h"
 #include "Vlc.h"
 
 namespace StreamDecoder {
 
 namespace {
-
-static_assert(sizeof(Macroblock::sums[0]) == kProductOutputs * sizeof(int32_t), "a block's sums");
 
 struct SliceState {
   const PictureContext* ctx;
@@ -48,38 +48,17 @@ __attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& l
   return level != 0 && level != -2048;
 }
 
-// Where a block's dequantised coefficients go: into the block in natural
-// order, for the inverse DCT...
-struct BlockStore {
-  int16_t* blk;
-  const uint8_t* scan;
-  __attribute__((always_inline)) void Put(int i, int v) { blk[scan[i]] = static_cast<int16_t>(v); }
-};
-
-// ... or straight into the reduced outputs' first N sums (ReducedSums.h),
-// keeping the last value for the mismatch control and flat blocks.
-template <int N>
-struct SumStore {
-  ReducedSums<N> acc;
-  const int32_t* rows;  // kProductOutputs per scan position
-  int last;
-  __attribute__((always_inline)) void Put(int i, int v) {
-    acc.Add(v, rows + kProductOutputs * i);
-    last = v;
-  }
-};
-
 // The coefficients of one block after its first (intra: after the DC
-// term), dequantised into out by scan position: each entry's factor times
-// the weight, over 32. i is the scan position of the last coefficient so
-// far, parity the low bit of their sum. Returns false on an invalid code,
+// term), dequantised into out (a coefficient store's block) by scan
+// position: each entry's factor times the weight, over 32. i is the scan
+// position of the last coefficient so far, parity the low bit of their sum. Returns false on an invalid code,
 // an escape with a forbidden level, or a position past 63.
 //
 // Each code, its sign and an escape fit in 24 bits; a sub-table adds at
 // most six to the root's eleven.
-template <bool kIntra, class Store>
+template <bool kIntra, class Block>
 __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctEntry* root, const DctEntry* table,
-                                                        DctEntry e, const int32_t* wq, Store& out, int& i,
+                                                        DctEntry e, const int32_t* wq, Block& out, int& i,
                                                         int& parity) {
   for (;;) {
     w.Skip(e.length);
@@ -188,12 +167,12 @@ __attribute__((always_inline)) inline bool MotionVector(BitReader& br, SliceStat
 bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
   const bool framePic = st.ctx->pic->structure == kFramePicture;
   int count;
-  bool fieldFormat, dualPrime = mb.motionType == 3;
+  bool fieldFormat, dualPrime = mb.motionType == kMotionDualPrime;
   if (framePic) {
-    count = mb.motionType == 1 ? 2 : 1;
-    fieldFormat = mb.motionType != 2;
+    count = mb.motionType == kMotionField ? 2 : 1;
+    fieldFormat = mb.motionType != kMotionFrame;
   } else {
-    count = mb.motionType == 2 ? 2 : 1;
+    count = mb.motionType == kMotion16x8 ? 2 : 1;
     fieldFormat = true;
   }
   if (count == 1) {
@@ -208,45 +187,11 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
   return true;
 }
 
-// Mismatch control (the sum's parity), and whether the DC term is the only
-// non-zero coefficient.
-__attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, BlockStore&, int last, int parity) {
-  int16_t* blk = mb.block[b];
-  if (!(parity & 1)) blk[63] ^= 1;
-  mb.dcOnly[b] = last == 0 && blk[63] == 0;
-}
-
-// The same for summed blocks: the toggle of coefficient 63 (position 63 of
-// either scan) adds its change times that position's row.
-template <int N>
-__attribute__((always_inline)) inline void FinishBlock(Macroblock& mb, int b, SumStore<N>& s, int last, int parity) {
-  int x63 = last == 63 ? s.last : 0;
-  if (!(parity & 1)) {
-    s.acc.Add((x63 ^ 1) - x63, s.rows + kProductOutputs * 63);
-    x63 ^= 1;
-  }
-  mb.dcOnly[b] = last == 0 && x63 == 0;
-  mb.dc[b] = s.last;
-  if (!mb.dcOnly[b]) s.acc.Store(mb.sums[b]);
-}
-
-// A block's store, set up before its coefficients.
-__attribute__((always_inline)) inline BlockStore StoreFor(SliceState& st, Macroblock& mb, int b, BlockStore*) {
-  return BlockStore{mb.block[b], st.scan};
-}
-template <int N>
-__attribute__((always_inline)) inline SumStore<N> StoreFor(SliceState& st, Macroblock& mb, int b, SumStore<N>*) {
-  SumStore<N> s;
-  s.acc.Clear();
-  s.rows = st.ctx->reduced.sumRows[mb.fieldDct][b];
-  s.last = 0;
-  return s;
-}
-
 // All blocks of an intra macroblock, through one window on the bits; the
 // caller tests for an overrun once the macroblock is read.
 template <class Store>
-__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
+__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Store& store,
+                                                       Macroblock& mb, int blocks) {
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
   const DctTable& table = ctx.pic->intraVlcFormat ? vlc.intraOne : vlc.intraZero;
@@ -273,13 +218,13 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
     }
     st.dcPred[cc] += diff;
     const int dcValue = Saturate(st.dcPred[cc] * ctx.intraDcMult);
-    Store out = StoreFor(st, mb, b, static_cast<Store*>(nullptr));
+    typename Store::Block out = store.Begin(mb, b);
     out.Put(0, dcValue);
     w.Ensure(24);
     int i = 0, parity = dcValue;
     if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], out, i, parity))
       return false;
-    FinishBlock(mb, b, out, i, parity);
+    out.Finish(mb, b, i, parity);
   }
   w.Commit();
   return true;
@@ -288,8 +233,8 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
 // The coded blocks of a non-intra macroblock (bit blocks - 1 - b of
 // pattern for block b), through one window on the bits.
 template <class Store>
-__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks,
-                                                          unsigned pattern) {
+__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, const Store& store,
+                                                          Macroblock& mb, int blocks, unsigned pattern) {
   const DctTable& table = st.vlc->nonIntra;
   const DctEntry* root = table.Root();
   const DctEntry* first = table.FirstRoot();
@@ -304,41 +249,13 @@ __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceSt
     // The first coefficient through a root of its own ("1 s" is run 0,
     // level 1, and no end of block comes).
     int i = -1, parity = 0;
-    Store out = StoreFor(st, mb, b, static_cast<Store*>(nullptr));
+    typename Store::Block out = store.Begin(mb, b);
     if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], out, i, parity))
       return false;
-    FinishBlock(mb, b, out, i, parity);
+    out.Finish(mb, b, i, parity);
   }
   w.Commit();
   return true;
-}
-
-// The loops for this picture: stored blocks inline in the slice loop (the
-// full-size path), summed ones out of line with as many sums as the
-// picture's luma blocks have outputs.
-template <int N>
-__attribute__((noinline)) bool SummedIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
-  return IntraBlocks<SumStore<N>>(br, st, mb, blocks);
-}
-
-template <int N>
-__attribute__((noinline)) bool SummedNonIntraBlocks(BitReader& br, SliceState& st, Macroblock& mb, int blocks,
-                                                    unsigned pattern) {
-  return NonIntraBlocks<SumStore<N>>(br, st, mb, blocks, pattern);
-}
-
-__attribute__((always_inline)) inline bool IntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks) {
-  const int sums = st.ctx->reduced.sums;
-  if (__builtin_expect(sums == 0, 1)) return IntraBlocks<BlockStore>(br, st, mb, blocks);
-  return sums == 16 ? SummedIntraBlocks<16>(br, st, mb, blocks) : SummedIntraBlocks<8>(br, st, mb, blocks);
-}
-
-__attribute__((always_inline)) inline bool NonIntraBlocksOf(BitReader& br, SliceState& st, Macroblock& mb, int blocks,
-                                                            unsigned pattern) {
-  const int sums = st.ctx->reduced.sums;
-  if (__builtin_expect(sums == 0, 1)) return NonIntraBlocks<BlockStore>(br, st, mb, blocks, pattern);
-  return sums == 16 ? SummedNonIntraBlocks<16>(br, st, mb, blocks, pattern)
-                    : SummedNonIntraBlocks<8>(br, st, mb, blocks, pattern);
 }
 
 void ResetDc(SliceState& st) {
@@ -354,9 +271,11 @@ void PredictOnly(const PictureContext& ctx, Macroblock& mb) {
   ReconstructMacroblock(ctx, mb);
 }
 
-}  // namespace
-
-bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode) {
+// One slice, its blocks taken in the form store keeps them; a loop of its
+// own for each form.
+template <class Store>
+__attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode,
+                                         const Store store) {
   const Picture& pic = *ctx.pic;
   const Sequence& seq = *ctx.seq;
   BitReader br(data, size);
@@ -369,7 +288,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
   ResetDc(st);
 
   int row = sliceCode - 1;
-  if (seq.verticalSize > 2800) row += static_cast<int>(br.Get(3)) << 7;
+  if (seq.verticalSize > kSliceRowExtensionHeight) row += static_cast<int>(br.Get(3)) << 7;
   if (row >= ctx.mbHeight) return false;
   if (!QuantScale(pic, static_cast<int>(br.Get(5)), st.quantScale)) return false;
   if (br.Peek(1)) {
@@ -384,7 +303,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
 
   const bool framePic = pic.structure == kFramePicture;
   const int parity = CurrentParity(pic);
-  const int blocks = seq.chromaFormat == 2 ? 8 : 6;
+  const int blocks = seq.chromaFormat == kChroma422 ? 8 : 6;
   uint8_t* done = ctx.mbDone->data() + size_t(row) * ctx.mbWidth;
   Macroblock mb;
   Macroblock prev;  // last decoded macroblock, for skipped ones in B pictures
@@ -416,7 +335,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
         Macroblock skip;
         if (pic.codingType == kCodingP) {
           skip.type = kMbForward;
-          skip.motionType = framePic ? 2 : 1;
+          skip.motionType = framePic ? kMotionFrame : kMotionField;
           skip.fieldSelect[0][0] = parity;
           std::memset(st.pmv, 0, sizeof(st.pmv));
         } else {
@@ -424,7 +343,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
           // Same directions as the previous macroblock, predicted whole with
           // the current vector predictors (which hold frame units).
           skip.type = prev.type & (kMbForward | kMbBackward);
-          skip.motionType = framePic ? 2 : 1;
+          skip.motionType = framePic ? kMotionFrame : kMotionField;
           for (int s = 0; s < 2; ++s) {
             skip.mv[0][s][0] = st.pmv[0][s][0];
             skip.mv[0][s][1] = st.pmv[0][s][1];
@@ -461,14 +380,14 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
     const bool intra = type & kMbIntra;
     if (type & (kMbForward | kMbBackward)) {
       if (framePic && pic.framePredFrameDct) {
-        mb.motionType = 2;
+        mb.motionType = kMotionFrame;
       } else {
         mb.motionType = static_cast<int>(br.Get(2));
         if (mb.motionType == 0) return false;
-        if (mb.motionType == 3 && (pic.codingType != kCodingP || (type & kMbBackward))) return false;
+        if (mb.motionType == kMotionDualPrime && (pic.codingType != kCodingP || (type & kMbBackward))) return false;
       }
     } else {
-      mb.motionType = framePic ? 2 : 1;
+      mb.motionType = framePic ? kMotionFrame : kMotionField;
       mb.fieldSelect[0][0] = parity;
     }
     if (framePic && !pic.framePredFrameDct && (intra || (type & kMbPattern))) mb.fieldDct = br.Get1();
@@ -478,7 +397,7 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
 
     if (intra) {
       if (pic.concealmentMotionVectors) {
-        mb.motionType = framePic ? 2 : 1;
+        mb.motionType = framePic ? kMotionFrame : kMotionField;
         if (!MotionVectors(br, st, mb, 0)) return false;
         if (!br.Get1()) return false;  // marker
       } else {
@@ -486,8 +405,8 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
       }
       mb.cbp = 0x3F;
       mb.cbp2 = blocks > 6 ? 3 : 0;
-      if (!IntraBlocksOf(br, st, mb, blocks)) {
-        std::memset(mb.block, 0, sizeof(mb.block));
+      if (!IntraBlocks(br, st, store, mb, blocks)) {
+        Store::Abandon(mb);
         return false;
       }
     } else {
@@ -506,13 +425,13 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
         if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
       const unsigned pattern = blocks > 6 ? unsigned(mb.cbp) << 2 | unsigned(mb.cbp2) : unsigned(mb.cbp);
-      if (pattern && !NonIntraBlocksOf(br, st, mb, blocks, pattern)) {
-        std::memset(mb.block, 0, sizeof(mb.block));
+      if (pattern && !NonIntraBlocks(br, st, store, mb, blocks, pattern)) {
+        Store::Abandon(mb);
         return false;
       }
     }
     if (br.Overrun()) {
-      std::memset(mb.block, 0, sizeof(mb.block));
+      Store::Abandon(mb);
       return false;
     }
     ReconstructMacroblock(ctx, mb);
@@ -526,6 +445,12 @@ bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, in
     // The slice ends where 23 zero bits (the next start code or the end) follow.
     if (br.Peek(23) == 0) return true;
   }
+}
+
+}  // namespace
+
+bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode) {
+  return WithCoefficientStore(ctx, [&](const auto& store) { return ReadSlice(ctx, data, size, sliceCode, store); });
 }
 
 }  // namespace StreamDecoder

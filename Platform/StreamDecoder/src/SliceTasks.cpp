@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-#include "Decoder.h"
+#include "PictureContext.h"
+#include "Slice.h"
 
 namespace StreamDecoder {
 

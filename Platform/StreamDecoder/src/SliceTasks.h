@@ -22,6 +22,9 @@ struct SliceRef {
 
 struct PictureContext;
 
+// The most threads a caller may ask for.
+constexpr int kMaxSliceThreads = 64;
+
 // The instance's pool for threads > 1 (made or remade at that size), or null
 // when slices are to be decoded one after another (threads 0 or 1, or no
 // thread could be started).

@@ -41,7 +41,7 @@ void BM_Idct(benchmark::State& state) {
   const Dsp* d = DspVariant(int(state.range(0)));
   SkipIfMissing(state, d);
   if (!d) return;
-  const IdctKernel k = state.range(1) ? d->idctAdd : d->idctPut;
+  const IdctKernel k = state.range(1) ? d->idct.add : d->idct.put;
   const std::vector<int16_t>& blocks = Blocks();
   alignas(32) int16_t work[64];
   std::vector<uint8_t> picture(64 * 64, 128);
@@ -65,7 +65,7 @@ void BM_IdctAddDc(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     work[0] = int16_t(int(i & 63) - 32);
-    d->idctAddDc(work, picture.data() + (i & 7) * 8 + ((i >> 3) & 7) * 8 * 64, 64);
+    d->idct.addDc(work, picture.data() + (i & 7) * 8 + ((i >> 3) & 7) * 8 * 64, 64);
     ++i;
   }
   benchmark::DoNotOptimize(picture.data());
@@ -87,8 +87,8 @@ void BM_Predict(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const size_t off = (i & 31) * 3 + ((i >> 5) & 15) * 256 * 2;
-    if (luma) d->mc[avg][0][k](dst.data(), 64, ref.data() + off, 256, 16);
-    else d->mcPair[avg][k](dst.data(), dst2.data(), 64, ref.data() + off, ref2.data() + off, 256, 8);
+    if (luma) d->mc.block[avg][0][k](dst.data(), 64, ref.data() + off, 256, 16);
+    else d->mc.pair[avg][k](dst.data(), dst2.data(), 64, ref.data() + off, ref2.data() + off, 256, 8);
     ++i;
   }
   benchmark::DoNotOptimize(dst.data());

@@ -1,30 +1,18 @@
-// The C interface as its callers see it: record layout, instance life cycle
-// and what the parse helpers report.
+// The C interface as its callers see it: instance life cycle and what the
+// parse helpers report.
 #include <gtest/gtest.h>
-
-#include <cstddef>
 
 #include "Peers.h"
 #include "StreamDecoder/StreamDecoder.h"
 
 namespace {
 
-TEST(StreamDecoderApi, ServicesRecordIsPackedInCallerOrder) {
-  EXPECT_EQ(offsetof(StreamDecoder_Services, fpixCacheSuite), 0u);
-  EXPECT_EQ(offsetof(StreamDecoder_Services, fpixCreator2Suite), 8u);
-  EXPECT_EQ(offsetof(StreamDecoder_Services, fpixSuite), 16u);
-  EXPECT_EQ(offsetof(StreamDecoder_Services, timeSuite), 24u);
-  EXPECT_EQ(offsetof(StreamDecoder_Services, mediaAcceleratorSuite), 32u);
-  EXPECT_EQ(offsetof(StreamDecoder_Services, importerID), 48u);
-  EXPECT_EQ(sizeof(StreamDecoder_Services), 52u);
-}
-
 TEST(StreamDecoderApi, InstanceOwnsItsBuffer) {
-  StreamDecoder_Services services{};
-  services.importerID = 7;
+  // The caller's record is passed through, whatever it holds.
+  const int32_t callerRecord = 7;
   StreamDecoder_Handle h = nullptr;
   uint8_t* buffer = nullptr;
-  ASSERT_EQ(StreamDecoder_OpenBufferInstance(&services, 0x180000, &h, &buffer), 0);
+  ASSERT_EQ(StreamDecoder_OpenBufferInstance(&callerRecord, 0x180000, &h, &buffer), 0);
   ASSERT_NE(h, nullptr);
   ASSERT_NE(buffer, nullptr);
   buffer[0] = 1;

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <random>
 
+#include "GuardedBuffer.h"
 #include "Idct.h"
 
 namespace {
 
 using namespace StreamDecoder;
+using sdtest::GuardedBuffer;
 
 void ForwardDct(const int* in, int16_t* out) {
   const double kPi = 3.14159265358979323846;
@@ -74,14 +76,17 @@ TEST(StreamDecoderIdct, ZeroAndDcBlocks) {
   for (int v : out) EXPECT_EQ(v, 0);
   // The DC shortcut gives what the full transform gives, for every DC value.
   for (int dc = -2048; dc <= 2047; ++dc) {
-    uint8_t full[64], quick[64];
-    std::fill(full, full + 64, 100);
-    std::fill(quick, quick + 64, 100);
-    int16_t a[64] = {}, b[64] = {};
-    a[0] = b[0] = int16_t(dc);
-    IdctAdd(a, full, 8);
-    IdctAddDc(b, quick, 8);
-    ASSERT_EQ(0, std::memcmp(full, quick, 64)) << "dc " << dc;
+    GuardedBuffer<> full(64), quick(64);
+    std::fill(full.data(), full.data() + 64, 100);
+    std::fill(quick.data(), quick.data() + 64, 100);
+    GuardedBuffer<int16_t> a(64), b(64);
+    std::fill(a.data(), a.data() + 64, int16_t(0));
+    a[0] = int16_t(dc);
+    b.CopyFrom(a);
+    IdctAdd(a.data(), full.data(), 8);
+    IdctAddDc(b.data(), quick.data(), 8);
+    ASSERT_TRUE(full.SameAs(quick)) << "dc " << dc;
+    ASSERT_TRUE(full.GuardsIntact() && quick.GuardsIntact() && a.GuardsIntact() && b.GuardsIntact()) << "dc " << dc;
     EXPECT_EQ(a[0], 0);  // blocks are left cleared
     EXPECT_EQ(b[0], 0);
   }

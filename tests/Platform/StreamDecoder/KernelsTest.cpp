@@ -1,5 +1,6 @@
 // Every kernel variant this processor runs gives the portable kernel's result
-// bit for bit, on random input of the shapes decoding produces.
+// bit for bit, on random input of the shapes decoding produces, and writes
+// nothing outside its outputs (each output buffer has guard bytes around it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +9,17 @@
 #include <vector>
 
 #include "Dsp.h"
+#include "GuardedBuffer.h"
 #include "tessel/CpuFeatures.h"
 
 namespace {
 
 using namespace StreamDecoder;
+using sdtest::GuardedBuffer;
+
+void FillRandom(std::mt19937& rng, GuardedBuffer<>& b) {
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(rng());
+}
 
 constexpr int kBlockKinds = 8;
 
@@ -67,21 +74,23 @@ TEST(StreamDecoderKernels, VariantsMatchPortableBitForBit) {
     std::mt19937 rng(1234 + level);
     for (int iter = 0; iter < 28000; ++iter) {
       const int kind = (iter >> 1) % kBlockKinds;
-      alignas(32) int16_t a[64], b[64];
-      RandomBlock(rng, kind, a);
-      std::memcpy(b, a, sizeof a);
-      uint8_t pa[8 * 12], pb[8 * 12];
-      for (auto& p : pa) p = uint8_t(rng());
-      std::memcpy(pb, pa, sizeof pa);
+      GuardedBuffer<int16_t> a(64), b(64);
+      RandomBlock(rng, kind, a.data());
+      b.CopyFrom(a);
+      GuardedBuffer<> pa(8 * 12), pb(8 * 12);
+      FillRandom(rng, pa);
+      pb.CopyFrom(pa);
       if (iter & 1) {
-        ref->idctAdd(a, pa, 12);
-        v->idctAdd(b, pb, 12);
+        ref->idct.add(a.data(), pa.data(), 12);
+        v->idct.add(b.data(), pb.data(), 12);
       } else {
-        ref->idctPut(a, pa, 12);
-        v->idctPut(b, pb, 12);
+        ref->idct.put(a.data(), pa.data(), 12);
+        v->idct.put(b.data(), pb.data(), 12);
       }
-      ASSERT_EQ(0, std::memcmp(pa, pb, sizeof pa)) << v->name << " iteration " << iter;
-      ASSERT_TRUE(std::all_of(b, b + 64, [](int16_t x) { return x == 0; })) << v->name << " leaves the block cleared";
+      ASSERT_TRUE(pa.SameAs(pb)) << v->name << " iteration " << iter;
+      ASSERT_TRUE(pb.GuardsIntact() && b.GuardsIntact()) << v->name << " iteration " << iter << " writes outside";
+      ASSERT_TRUE(std::all_of(b.data(), b.data() + 64, [](int16_t x) { return x == 0; }))
+          << v->name << " leaves the block cleared";
     }
   }
   EXPECT_GE(tested, 1);
@@ -94,16 +103,20 @@ TEST(StreamDecoderKernels, FlatBlockVariantsMatchPortableBitForBit) {
     if (!v) continue;
     std::mt19937 rng(7 + level);
     for (int iter = 0; iter < 20000; ++iter) {
-      alignas(32) int16_t a[64] = {}, b[64] = {};
+      GuardedBuffer<int16_t> a(64), b(64);
+      std::fill(a.data(), a.data() + 64, int16_t(0));
       // Every DC value a dequantised intra or non-intra block can carry.
-      a[0] = b[0] = int16_t(int(rng() % 4096) - 2048);
-      uint8_t pa[8 * 12], pb[8 * 12];
-      for (auto& p : pa) p = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
-      std::memcpy(pb, pa, sizeof pa);
+      a[0] = int16_t(int(rng() % 4096) - 2048);
+      b.CopyFrom(a);
+      const int dc = a[0];
+      GuardedBuffer<> pa(8 * 12), pb(8 * 12);
+      for (size_t i = 0; i < pa.size(); ++i) pa[i] = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+      pb.CopyFrom(pa);
       const bool add = iter & 1;
-      (add ? ref->idctAddDc : ref->idctPutDc)(a, pa, 12);
-      (add ? v->idctAddDc : v->idctPutDc)(b, pb, 12);
-      ASSERT_EQ(0, std::memcmp(pa, pb, sizeof pa)) << v->name << (add ? " add" : " put") << " dc " << a[0];
+      (add ? ref->idct.addDc : ref->idct.putDc)(a.data(), pa.data(), 12);
+      (add ? v->idct.addDc : v->idct.putDc)(b.data(), pb.data(), 12);
+      ASSERT_TRUE(pa.SameAs(pb)) << v->name << (add ? " add" : " put") << " dc " << dc;
+      ASSERT_TRUE(pb.GuardsIntact() && b.GuardsIntact()) << v->name << " dc " << dc << " writes outside";
       ASSERT_EQ(b[0], 0) << v->name << " leaves the block cleared";
     }
   }
@@ -122,13 +135,17 @@ TEST(StreamDecoderKernels, PredictionVariantsMatchPortableBitForBit) {
         for (int w = 0; w < 2; ++w)
           for (int k = 0; k < 4; ++k) {
             const int h = 1 + int(rng() % 16);
-            uint8_t a[16 * 20], b[16 * 20];
-            for (auto& x : a) x = uint8_t(rng());
-            std::memcpy(b, a, sizeof a);
+            // h rows of the block's width at a stride of 20.
+            const size_t area = size_t(h - 1) * 20 + (w ? 8 : 16);
+            GuardedBuffer<> a(area), b(area);
+            FillRandom(rng, a);
+            b.CopyFrom(a);
             const uint8_t* s = src.data() + 40 * int(rng() % 8) + int(rng() % 8);
-            ref->mc[avg][w][k](a, 20, s, 40, h);
-            v->mc[avg][w][k](b, 20, s, 40, h);
-            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << v->name << " avg " << avg << " width " << (w ? 8 : 16) << " k " << k;
+            ref->mc.block[avg][w][k](a.data(), 20, s, 40, h);
+            v->mc.block[avg][w][k](b.data(), 20, s, 40, h);
+            ASSERT_TRUE(a.SameAs(b)) << v->name << " avg " << avg << " width " << (w ? 8 : 16) << " k " << k;
+            ASSERT_TRUE(a.GuardsIntact() && b.GuardsIntact())
+                << v->name << " avg " << avg << " width " << (w ? 8 : 16) << " k " << k << " h " << h;
           }
     }
   }
@@ -147,14 +164,18 @@ TEST(StreamDecoderKernels, ChromaPairVariantsMatchPortableBitForBit) {
       for (int avg = 0; avg < 2; ++avg)
         for (int k = 0; k < 4; ++k) {
           const int h = 1 + int(rng() % 16);
-          // Both destinations in one buffer, as the planes of one picture may lie.
-          uint8_t a[2 * 12 * 20], b[2 * 12 * 20];
-          for (auto& x : a) x = uint8_t(rng());
-          std::memcpy(b, a, sizeof a);
+          // Both destinations in one buffer, as the planes of one picture
+          // may lie: Cr's rows start 12 * 20 bytes after Cb's, and the
+          // buffer ends with Cr's last row.
+          const size_t area = 12 * 20 + size_t(h - 1) * 12 + 8;
+          GuardedBuffer<> a(area), b(area);
+          FillRandom(rng, a);
+          b.CopyFrom(a);
           const int offset = 40 * int(rng() % 8) + int(rng() % 8);
-          ref->mcPair[avg][k](a, a + 12 * 20, 12, cb.data() + offset, cr.data() + offset, 40, h);
-          v->mcPair[avg][k](b, b + 12 * 20, 12, cb.data() + offset, cr.data() + offset, 40, h);
-          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << v->name << " avg " << avg << " k " << k << " h " << h;
+          ref->mc.pair[avg][k](a.data(), a.data() + 12 * 20, 12, cb.data() + offset, cr.data() + offset, 40, h);
+          v->mc.pair[avg][k](b.data(), b.data() + 12 * 20, 12, cb.data() + offset, cr.data() + offset, 40, h);
+          ASSERT_TRUE(a.SameAs(b)) << v->name << " avg " << avg << " k " << k << " h " << h;
+          ASSERT_TRUE(a.GuardsIntact() && b.GuardsIntact()) << v->name << " avg " << avg << " k " << k << " h " << h;
         }
     }
   }
@@ -169,14 +190,17 @@ TEST(StreamDecoderKernels, ChromaPairIsTwoSinglePlanePredictions) {
   for (auto& s : cr) s = uint8_t(rng());
   for (int avg = 0; avg < 2; ++avg)
     for (int k = 0; k < 4; ++k) {
-      uint8_t a[2][8 * 16], b[2][8 * 16];
-      for (auto& x : a[0]) x = uint8_t(rng());
-      for (auto& x : a[1]) x = uint8_t(rng());
-      std::memcpy(b, a, sizeof a);
-      ref->mcPair[avg][k](a[0], a[1], 8, cb.data() + 3, cr.data() + 3, 24, 8);
-      ref->mc[avg][1][k](b[0], 8, cb.data() + 3, 24, 8);
-      ref->mc[avg][1][k](b[1], 8, cr.data() + 3, 24, 8);
-      EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << "avg " << avg << " k " << k;
+      GuardedBuffer<> pairCb(8 * 8), pairCr(8 * 8), oneCb(8 * 8), oneCr(8 * 8);
+      FillRandom(rng, pairCb);
+      FillRandom(rng, pairCr);
+      oneCb.CopyFrom(pairCb);
+      oneCr.CopyFrom(pairCr);
+      ref->mc.pair[avg][k](pairCb.data(), pairCr.data(), 8, cb.data() + 3, cr.data() + 3, 24, 8);
+      ref->mc.block[avg][1][k](oneCb.data(), 8, cb.data() + 3, 24, 8);
+      ref->mc.block[avg][1][k](oneCr.data(), 8, cr.data() + 3, 24, 8);
+      EXPECT_TRUE(pairCb.SameAs(oneCb) && pairCr.SameAs(oneCr)) << "avg " << avg << " k " << k;
+      EXPECT_TRUE(pairCb.GuardsIntact() && pairCr.GuardsIntact() && oneCb.GuardsIntact() && oneCr.GuardsIntact())
+          << "avg " << avg << " k " << k;
     }
 }
 

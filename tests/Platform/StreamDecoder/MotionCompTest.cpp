@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "Dsp.h"
+#include "GuardedBuffer.h"
 #include "MotionComp.h"
 
 namespace {
 
 using namespace StreamDecoder;
+using sdtest::GuardedBuffer;
 
 int Sample(const std::vector<uint8_t>& p, int w, int h, int x, int y) {
   return p[size_t(std::clamp(y, 0, h - 1)) * w + size_t(std::clamp(x, 0, w - 1))];
@@ -32,10 +34,12 @@ TEST(StreamDecoderMotionComp, MatchesDirectFormulaInsideAndOutside) {
     for (int hx = 0; hx < 2; ++hx)
       for (int hy = 0; hy < 2; ++hy)
         for (bool avg : {false, true}) {
-          std::vector<uint8_t> dst(16 * 16), start(16 * 16);
+          std::vector<uint8_t> start(16 * 16);
           for (auto& v : start) v = uint8_t(rng());
-          dst = start;
+          GuardedBuffer<> dst(16 * 16);
+          std::copy(start.begin(), start.end(), dst.data());
           PredictBlock(dst.data(), 16, plane, c.x, c.y, hx, hy, c.bw, c.bh, avg);
+          ASSERT_TRUE(dst.GuardsIntact()) << c.x << "," << c.y << " half " << hx << hy << " avg " << avg;
           for (int r = 0; r < c.bh; ++r)
             for (int q = 0; q < c.bw; ++q) {
               int a = Sample(ref, w, h, c.x + q, c.y + r), b = Sample(ref, w, h, c.x + q + hx, c.y + r);
@@ -75,14 +79,17 @@ TEST(StreamDecoderMotionComp, ChromaPairMatchesEachPlaneAlone) {
           for (int bh : {4, 8})
             for (bool avg : {false, true}) {
               const int hx = k >> 1, hy = k & 1;
-              std::vector<uint8_t> pair(2 * 8 * 8), alone(2 * 8 * 8);
-              for (auto& v : pair) v = uint8_t(rng());
-              alone = pair;
+              // Cb's rows, then Cr's, in one buffer that ends with Cr's last row.
+              const size_t area = 64 + size_t(bh - 1) * 8 + 8;
+              GuardedBuffer<> pair(area), alone(area);
+              for (size_t i = 0; i < area; ++i) pair[i] = uint8_t(rng());
+              alone.CopyFrom(pair);
               PredictChroma(pair.data(), pair.data() + 64, 8, 8, pcb, pcr, xy[0], xy[1], hx, hy, bh, avg, dsp);
               PredictBlock(alone.data(), 8, pcb, xy[0], xy[1], hx, hy, 8, bh, avg, dsp);
               PredictBlock(alone.data() + 64, 8, pcr, xy[0], xy[1], hx, hy, 8, bh, avg, dsp);
-              ASSERT_EQ(pair, alone) << dsp->name << " at " << xy[0] << "," << xy[1] << " half " << hx << hy
-                                     << " rows " << bh << " avg " << avg << " cr stride " << crStride;
+              ASSERT_TRUE(pair.SameAs(alone) && pair.GuardsIntact() && alone.GuardsIntact())
+                  << dsp->name << " at " << xy[0] << "," << xy[1] << " half " << hx << hy << " rows " << bh << " avg "
+                  << avg << " cr stride " << crStride;
             }
     }
   }

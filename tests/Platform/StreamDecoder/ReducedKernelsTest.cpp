@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Dsp.h"
+#include "GuardedBuffer.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
 #include "ReducedSums.h"
@@ -23,6 +24,22 @@
 namespace {
 
 using namespace StreamDecoder;
+using sdtest::GuardedBuffer;
+
+// A w x h output area at a stride: from its first sample to its last.
+size_t Area(int w, int h, int stride) { return size_t(h - 1) * size_t(stride) + size_t(w); }
+
+void FillRandom(std::mt19937& rng, GuardedBuffer<>& b) {
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(rng());
+}
+
+// Two outputs made from the same start, their contents equal and every
+// guard byte untouched.
+::testing::AssertionResult SameAndInside(const GuardedBuffer<>& a, const GuardedBuffer<>& b) {
+  if (!a.GuardsIntact() || !b.GuardsIntact()) return ::testing::AssertionFailure() << "writes outside its area";
+  if (!a.SameAs(b)) return ::testing::AssertionFailure() << "differs";
+  return ::testing::AssertionSuccess();
+}
 
 std::vector<const Dsp*> Variants() {
   std::vector<const Dsp*> v;
@@ -62,38 +79,44 @@ TEST(ReducedKernels, PassVariantsMatchPortable) {
           const std::string what = std::string(dsp->name) + " taps " + std::to_string(f->t[0]) + "," +
                                    std::to_string(f->t[1]) + "," + std::to_string(f->t[2]) + " " +
                                    std::to_string(w) + "x" + std::to_string(h) + (average ? " averaged" : "");
-          uint8_t a[16 * 16], b[16 * 16];
-          for (int i = 0; i < 256; ++i) a[i] = b[i] = uint8_t(rng());
+          // The outputs at a stride of 16, each buffer ending with its last row.
+          GuardedBuffer<> a(Area(w, h, 16)), b(Area(w, h, 16));
+          FillRandom(rng, a);
+          b.CopyFrom(a);
           // Across: h rows of w + 3.
           std::vector<uint8_t> across(size_t(h - 1) * stride + w + kReducedTaps - 1);
           Fill(rng, across);
-          ReducedAcrossC(a, 16, across.data(), stride, *f, w, h, average);
-          dsp->reducedAcross(b, 16, across.data(), stride, *f, w, h, average);
-          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what << " across";
+          ReducedAcrossC(a.data(), 16, across.data(), stride, *f, w, h, average);
+          dsp->reducedMc.across(b.data(), 16, across.data(), stride, *f, w, h, average);
+          ASSERT_TRUE(SameAndInside(a, b)) << what << " across";
           // Down: h + 3 rows of w.
           std::vector<uint8_t> down(size_t(h + kReducedTaps - 2) * stride + w);
           Fill(rng, down);
-          ReducedDownC(a, 16, down.data(), stride, *f, w, h, average);
-          dsp->reducedDown(b, 16, down.data(), stride, *f, w, h, average);
-          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what << " down";
+          ReducedDownC(a.data(), 16, down.data(), stride, *f, w, h, average);
+          dsp->reducedMc.down(b.data(), 16, down.data(), stride, *f, w, h, average);
+          ASSERT_TRUE(SameAndInside(a, b)) << what << " down";
           if (w == 16) continue;
           // Both chroma planes: across into rows of 2w, down out of them.
           std::vector<uint8_t> cb(across.size()), cr(across.size());
           Fill(rng, cb);
           Fill(rng, cr);
-          uint8_t pa[16 * 16], pb[16 * 16];
-          std::memcpy(pb, pa, sizeof pa);
-          ReducedAcrossPairC(pa, 16, cb.data(), cr.data(), stride, *f, w, h);
-          dsp->reducedAcrossPair(pb, 16, cb.data(), cr.data(), stride, *f, w, h);
-          for (int r = 0; r < h; ++r)
-            ASSERT_EQ(0, std::memcmp(pa + 16 * r, pb + 16 * r, size_t(2 * w))) << what << " pair across, row " << r;
+          GuardedBuffer<> pa(Area(2 * w, h, 16)), pb(Area(2 * w, h, 16));
+          FillRandom(rng, pa);
+          pb.CopyFrom(pa);
+          ReducedAcrossPairC(pa.data(), 16, cb.data(), cr.data(), stride, *f, w, h);
+          dsp->reducedMc.acrossPair(pb.data(), 16, cb.data(), cr.data(), stride, *f, w, h);
+          ASSERT_TRUE(SameAndInside(pa, pb)) << what << " pair across";
           std::vector<uint8_t> rows(size_t(h + kReducedTaps - 2) * stride + 2 * w);
           Fill(rng, rows);
-          uint8_t ca[2][16 * 16], cbk[2][16 * 16];
-          for (int i = 0; i < 256; ++i) ca[0][i] = cbk[0][i] = ca[1][i] = cbk[1][i] = uint8_t(rng());
-          ReducedDownPairC(ca[0], ca[1], 16, rows.data(), stride, *f, w, h, average);
-          dsp->reducedDownPair(cbk[0], cbk[1], 16, rows.data(), stride, *f, w, h, average);
-          ASSERT_EQ(0, std::memcmp(ca, cbk, sizeof ca)) << what << " pair down";
+          GuardedBuffer<> cbA(Area(w, h, 16)), crA(Area(w, h, 16)), cbB(Area(w, h, 16)), crB(Area(w, h, 16));
+          FillRandom(rng, cbA);
+          FillRandom(rng, crA);
+          cbB.CopyFrom(cbA);
+          crB.CopyFrom(crA);
+          ReducedDownPairC(cbA.data(), crA.data(), 16, rows.data(), stride, *f, w, h, average);
+          dsp->reducedMc.downPair(cbB.data(), crB.data(), 16, rows.data(), stride, *f, w, h, average);
+          ASSERT_TRUE(SameAndInside(cbA, cbB)) << what << " pair down, Cb";
+          ASSERT_TRUE(SameAndInside(crA, crB)) << what << " pair down, Cr";
         }
 }
 
@@ -121,15 +144,21 @@ TEST(ReducedKernels, FieldsDownVariantsMatchPortable) {
             }
             const std::string what = std::string(dsp->name) + " " + std::to_string(w) + "x" + std::to_string(n) +
                                      " parts " + std::to_string(count) + " trial " + std::to_string(trial);
-            uint8_t a[2][32 * 17], b[2][32 * 17];
-            for (int i = 0; i < int(sizeof a); ++i) (&a[0][0])[i] = (&b[0][0])[i] = uint8_t(rng());
-            ReducedFieldsDownC(a[0], 32, parts, stride, w, n);
-            dsp->reducedFieldsDown(b[0], 32, parts, stride, w, n);
-            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what;
+            // n rows of each field, 2n frame rows at a stride of 32.
+            GuardedBuffer<> a[2] = {GuardedBuffer<>(Area(w, 2 * n, 32)), GuardedBuffer<>(Area(w, 2 * n, 32))};
+            GuardedBuffer<> b[2] = {GuardedBuffer<>(Area(w, 2 * n, 32)), GuardedBuffer<>(Area(w, 2 * n, 32))};
+            for (int c = 0; c < 2; ++c) {
+              FillRandom(rng, a[c]);
+              b[c].CopyFrom(a[c]);
+            }
+            ReducedFieldsDownC(a[0].data(), 32, parts, stride, w, n);
+            dsp->reducedMc.fieldsDown(b[0].data(), 32, parts, stride, w, n);
+            ASSERT_TRUE(SameAndInside(a[0], b[0])) << what;
             if (w == 16) continue;
-            ReducedFieldsDownPairC(a[0], a[1], 32, parts, stride, w, n);
-            dsp->reducedFieldsDownPair(b[0], b[1], 32, parts, stride, w, n);
-            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << what << " pair";
+            ReducedFieldsDownPairC(a[0].data(), a[1].data(), 32, parts, stride, w, n);
+            dsp->reducedMc.fieldsDownPair(b[0].data(), b[1].data(), 32, parts, stride, w, n);
+            ASSERT_TRUE(SameAndInside(a[0], b[0])) << what << " pair, Cb";
+            ASSERT_TRUE(SameAndInside(a[1], b[1])) << what << " pair, Cr";
           }
 }
 
@@ -143,15 +172,16 @@ TEST(ReducedKernels, PortableFilterRoundsEachPass) {
   // Rows 0, 0, 255, 255 across: (36 * 255 - 4 * 255 + 32) >> 6 = 128 at the
   // middle; the same down a column, and a step that overshoots clips.
   uint8_t src[4 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-  uint8_t out[2] = {};
-  ReducedAcrossC(out, 1, src, 4, half, 1, 1, false);
+  GuardedBuffer<> out(1);
+  ReducedAcrossC(out.data(), 1, src, 4, half, 1, 1, false);
   EXPECT_EQ(out[0], 128);
   const uint8_t column[4] = {255, 0, 0, 0};
-  ReducedDownC(out, 1, column, 1, half, 1, 1, false);
+  ReducedDownC(out.data(), 1, column, 1, half, 1, 1, false);
   EXPECT_EQ(out[0], 0);  // -4 * 255 clipped
   out[0] = 11;
-  ReducedDownC(out, 1, src + 2, 4, half, 1, 1, true);
+  ReducedDownC(out.data(), 1, src + 2, 4, half, 1, 1, true);
   EXPECT_EQ(out[0], (11 + 255 + 1) >> 1);
+  EXPECT_TRUE(out.GuardsIntact());
 }
 
 // Without reduction the taps give the video syntax's half-sample averages
@@ -180,11 +210,12 @@ TEST(ReducedKernels, TapsAndUnreducedAverages) {
       const ReducedFilter& fx = ReducedTaps(McAxis{0, hx}, k);
       const ReducedFilter& fy = ReducedTaps(McAxis{0, hy}, k);
       for (const Dsp* dsp : Variants()) {
-        uint8_t out[8];
+        GuardedBuffer<> out(8);
         // Rows past the third are read with zero taps only.
         std::vector<uint8_t> win(11 * 4, 0);
         std::memcpy(win.data(), src, sizeof src);
-        ReducedMc(out, 8, win.data(), 11, fx, fy, 8, 1, false, *dsp);
+        ReducedMc(out.data(), 8, win.data(), 11, fx, fy, 8, 1, false, *dsp);
+        EXPECT_TRUE(out.GuardsIntact()) << dsp->name << " " << hx << hy;
         for (int c = 0; c < 8; ++c) {
           const int a = src[1][c + 1], b = src[1][c + 2], d = src[2][c + 1], e = src[2][c + 2];
           // Both halves: the average across of each row, then of the two.
@@ -222,17 +253,22 @@ TEST(ReducedKernels, PredictionRepeatsPlaneEdges) {
             int kx, ky;
             const ReducedFilter& fx = ReducedTaps(ax, kx);
             const ReducedFilter& fy = ReducedTaps(ay, ky);
-            uint8_t want[16 * 8], got[16 * 8], cb[16 * 8], cr[16 * 8];
-            ReducedMc(want, 16, padded.data() + size_t(ky - 1 + kPad) * kPw + kx - 1 + kPad, kPw, fx, fy, w, h,
+            const size_t area = Area(w, h, 16);
+            GuardedBuffer<> want(area), got(area), cb(area), cr(area);
+            ReducedMc(want.data(), 16, padded.data() + size_t(ky - 1 + kPad) * kPw + kx - 1 + kPad, kPw, fx, fy, w, h,
                       false, portable);
-            PredictReduced(got, 16, ref, ax, ay, w, h, false, *dsp);
-            if (w < 16) PredictReducedPair(cb, cr, 16, 16, ref, ref, ax, ay, w, h, false, *dsp);
+            PredictReduced(got.data(), 16, ref, ax, ay, w, h, false, *dsp);
+            if (w < 16) PredictReducedPair(cb.data(), cr.data(), 16, 16, ref, ref, ax, ay, w, h, false, *dsp);
+            ASSERT_TRUE(want.GuardsIntact() && got.GuardsIntact() && cb.GuardsIntact() && cr.GuardsIntact())
+                << dsp->name << " at " << kx << "," << ky << " " << w << "x" << h << " writes outside";
             for (int r = 0; r < h; ++r) {
-              ASSERT_EQ(0, std::memcmp(want + 16 * r, got + 16 * r, size_t(w)))
+              ASSERT_EQ(0, std::memcmp(want.data() + 16 * r, got.data() + 16 * r, size_t(w)))
                   << dsp->name << " at " << kx << "," << ky << " " << w << "x" << h << " row " << r;
               if (w == 16) continue;
-              ASSERT_EQ(0, std::memcmp(want + 16 * r, cb + 16 * r, size_t(w))) << dsp->name << " Cb row " << r;
-              ASSERT_EQ(0, std::memcmp(want + 16 * r, cr + 16 * r, size_t(w))) << dsp->name << " Cr row " << r;
+              ASSERT_EQ(0, std::memcmp(want.data() + 16 * r, cb.data() + 16 * r, size_t(w)))
+                  << dsp->name << " Cb row " << r;
+              ASSERT_EQ(0, std::memcmp(want.data() + 16 * r, cr.data() + 16 * r, size_t(w)))
+                  << dsp->name << " Cr row " << r;
             }
           }
 }
@@ -258,7 +294,10 @@ TEST(ReducedKernels, FrameVectorByFieldsKeepsFieldsApart) {
               const int line = 2 * int(rng() % (kH / 2 + 4)) - 4;
               const McAxis ax{hs, int(rng() % ((kW + 32) << (hs + 1))) - (16 << (hs + 1))};
               const int vy = int(rng() % 48) - 24;
-              uint8_t want[2][16 * 8], got[16 * 8], pair[2][16 * 8];
+              const size_t area = Area(w, h, 16);
+              GuardedBuffer<> want[2] = {GuardedBuffer<>(area), GuardedBuffer<>(area)};
+              GuardedBuffer<> pair[2] = {GuardedBuffer<>(area), GuardedBuffer<>(area)};
+              GuardedBuffer<> got(area);
               // Field p from field q = (p + d) & 1, d whole frame lines.
               for (int p = 0; p < 2; ++p)
                 for (int k = 0; k < ((vy & 1) ? 2 : 1); ++k) {
@@ -266,21 +305,28 @@ TEST(ReducedKernels, FrameVectorByFieldsKeepsFieldsApart) {
                   for (int plane = 0; plane < 2; ++plane) {
                     const ReducedPlane& fr = plane ? ref2 : ref;
                     const ReducedPlane field{fr.base + q * kW, 2 * kW, kW, kH / 2};
-                    PredictReduced(want[plane] + 16 * p, 32, field, ax, McAxis{vs, ((line / 2) << vs) * 2 + 2 * off},
+                    PredictReduced(want[plane].data() + 16 * p, 32, field, ax, McAxis{vs, ((line / 2) << vs) * 2 + 2 * off},
                                    w, h / 2, k == 1, portable);
                   }
                 }
-              PredictReducedByFields(got, 16, ref, ax, vs, line, vy, w, h, *dsp);
-              if (w < 16) PredictReducedPairByFields(pair[0], pair[1], 16, 16, ref, ref2, ax, vs, line, vy, w, h, *dsp);
+              PredictReducedByFields(got.data(), 16, ref, ax, vs, line, vy, w, h, *dsp);
+              if (w < 16)
+                PredictReducedPairByFields(pair[0].data(), pair[1].data(), 16, 16, ref, ref2, ax, vs, line, vy, w, h,
+                                           *dsp);
+              ASSERT_TRUE(want[0].GuardsIntact() && want[1].GuardsIntact() && got.GuardsIntact() &&
+                          pair[0].GuardsIntact() && pair[1].GuardsIntact())
+                  << dsp->name << " shifts " << hs << "," << vs << " " << w << "x" << h << " writes outside";
               for (int r = 0; r < h; ++r) {
                 const std::string what = std::string(dsp->name) + " shifts " + std::to_string(hs) + "," +
                                          std::to_string(vs) + " " + std::to_string(w) + "x" + std::to_string(h) +
                                          " line " + std::to_string(line) + " vx " + std::to_string(ax.halfSamples) +
                                          " vy " + std::to_string(vy) + " row " + std::to_string(r);
-                ASSERT_EQ(0, std::memcmp(want[0] + 16 * r, got + 16 * r, size_t(w))) << what;
+                ASSERT_EQ(0, std::memcmp(want[0].data() + 16 * r, got.data() + 16 * r, size_t(w))) << what;
                 if (w == 16) continue;
-                ASSERT_EQ(0, std::memcmp(want[0] + 16 * r, pair[0] + 16 * r, size_t(w))) << what << " Cb";
-                ASSERT_EQ(0, std::memcmp(want[1] + 16 * r, pair[1] + 16 * r, size_t(w))) << what << " Cr";
+                ASSERT_EQ(0, std::memcmp(want[0].data() + 16 * r, pair[0].data() + 16 * r, size_t(w)))
+                    << what << " Cb";
+                ASSERT_EQ(0, std::memcmp(want[1].data() + 16 * r, pair[1].data() + 16 * r, size_t(w)))
+                    << what << " Cr";
               }
             }
 }
@@ -334,15 +380,18 @@ TEST(ReducedKernels, IdctVariantsMatchPortable) {
     for (ReducedBasis h : kHorizontal)
       for (ReducedBasis v : kVertical)
         for (int trial = 0; trial < 200; ++trial) {
-          alignas(16) int16_t block[64], copy[64];
-          RandomBlock(rng, trial % 5, block);
-          std::memcpy(copy, block, sizeof block);
+          GuardedBuffer<int16_t> block(64), copy(64);
+          RandomBlock(rng, trial % 5, block.data());
+          copy.CopyFrom(block);
           const bool add = trial & 1;
-          uint8_t a[8 * 8], b[8 * 8];
-          for (int i = 0; i < 64; ++i) a[i] = b[i] = uint8_t(rng());
-          ReducedIdctC(copy, h, v, a, 8, add);
-          dsp->reducedIdct(block, h, v, b, 8, add);
-          ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << dsp->name << " bases " << h << "," << v << " trial " << trial;
+          const size_t area = Area(ReducedBasisSize(h), ReducedBasisSize(v), 8);
+          GuardedBuffer<> a(area), b(area);
+          FillRandom(rng, a);
+          b.CopyFrom(a);
+          ReducedIdctC(copy.data(), h, v, a.data(), 8, add);
+          dsp->reducedIdct.block(block.data(), h, v, b.data(), 8, add);
+          ASSERT_TRUE(SameAndInside(a, b)) << dsp->name << " bases " << h << "," << v << " trial " << trial;
+          ASSERT_TRUE(block.GuardsIntact() && copy.GuardsIntact()) << dsp->name << " writes outside the block";
           for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0) << dsp->name;
         }
 }
@@ -357,23 +406,29 @@ TEST(ReducedKernels, IdctBlocksVariantsMatchPortable) {
       for (int trial = 0; trial < 100; ++trial) {
         const int count = 1 + int(rng() % 8);
         const bool add = trial & 1;
-        alignas(32) int16_t want[8][64], got[8][64];
-        uint8_t a[8][8 * 8], b[8][8 * 8];
+        std::vector<GuardedBuffer<int16_t>> want, got;
+        std::vector<GuardedBuffer<>> a, b;
         ReducedIdctBlock wantJobs[8], gotJobs[8];
         for (int i = 0; i < count; ++i) {
-          const bool dcOnly = RandomMacroblockBlock(rng, want[i]);
-          std::memcpy(got[i], want[i], sizeof want[i]);
-          for (int j = 0; j < 64; ++j) a[i][j] = b[i][j] = uint8_t(rng());
-          const int v = kVertical[rng() % 5];
-          wantJobs[i] = ReducedIdctBlock{want[i], a[i], 8, v, dcOnly};
-          gotJobs[i] = ReducedIdctBlock{got[i], b[i], 8, v, dcOnly};
+          want.emplace_back(64);
+          got.emplace_back(64);
+          const bool dcOnly = RandomMacroblockBlock(rng, want[i].data());
+          got[i].CopyFrom(want[i]);
+          const ReducedBasis v = kVertical[rng() % 5];
+          const size_t area = Area(ReducedBasisSize(h), ReducedBasisSize(v), 8);
+          a.emplace_back(area);
+          b.emplace_back(area);
+          FillRandom(rng, a[i]);
+          b[i].CopyFrom(a[i]);
+          wantJobs[i] = ReducedIdctBlock{want[i].data(), a[i].data(), 8, v, dcOnly};
+          gotJobs[i] = ReducedIdctBlock{got[i].data(), b[i].data(), 8, v, dcOnly};
         }
-        for (int i = 0; i < count; ++i) DspVariant(kDspPortable)->reducedIdctBlocks(&wantJobs[i], 1, h, add);
-        dsp->reducedIdctBlocks(gotJobs, count, h, add);
+        for (int i = 0; i < count; ++i) DspVariant(kDspPortable)->reducedIdct.macroblock(&wantJobs[i], 1, h, add);
+        dsp->reducedIdct.macroblock(gotJobs, count, h, add);
         for (int i = 0; i < count; ++i) {
-          ASSERT_EQ(0, std::memcmp(a[i], b[i], sizeof a[i])) << dsp->name << " basis " << h << " trial " << trial
-                                                             << " block " << i;
-          for (int j = 0; j < 64; ++j) ASSERT_EQ(got[i][j], 0) << dsp->name;
+          ASSERT_TRUE(SameAndInside(a[i], b[i])) << dsp->name << " basis " << h << " trial " << trial << " block " << i;
+          ASSERT_TRUE(got[i].GuardsIntact()) << dsp->name << " writes outside block " << i;
+          for (int j = 0; j < 64; ++j) ASSERT_EQ(got[i][size_t(j)], 0) << dsp->name;
         }
       }
 }
@@ -386,22 +441,26 @@ TEST(ReducedKernels, IdctWithinOneOfExactBasis) {
     for (ReducedBasis v : kVertical)
       for (int trial = 0; trial < 400; ++trial) {
         const bool add = trial & 1, dcOnly = trial % 5 == 0;
-        alignas(16) int16_t block[64], copy[64];
+        GuardedBuffer<int16_t> block(64), copy(64);
         if (dcOnly) {
-          std::memset(block, 0, sizeof block);
+          std::fill(block.data(), block.data() + 64, int16_t(0));
           block[0] = int16_t(int(rng() % 4096) - 2048);
         } else {
-          RandomBlock(rng, trial % 3, block);
+          RandomBlock(rng, trial % 3, block.data());
         }
-        std::memcpy(copy, block, sizeof block);
-        uint8_t a[8 * 8], b[8 * 8];
-        for (int i = 0; i < 64; ++i) a[i] = b[i] = uint8_t(rng());
-        ReducedIdct(copy, h, v, a, 8, add);
-        const ReducedIdctBlock job{block, b, 8, v, dcOnly};
-        DspVariant(kDspPortable)->reducedIdctBlocks(&job, 1, h, add);
-        for (int i = 0; i < 64; ++i)
+        copy.CopyFrom(block);
+        const size_t area = Area(ReducedBasisSize(h), ReducedBasisSize(v), 8);
+        GuardedBuffer<> a(area), b(area);
+        FillRandom(rng, a);
+        b.CopyFrom(a);
+        ReducedIdct(copy.data(), h, v, a.data(), 8, add);
+        const ReducedIdctBlock job{block.data(), b.data(), 8, v, dcOnly};
+        DspVariant(kDspPortable)->reducedIdct.macroblock(&job, 1, h, add);
+        for (size_t i = 0; i < area; ++i)
           ASSERT_LE(std::abs(a[i] - b[i]), 1) << "bases " << h << "," << v << " trial " << trial << " sample " << i;
-        for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0);
+        ASSERT_TRUE(a.GuardsIntact() && b.GuardsIntact() && block.GuardsIntact() && copy.GuardsIntact())
+            << "bases " << h << "," << v << " trial " << trial << " writes outside";
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(block[size_t(i)], 0);
       }
 }
 
@@ -459,8 +518,9 @@ TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
             alignas(32) int16_t want[8][64];
             alignas(16) int32_t sums[8][kProductOutputs];
             // Each block's area ends where its last output does: an
-            // over-read or over-write shows under the address sanitizer.
-            std::vector<uint8_t> a[8], b[8];
+            // over-write shows in its guard bytes, an over-read under the
+            // address sanitizer.
+            std::vector<GuardedBuffer<>> a, b;
             ReducedIdctBlock wantJobs[8];
             ReducedSumsBlock gotJobs[8];
             for (int i = 0; i < count; ++i) {
@@ -482,17 +542,18 @@ TEST(ReducedKernels, SummedBlocksMatchTheProductKernel) {
                   ref += uint32_t(want[i][2 * j] * pairs[j][o][0] + want[i][2 * j + 1] * pairs[j][o][1]);
                 ASSERT_EQ(ref, uint32_t(sums[i][o])) << "basis " << h << "," << v << " output " << o;
               }
-              const size_t area = size_t(ReducedBasisSize(ReducedBasis(v)) - 1) * 8 + size_t(ReducedBasisSize(h));
-              a[i].resize(area);
-              for (uint8_t& x : a[i]) x = uint8_t(rng());
-              b[i] = a[i];
+              const size_t area = Area(ReducedBasisSize(h), ReducedBasisSize(ReducedBasis(v)), 8);
+              a.emplace_back(area);
+              b.emplace_back(area);
+              FillRandom(rng, a[i]);
+              b[i].CopyFrom(a[i]);
               wantJobs[i] = ReducedIdctBlock{want[i], a[i].data(), 8, v, dcOnly};
               gotJobs[i] = ReducedSumsBlock{sums[i], b[i].data(), 8, v, want[i][0], dcOnly};
             }
             for (int i = 0; i < count; ++i) ReducedIdctBlocksC(&wantJobs[i], 1, h, add);
-            dsp->reducedSumsBlocks(gotJobs, count, h, add);
+            dsp->reducedSums.macroblock(gotJobs, count, h, add);
             for (int i = 0; i < count; ++i)
-              ASSERT_TRUE(a[i] == b[i])
+              ASSERT_TRUE(SameAndInside(a[i], b[i]))
                   << dsp->name << " basis " << h << " sums " << n << (portableSums ? " portable" : " vector")
                   << " trial " << trial << " block " << i;
           }

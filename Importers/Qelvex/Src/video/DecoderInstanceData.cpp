@@ -3,6 +3,7 @@
 #include "ImporterSuites.h"
 #include "Suites.h"
 #include "index/PictureIndex.h"
+#include "video/DecoderServices.h"
 
 namespace Qelvex {
 
@@ -13,7 +14,7 @@ bool DecoderInstanceData::Open(std::int32_t importerID) {
   static SuiteSlot sFpixCache(kFpixCacheSuite);
   static SuiteSlot sTime(kTimeSuite);
   static SuiteSlot sAccelerator(kMediaAcceleratorSuite);
-  StreamDecoder_Services services{};
+  DecoderServices services;
   services.fpixCacheSuite = sFpixCache.Get();
   services.fpixCreator2Suite = sFpixCreator.Get();
   services.fpixSuite = sFpix.Get();

@@ -65,20 +65,6 @@ enum {
   StreamDecoder_PictureB = 3
 };
 
-/* Host services handed to an instance. Byte-packed, in this order. The
-   decoder itself does not call them; they are kept for the host's use. */
-#pragma pack(push, 1)
-typedef struct StreamDecoder_Services {
-  const void* fpixCacheSuite;
-  const void* fpixCreator2Suite;
-  const void* fpixSuite;
-  const void* timeSuite;
-  const void* mediaAcceleratorSuite;
-  const void* unused;        /* left unset by callers; never read */
-  int32_t importerID;
-} StreamDecoder_Services;
-#pragma pack(pop)
-
 /* Three planes and their row strides (bytes; may be negative). */
 typedef struct StreamDecoder_Planes {
   uint8_t* plane[3];
@@ -129,10 +115,11 @@ STREAMDECODER_API int32_t StreamDecoder_Shutdown(void);
 
 /* Opens an instance with a data buffer of bufferSize bytes that the instance
    owns (the caller reads each coded frame into it, then calls
-   StreamDecoder_GetFrameFromBuffer with its byte count). services may be
-   null. On failure *outHandle and *outDataBuffer are set to null and the
-   result is non-zero. */
-STREAMDECODER_API int32_t StreamDecoder_OpenBufferInstance(const StreamDecoder_Services* services,
+   StreamDecoder_GetFrameFromBuffer with its byte count). callerRecord is the
+   caller's own record, as its host contract has it handed over; the decoder
+   neither reads nor keeps it, and it may be null. On failure *outHandle and
+   *outDataBuffer are set to null and the result is non-zero. */
+STREAMDECODER_API int32_t StreamDecoder_OpenBufferInstance(const void* callerRecord,
                                                            uint32_t bufferSize,
                                                            StreamDecoder_Handle* outHandle,
                                                            uint8_t** outDataBuffer);

@@ -3,13 +3,13 @@
 // pair of taps one byte multiply-add (the pair sums stay far inside 16 bits
 // and the four taps' sum fits them exactly), then the rounding shift as a
 // rounding multiply: (x * 512 + 2^14) >> 15 = (x + 32) >> 6.
-#if defined(__x86_64__)
 #include <tmmintrin.h>
 
 #include <cstring>
 
-#include "NarrowLoads.h"
 #include "ReducedMc.h"
+#include "x86/KernelInit.h"
+#include "x86/NarrowLoads.h"
 
 #define SSSE3_FN __attribute__((target("ssse3"), always_inline)) inline
 #define SSSE3_ENTRY __attribute__((target("ssse3")))
@@ -250,8 +250,6 @@ SSSE3_FN void FieldsDown(uint8_t* a, uint8_t* b, int dstStride, const ReducedFie
   Down<W, Split>(a + ds, b + ds, s2, parts.src[2], srcStride, *parts.f[2], n, true);
 }
 
-}  // namespace
-
 SSSE3_ENTRY void ReducedAcrossSsse3(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride,
                                     const ReducedFilter& f, int w, int h, bool average) {
   const Taps t = TapsOf(f);
@@ -324,5 +322,15 @@ SSSE3_ENTRY void ReducedFieldsDownPairSsse3(uint8_t* dstCb, uint8_t* dstCr, int 
   }
 }
 
+}  // namespace
+
+void InitReducedMcKernelsSsse3(ReducedMcKernels& k) {
+  k = ReducedMcKernels{.across = ReducedAcrossSsse3,
+                       .down = ReducedDownSsse3,
+                       .acrossPair = ReducedAcrossPairSsse3,
+                       .downPair = ReducedDownPairSsse3,
+                       .fieldsDown = ReducedFieldsDownSsse3,
+                       .fieldsDownPair = ReducedFieldsDownPairSsse3};
+}
+
 }  // namespace StreamDecoder
-#endif

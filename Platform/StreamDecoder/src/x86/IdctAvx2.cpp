@@ -3,12 +3,12 @@
 // row pair per register in the column pass; the same rounding, so the
 // results are identical. Only this file's functions use AVX2; the caller
 // picks them after checking the processor.
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "Idct.h"
+#include "x86/KernelInit.h"
 
 #define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 #define AVX2_ENTRY __attribute__((target("avx2")))
@@ -82,8 +82,6 @@ AVX2_FN void Transform(int16_t* block, __m256i* pairs) {
   for (int i = 0; i < 4; ++i) pairs[i] = _mm256_permute4x64_epi64(_mm256_packs_epi32(y[2 * i], y[2 * i + 1]), 0xD8);
 }
 
-}  // namespace
-
 AVX2_ENTRY void IdctPutAvx2(int16_t* block, uint8_t* dst, int stride) {
   __m256i pairs[4];
   Transform(block, pairs);
@@ -107,5 +105,11 @@ AVX2_ENTRY void IdctAddAvx2(int16_t* block, uint8_t* dst, int stride) {
   }
 }
 
+}  // namespace
+
+// The flat blocks gain nothing from wider registers.
+void InitIdctKernelsAvx2(IdctKernels& k) {
+  k = IdctKernels{.put = IdctPutAvx2, .add = IdctAddAvx2, .putDc = IdctPutDcSse2, .addDc = IdctAddDcSse2};
+}
+
 }  // namespace StreamDecoder
-#endif

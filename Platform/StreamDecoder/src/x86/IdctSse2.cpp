@@ -2,12 +2,12 @@
 // pmaddwd, one row per register in the row pass and four columns per
 // register in the column pass; the same rounding, so the results are
 // identical.
-#if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 
 #include <cstdint>
 
 #include "Idct.h"
+#include "x86/KernelInit.h"
 
 namespace StreamDecoder {
 
@@ -127,5 +127,8 @@ void IdctAddDcSse2(int16_t* block, uint8_t* dst, int stride) {
   }
 }
 
+void InitIdctKernelsSse2(IdctKernels& k) {
+  k = IdctKernels{.put = IdctPutSse2, .add = IdctAddSse2, .putDc = IdctPutDcSse2, .addDc = IdctAddDcSse2};
+}
+
 }  // namespace StreamDecoder
-#endif

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ReducedIdct.h"
+#include "x86/KernelInit.h"
 
 namespace StreamDecoder {
 
@@ -157,8 +158,6 @@ void Rows(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride
   }
 }
 
-}  // namespace
-
 void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   switch (ReducedBasisSize(ReducedBasis(horizontal))) {
     case 8: Rows<8>(block, horizontal, vertical, dst, stride, add); break;
@@ -173,6 +172,12 @@ void ReducedIdctBlocksSse2(const ReducedIdctBlock* blocks, int count, int horizo
     if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
     else ReducedIdctSse2(b.block, horizontal, b.vertical, b.dst, b.stride, add);
   }
+}
+
+}  // namespace
+
+void InitReducedIdctKernelsSse2(ReducedIdctKernels& k) {
+  k = ReducedIdctKernels{.block = ReducedIdctSse2, .macroblock = ReducedIdctBlocksSse2};
 }
 
 }  // namespace StreamDecoder

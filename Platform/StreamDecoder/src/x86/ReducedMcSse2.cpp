@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "NarrowLoads.h"
 #include "ReducedMc.h"
+#include "x86/KernelInit.h"
+#include "x86/NarrowLoads.h"
 
 namespace StreamDecoder {
 
@@ -101,8 +102,6 @@ void Pass(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, int srcStri
   }
 }
 
-}  // namespace
-
 void ReducedAcrossSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
                        int h, bool average) {
   switch (w) {
@@ -156,6 +155,17 @@ void ReducedFieldsDownPairSse2(uint8_t* dstCb, uint8_t* dstCr, int dstStride, co
     for (int k = 0; k < parts.count; ++k)
       ReducedDownPairSse2(dstCb + p * dstStride, dstCr + p * dstStride, 2 * dstStride, parts.src[p + k], srcStride,
                           *parts.f[p + k], w, n, k == 1);
+}
+
+}  // namespace
+
+void InitReducedMcKernelsSse2(ReducedMcKernels& k) {
+  k = ReducedMcKernels{.across = ReducedAcrossSse2,
+                       .down = ReducedDownSse2,
+                       .acrossPair = ReducedAcrossPairSse2,
+                       .downPair = ReducedDownPairSse2,
+                       .fieldsDown = ReducedFieldsDownSse2,
+                       .fieldsDownPair = ReducedFieldsDownPairSse2};
 }
 
 }  // namespace StreamDecoder

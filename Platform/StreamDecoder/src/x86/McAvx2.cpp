@@ -4,12 +4,12 @@
 // keeps each row's horizontal sums for the next row; the copies and two-sample
 // averages take one row per 128-bit register, which is as fast and needs no
 // lane crossing.
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "Dsp.h"
+#include "x86/KernelInit.h"
 
 #define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 #define AVX2_ENTRY __attribute__((target("avx2")))
@@ -220,20 +220,21 @@ AVX2_ENTRY void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* sc
   }
 }
 
-}  // namespace
-
-extern const McPairKernel kMcPairAvx2[2][4] = {
+const McPairKernel kMcPairAvx2[2][4] = {
     {PairKernel<0, 0, false>, PairKernel<0, 1, false>, PairKernel<1, 0, false>, PairKernel<1, 1, false>},
     {PairKernel<0, 0, true>, PairKernel<0, 1, true>, PairKernel<1, 0, true>, PairKernel<1, 1, true>},
 };
 
 // Indexed [average][width 16 / 8][hx * 2 + hy].
-extern const McKernel kMcAvx2[2][2][4] = {
+const McKernel kMcAvx2[2][2][4] = {
     {{Kernel16<0, 0, false>, Kernel16<0, 1, false>, Kernel16<1, 0, false>, Kernel16<1, 1, false>},
      {Kernel8<0, 0, false>, Kernel8<0, 1, false>, Kernel8<1, 0, false>, Kernel8<1, 1, false>}},
     {{Kernel16<0, 0, true>, Kernel16<0, 1, true>, Kernel16<1, 0, true>, Kernel16<1, 1, true>},
      {Kernel8<0, 0, true>, Kernel8<0, 1, true>, Kernel8<1, 0, true>, Kernel8<1, 1, true>}},
 };
 
+}  // namespace
+
+void InitMcKernelsAvx2(McKernels& k) { k = McKernels{.block = kMcAvx2, .pair = kMcPairAvx2}; }
+
 }  // namespace StreamDecoder
-#endif

@@ -1,14 +1,15 @@
-// Reconstruction at reduced resolution (width halved or quartered, height
-// halved): each block's inverse DCT yields the box averages of its samples,
-// and prediction interpolates the reduced references at the scaled vector.
+// The averaging reconstruction, for a reduced size (width halved or
+// quartered, height halved) and for 4:2:2 chroma taken to 4:2:0: each
+// block's inverse DCT yields the box averages of its samples, and
+// prediction interpolates the reduced references at the scaled vector.
 // When the height is halved in interlaced material the two fields stay
 // apart: every reduced line averages two lines of one field, and frame
-// prediction is carried out field by field. 4:2:2 chroma is one more
-// vertical halving of the same kind, down to the 4:2:0 layout.
+// prediction is carried out field by field. 4:2:2 chroma taken to 4:2:0 is
+// one more vertical halving of the same kind.
 #include <cstring>
 #include <type_traits>
 
-#include "Decoder.h"
+#include "Recon.h"
 #include "ReducedIdct.h"
 #include "ReducedMc.h"
 #include "ReducedSums.h"
@@ -33,20 +34,21 @@ int HorizontalBasis(int hShift) {
 }
 
 // Frame-organised blocks of interlaced material keep their fields apart
-// (the picture's field rules r.fields, with its chroma reduction r.vsC);
-// field-DCT blocks and field pictures' hold one field already.
-void VerticalBases(const PictureContext& ctx, const PictureContext::Reduced& r, bool fieldDct, int (&vertical)[8]) {
+// (the picture's field rules r.fields, with its chroma lines' reduction
+// r.chromaVShift); field-DCT blocks and field pictures' hold one field
+// already.
+void VerticalBases(const PictureContext& ctx, const PictureContext::Averaging& r, bool fieldDct, int (&vertical)[8]) {
   const bool framePic = ctx.pic->structure == kFramePicture;
   const bool field = framePic && fieldDct;
   for (int b = 0; b < 4; ++b) vertical[b] = VerticalBasis(ctx.vShift, framePic && !field && r.fields[0]);
-  if (!ctx.chroma422) {
-    vertical[4] = vertical[5] = VerticalBasis(r.vsC, framePic && r.fields[1]);
+  if (!ctx.chromaTo420) {
+    vertical[4] = vertical[5] = VerticalBasis(r.chromaVShift, framePic && r.fields[1]);
     vertical[6] = vertical[7] = kBasisFull8;  // no such blocks
     return;
   }
-  // 4:2:2: two blocks of each chroma plane, taken down to the 4:2:0 lines
-  // (a field-DCT pair holds the two fields).
-  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(r.vsC, framePic && !field && r.fields[1]);
+  // 4:2:2 chroma taken to 4:2:0: two blocks of each chroma plane, taken to
+  // the 4:2:0 lines (a field-DCT pair holds the two fields).
+  for (int b = 4; b < 8; ++b) vertical[b] = VerticalBasis(r.chromaVShift, framePic && !field && r.fields[1]);
 }
 
 // Rows of a packed W x h prediction (W 4 or 2) averaged into dst, a row
@@ -68,8 +70,8 @@ void AverageRows(uint8_t* dst, int stride, const uint8_t* src, int h) {
 // Wider rows through the full-size kernels' whole-sample average.
 void AverageInto(uint8_t* dst, int stride, const uint8_t* src, int w, int h, const Dsp& dsp) {
   switch (w) {
-    case 16: dsp.mc[1][0][0](dst, stride, src, 16, h); break;
-    case 8: dsp.mc[1][1][0](dst, stride, src, 8, h); break;
+    case 16: dsp.mc.block[1][0][0](dst, stride, src, 16, h); break;
+    case 8: dsp.mc.block[1][1][0](dst, stride, src, 8, h); break;
     case 4: AverageRows<4>(dst, stride, src, h); break;
     default: AverageRows<2>(dst, stride, src, h); break;
   }
@@ -91,8 +93,8 @@ class Reducer {
   // chromaOnly: the chroma residual alone; the full-size path does the luma
   // and predicts the chroma as 4:2:0 chroma.
   Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly)
-      : mCtx(ctx), mL(ctx.reduced), mMb(mb), mFirst(chromaOnly ? 1 : 0), mHs(ctx.hShift), mVs(ctx.vShift),
-        m422(ctx.chroma422) {}
+      : mCtx(ctx), mL(ctx.averaging), mMb(mb), mFirst(chromaOnly ? 1 : 0), mHs(ctx.hShift), mVs(ctx.vShift),
+        mTo420(ctx.chromaTo420) {}
 
   // Reduced plane c of a frame's planes: the frame, or one field of it.
   static ReducedPlane PlaneOf(const ReducedPlane* f, int c, int field) {
@@ -113,7 +115,7 @@ class Reducer {
                     int vx, int vy, bool average) const {
     if (n <= 0 || c < mFirst) return;
     const int w = mL.w[c];
-    const int vs = c ? mL.vsC : mVs;
+    const int vs = c ? mL.chromaVShift : mVs;
     const McAxis ax{mHs, LeftEdge(c) + vx}, ay{vs, (line << vs) * 2 + vy};
     if (c == 0) {
       PredictReduced(out.plane[0] + r0 * out.stride[0], rowStep * out.stride[0], PlaneOf(f, 0, field), ax, ay, w, n,
@@ -127,7 +129,7 @@ class Reducer {
 
   // The chroma vector of a luma vector: halved across, and down too unless
   // the chroma has all the lines (4:2:2).
-  int ChromaY(int vy) const { return m422 ? vy : vy / 2; }
+  int ChromaY(int vy) const { return mTo420 ? vy : vy / 2; }
 
   // All three planes; luma rows as given (chroma follows at half), the
   // luma vector in full-resolution half samples.
@@ -144,7 +146,7 @@ class Reducer {
     const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
     const int mbLine = mMb.y * mL.h[c];                         // reduced frame line of the macroblock
     const McAxis ax{mHs, LeftEdge(c) + pvx};
-    const int vs = c ? mL.vsC : mVs;
+    const int vs = c ? mL.chromaVShift : mVs;
     if (c == 0) {
       PredictReducedByFields(out.plane[0], out.stride[0], ref[0], ax, vs, mbLine, pvy, mL.w[0], mL.h[0], *mCtx.dsp);
       return;
@@ -160,7 +162,7 @@ class Reducer {
     const int mh = mL.h[0];
     if (framePic) {
       const int mbLine = mMb.y * mh;  // first reduced frame line of the macroblock
-      if (mMb.motionType == 2) {
+      if (mMb.motionType == kMotionFrame) {
         const int vx = mMb.mv[0][s][0], vy = mMb.mv[0][s][1];
         for (int c = 0; c < 2; ++c) {  // luma, then both chroma planes
           if (mL.fields[c]) PredictFrameVectorByFields(out, c, ref, vx, vy);
@@ -169,7 +171,7 @@ class Reducer {
         }
         return;
       }
-      if (mMb.motionType == 1) {
+      if (mMb.motionType == kMotionField) {
         for (int p = 0; p < 2; ++p)
           Predict(out, p, 2, mh / 2, ref, mMb.fieldSelect[p][s], mbLine / 2, mMb.mv[p][s][0], mMb.mv[p][s][1], false);
         return;
@@ -198,11 +200,11 @@ class Reducer {
       }
       return s ? mL.future : mL.past;
     };
-    if (mMb.motionType == 1) {
+    if (mMb.motionType == kMotionField) {
       int fs = mMb.fieldSelect[0][s];
       const ReducedPlane* ref = fieldRef(fs);
       Predict(out, 0, 1, mh, ref, fs, mbLine, mMb.mv[0][s][0], mMb.mv[0][s][1], false);
-    } else if (mMb.motionType == 2) {
+    } else if (mMb.motionType == kMotion16x8) {
       for (int half = 0; half < 2; ++half) {
         int fs = mMb.fieldSelect[half][s];
         const ReducedPlane* ref = fieldRef(fs);
@@ -258,16 +260,17 @@ class Reducer {
       if (framePic && mb.fieldDct) take(b, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2);
       else take(b, dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0]);
     }
-    if (!m422) {
+    if (!mTo420) {
       for (int c = 1; c < 3; ++c) {
         const int b = 3 + c;
         if (cbp & (0x20 >> b)) take(b, dst[c], stride[c]);
       }
     } else {
-      // 4:2:2: two blocks of each chroma plane, one above the other (or the
-      // two fields, with field DCT), taken down to this picture's chroma lines.
+      // 4:2:2 chroma taken to 4:2:0: two blocks of each chroma plane, one
+      // above the other (or the two fields, with field DCT), taken to this
+      // picture's chroma lines.
       const int cbp2 = intra ? 3 : mb.cbp2;
-      const int bhC = 8 >> mL.vsC;
+      const int bhC = 8 >> mL.chromaVShift;
       for (int c = 1; c < 3; ++c)
         for (int half = 0; half < 2; ++half) {
           const int b = 3 + c + 2 * half;
@@ -277,27 +280,27 @@ class Reducer {
         }
     }
     if (!n) return;
-    if (sums) mCtx.dsp->reducedSumsBlocks(summed, n, horizontal, !intra);
-    else mCtx.dsp->reducedIdctBlocks(blocks, n, horizontal, !intra);
+    if (sums) mCtx.dsp->reducedSums.macroblock(summed, n, horizontal, !intra);
+    else mCtx.dsp->reducedIdct.macroblock(blocks, n, horizontal, !intra);
   }
 
  private:
   const PictureContext& mCtx;
-  const PictureContext::Reduced& mL;
+  const PictureContext::Averaging& mL;
   const Macroblock& mMb;
   const int mFirst;  // first plane reconstructed here
   const int mHs, mVs;
-  const bool m422;
+  const bool mTo420;
 };
 
 }  // namespace
 
-void PrepareReduced(PictureContext& ctx) {
-  PictureContext::Reduced& r = ctx.reduced;
+void PrepareAveraging(PictureContext& ctx) {
+  PictureContext::Averaging& r = ctx.averaging;
   r.horizontal = HorizontalBasis(ctx.hShift);
-  r.vsC = ctx.vShift + (ctx.chroma422 ? 1 : 0);
+  r.chromaVShift = ctx.vShift + (ctx.chromaTo420 ? 1 : 0);
   r.fields[0] = ctx.fieldMode;
-  r.fields[1] = r.fields[2] = !ctx.seq->progressiveSequence && r.vsC > 0;
+  r.fields[1] = r.fields[2] = !ctx.seq->progressiveSequence && r.chromaVShift > 0;
   r.w[0] = 16 >> ctx.hShift;
   r.h[0] = 16 >> ctx.vShift;
   r.w[1] = r.w[2] = 8 >> ctx.hShift;
@@ -314,19 +317,21 @@ void PrepareReduced(PictureContext& ctx) {
     r.target[c] = ReducedPlane{ctx.target.plane[c], ctx.target.stride[c], w, h};
   }
   for (int fieldDct = 0; fieldDct < 2; ++fieldDct) VerticalBases(ctx, r, fieldDct, r.vertical[fieldDct]);
-  const bool sums = ctx.dsp->summedBlocks && ReducedSumsFit(ctx.hShift, ctx.vShift);
+  // Small enough reductions take their blocks summed as they are read
+  // (CoefficientStores.h), where the kernels do.
+  const bool sums = ctx.dsp->reducedSums.inCoefficientLoops && ReducedSumsFit(ctx.hShift, ctx.vShift);
   r.sums = sums ? ReducedSumsOutputs(ctx.hShift, ctx.vShift) : 0;
   for (int fieldDct = 0; fieldDct < 2 && sums; ++fieldDct)
     for (int b = 0; b < 8; ++b)
       r.sumRows[fieldDct][b] = ReducedSumRows(ctx.pic->alternateScan, r.horizontal, r.vertical[fieldDct][b]);
 }
 
-void ReconstructReduced(const PictureContext& ctx, Macroblock& mb) {
+void ReconstructReducedSize(const PictureContext& ctx, Macroblock& mb) {
   Reducer r(ctx, mb, false);
   r.Run(mb);
 }
 
-void ReconstructReducedChroma(const PictureContext& ctx, Macroblock& mb) {
+void ReconstructChromaTo420(const PictureContext& ctx, Macroblock& mb) {
   Reducer r(ctx, mb, true);
   r.Run(mb);
 }

@@ -7,8 +7,9 @@
 
 #include <cstring>
 
-#include "NarrowLoads.h"
 #include "ReducedSums.h"
+#include "x86/KernelInit.h"
+#include "x86/NarrowLoads.h"
 
 namespace StreamDecoder {
 
@@ -85,14 +86,20 @@ void FinishRows(const ReducedSumsBlock& b, bool add) {
   }
 }
 
-}  // namespace
-
 void ReducedSumsBlocksSse2(const ReducedSumsBlock* blocks, int count, int horizontal, bool add) {
   if (ReducedBasisSize(ReducedBasis(horizontal)) == 4) {
     for (int i = 0; i < count; ++i) FinishRows<4>(blocks[i], add);
   } else {
     for (int i = 0; i < count; ++i) FinishRows<2>(blocks[i], add);
   }
+}
+
+}  // namespace
+
+// The coefficient loops sum the blocks (ReducedSums, SSE2 on every x86-64
+// processor) for this finish.
+void InitReducedSumsKernelsSse2(ReducedSumsKernels& k) {
+  k = ReducedSumsKernels{.macroblock = ReducedSumsBlocksSse2, .inCoefficientLoops = true};
 }
 
 }  // namespace StreamDecoder

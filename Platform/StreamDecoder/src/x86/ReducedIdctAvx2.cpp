@@ -4,13 +4,13 @@
 // the pass across takes two rows of the intermediate at once. Only this
 // file's functions use AVX2; the caller picks them after checking the
 // processor.
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstring>
 #include <utility>
 
 #include "ReducedIdct.h"
+#include "x86/KernelInit.h"
 
 #define AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 #define AVX2_ENTRY __attribute__((target("avx2")))
@@ -243,8 +243,6 @@ AVX2_FN void Blocks(const ReducedIdctBlock* blocks, int count, int horizontal, b
   }
 }
 
-}  // namespace
-
 AVX2_ENTRY void ReducedIdctAvx2(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   switch (ReducedBasisSize(ReducedBasis(horizontal))) {
     case 8: Rows<8>(block, horizontal, vertical, dst, stride, add); break;
@@ -261,5 +259,10 @@ AVX2_ENTRY void ReducedIdctBlocksAvx2(const ReducedIdctBlock* blocks, int count,
   }
 }
 
+}  // namespace
+
+void InitReducedIdctKernelsAvx2(ReducedIdctKernels& k) {
+  k = ReducedIdctKernels{.block = ReducedIdctAvx2, .macroblock = ReducedIdctBlocksAvx2};
+}
+
 }  // namespace StreamDecoder
-#endif

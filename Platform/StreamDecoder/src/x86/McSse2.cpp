@@ -1,10 +1,10 @@
 // SSE2 prediction kernels: the portable rounding, sixteen or eight samples a row.
-#if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 
 #include <cstdint>
 
 #include "Dsp.h"
+#include "x86/KernelInit.h"
 
 namespace StreamDecoder {
 
@@ -106,20 +106,21 @@ void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const ui
   }
 }
 
-}  // namespace
-
-extern const McPairKernel kMcPairSse2[2][4] = {
+const McPairKernel kMcPairSse2[2][4] = {
     {PairKernel<0, 0, false>, PairKernel<0, 1, false>, PairKernel<1, 0, false>, PairKernel<1, 1, false>},
     {PairKernel<0, 0, true>, PairKernel<0, 1, true>, PairKernel<1, 0, true>, PairKernel<1, 1, true>},
 };
 
 // Indexed [average][width 16 / 8][hx * 2 + hy].
-extern const McKernel kMcSse2[2][2][4] = {
+const McKernel kMcSse2[2][2][4] = {
     {{Kernel<16, 0, 0, false>, Kernel<16, 0, 1, false>, Kernel<16, 1, 0, false>, Kernel<16, 1, 1, false>},
      {Kernel<8, 0, 0, false>, Kernel<8, 0, 1, false>, Kernel<8, 1, 0, false>, Kernel<8, 1, 1, false>}},
     {{Kernel<16, 0, 0, true>, Kernel<16, 0, 1, true>, Kernel<16, 1, 0, true>, Kernel<16, 1, 1, true>},
      {Kernel<8, 0, 0, true>, Kernel<8, 0, 1, true>, Kernel<8, 1, 0, true>, Kernel<8, 1, 1, true>}},
 };
 
+}  // namespace
+
+void InitMcKernelsSse2(McKernels& k) { k = McKernels{.block = kMcSse2, .pair = kMcPairSse2}; }
+
 }  // namespace StreamDecoder
-#endif
