@@ -37,6 +37,7 @@ Usage Run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::fflush(stdout);  // or the child's freopen writes our buffered lines again
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -125,8 +126,13 @@ int main(int argc, char** argv) {
 
   // Interleaved, so that a busy spell of the machine hits both.
   std::vector<Usage> oursRuns, theirsRuns;
+  // Each run writes a new file: the previous run's output is removed first,
+  // so that freeing its pages (a truncation costs 0.4 to 0.6 s of kernel
+  // time at 600 frames) is not counted to the next program.
   for (int r = 0; r < runs; ++r) {
+    fs::remove(out / "qelvex/frames.y4m");
     oursRuns.push_back(Run(ours));
+    fs::remove(out / "ffmpeg.y4m");
     theirsRuns.push_back(Run(theirs));
   }
   const auto bytes = [](const fs::path& p) { return double(fs::file_size(p)) / (1 << 20); };
