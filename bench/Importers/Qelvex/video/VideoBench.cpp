@@ -158,8 +158,9 @@ Raster MakeRaster(int width, int height) {
   Raster raster;
   RK_PlanarLayout layout;
   RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, width, height, &layout);
-  raster.block.resize(layout.totalBytes + 64);
-  uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(raster.block.data()) + 63) & ~uintptr_t(63));
+  // Page-aligned, as the host's pool allocates its blocks.
+  raster.block.resize(layout.totalBytes + 4096);
+  uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(raster.block.data()) + 4095) & ~uintptr_t(4095));
   for (int i = 0; i < 3; ++i) {
     raster.planes.plane[i] = base + layout.offset[i];
     raster.planes.stride[i] = layout.stride[i];
@@ -175,9 +176,11 @@ void DecoderAlone(benchmark::State& state) {
   StreamDecoder_Startup();
   StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
   const int width = stream.parameters->width, height = stream.parameters->height;
-  // Each picture gets a raster of its own, as the plug-in's would.
+  // Three rasters, reused as the host's pool reuses the plug-in's: the two
+  // references and the picture being decoded (a new reference takes the
+  // place of the one that no later picture needs).
   std::vector<Raster> rasters;
-  for (size_t i = 0; i < stream.packets.size(); ++i)
+  for (int i = 0; i < 3; ++i)
     rasters.push_back(MakeRaster(width, height));
   int failures = 0;
   for (auto _ : state) {
@@ -188,7 +191,9 @@ void DecoderAlone(benchmark::State& state) {
       std::copy(packet.data.begin(), packet.data.end(), buffer);
       StreamDecoder_PictureInfo info{};
       StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
-      const StreamDecoder_Planes* target = &rasters[i].planes;
+      const StreamDecoder_Planes* target = nullptr;
+      for (const Raster& r : rasters)
+        if (&r.planes != older && &r.planes != newer) target = &r.planes;
       if (info.pictureType == StreamDecoder_PictureB) {
         failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
                                                      older, newer, 0, 0) != 0;
