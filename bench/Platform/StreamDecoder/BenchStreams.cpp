@@ -34,13 +34,19 @@ Stream Make(int which) {
 
 }  // namespace
 
+// Each stream is made the first time it is asked for, so that a filtered run
+// encodes only the streams it decodes.
 const Stream& HdStream(int which) {
-  static const Stream s0 = Make(0);
-  if (which == 0) return s0;
-  static const Stream s1 = Make(1);
-  if (which == 1) return s1;
-  static const Stream s2 = Make(2);
-  return s2;
+  if (which == 0) {
+    static const Stream s = Make(0);
+    return s;
+  }
+  if (which == 1) {
+    static const Stream s = Make(1);
+    return s;
+  }
+  static const Stream s = Make(2);
+  return s;
 }
 
 }  // namespace sdbench
