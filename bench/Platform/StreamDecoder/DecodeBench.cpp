@@ -33,6 +33,10 @@ using sdbench::Stream;
 
 constexpr uint32_t kBufferSize = 0x300000;
 
+// The least disturbed of the repetitions, beside the median: on a machine
+// shared with other jobs the slow runs are the ones others slowed down.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
 void SetStreamCounters(benchmark::State& state, const Stream& s, int64_t frames) {
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["Mbit/s"] = double(s.bytes.size()) * 8 * 25 / double(s.frames.size()) / 1e6;
@@ -146,7 +150,8 @@ BENCHMARK(BM_Ours)
     ->Args({2, 2, 1})
     ->ArgNames({"stream", "h", "v"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // One picture at a time (the decode the plug-in waits for), with the slice
 // pool off and on; every frame keeps its own picture. Args: stream, slice
@@ -178,7 +183,8 @@ BENCHMARK(BM_OursPicture)
     ->Args({0, 4})
     ->ArgNames({"stream", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 void RunLibavcodec(benchmark::State& state, int lowres) {
   const Stream* s = PickStream(state);
@@ -208,7 +214,14 @@ void RunLibavcodec(benchmark::State& state, int lowres) {
   avcodec_free_context(&ctx);
 }
 void BM_Libavcodec(benchmark::State& state) { RunLibavcodec(state, 0); }
-BENCHMARK(BM_Libavcodec)->Arg(0)->Arg(1)->Arg(2)->ArgName("stream")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libavcodec)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("stream")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // libavcodec's own reduced decoding (both axes divided by 2^lowres): the
 // peer's rate for the same reduction, against its full-size rate above.
@@ -222,7 +235,8 @@ BENCHMARK(BM_LibavcodecLowres)
     ->Args({2, 2})
     ->ArgNames({"stream", "lowres"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // libmpeg2 with the processor's kernels (its default), its own picture
 // buffers, one coded frame handed over at a time.
@@ -253,7 +267,14 @@ void BM_Libmpeg2(benchmark::State& state) {
   SetStreamCounters(state, *s, frames);
   mpeg2_close(dec);
 }
-BENCHMARK(BM_Libmpeg2)->Arg(0)->Arg(1)->Arg(2)->ArgName("stream")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libmpeg2)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("stream")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
