@@ -355,11 +355,15 @@ void LibavScrub(benchmark::State& state) {
   avcodec_free_context(&context);
 }
 
-BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2);
+// With repetitions, the fastest one too: on a shared machine the slow runs
+// are the ones other jobs slowed down.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
