@@ -48,6 +48,7 @@ std::string DescribeResult(int32_t selector, int32_t result) {
       break;
     case selImportAudio:
       if (result == resultAudioPastEnd) return "the audio position lies past the end of the clip";
+      if (result == resultAudioReadFailed) return "the audio could not be read: the media file holds less than its picture index says";
       return "the audio could not be read";
     case selGetTimecode:
       if (result == resultNoTimecode) return "the clip has no readable timecode";

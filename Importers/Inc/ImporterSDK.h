@@ -25,7 +25,12 @@
  *      every later call for that file (where it goes is stated per selector
  *      below); selCloseFile / selDisposeFile when done.
  *   5. selShutdown, then dlclose().
- * The host may call the entry point from several threads at once.
+ * The host may call the entry point from several threads at once, also for
+ * one file: opening, closing, disposing of and asking for the properties of a
+ * file wait for its running requests and run alone, while its frame, audio,
+ * timecode and metadata requests run together (one frame request and one
+ * audio request at a time). A call for an instance after its disposal is the
+ * host's fault and cannot be caught.
  *
  * Every record is byte-packed and little-endian; pointers are 64 bits. The
  * offsets below are part of the contract and are checked at compile time.
@@ -55,8 +60,10 @@ extern "C" {
 typedef intptr_t ImportParam;
 
 /* ---------------------------------------------------------------------------
- * Selectors (valid values 0 to 74). Selectors without a name are answered
- * with fixed codes and carry no data the host needs to fill.
+ * Selectors (valid values 0 to 74). Every other value is answered with
+ * resultUnsupported. The selectors after selGetCreationDate have no handler:
+ * the plug-in answers them itself and the host fills no data for them; each
+ * is named for its answer.
  * ------------------------------------------------------------------------- */
 enum ImportSelector {
   selInit = 0,                  /* p1: ImportInitRec*                                   */
@@ -77,6 +84,40 @@ enum ImportSelector {
   selGetTimecode = 52,          /* p2: record, instance first                           */
   selGetSubtypeNames = 54,      /* p2: ImportSubtypeNamesRec** (filled by the plug-in)  */
   selGetCreationDate = 55,      /* p1: record, p2: instance                             */
+
+  /* resultSuccess. Instance first in the record at p2. */
+  selAcknowledged13 = 13,
+  selAcknowledged23 = 23,
+  selAcknowledged53 = 53,
+  /* resultUnsupported. Instance in the record at p2 (byte 92 for 5, byte 20
+     for 29 and 30, first for 49 and 72) or first in the record at p1 (40, 48). */
+  selDeclined5 = 5,
+  selDeclined29 = 29,
+  selDeclined30 = 30,
+  selDeclined40 = 40,
+  selDeclined48 = 48,
+  selDeclined49 = 49,
+  selDeclined72 = 72,
+  /* resultNoInstance without an instance, else resultUnsupported. Instance
+     first in the record at p1 (56, 59, 60) or at p2 (the others). */
+  selInstanceCheck56 = 56,
+  selInstanceCheck58 = 58,
+  selInstanceCheck59 = 59,
+  selInstanceCheck60 = 60,
+  selInstanceCheck61 = 61,
+  selInstanceCheck62 = 62,
+  selInstanceCheck63 = 63,
+  selInstanceCheck64 = 64,
+  selInstanceCheck67 = 67,
+  selInstanceCheck68 = 68,
+  selInstanceCheck69 = 69,
+  selInstanceCheck70 = 70,
+  selInstanceCheck73 = 73,
+  selInstanceCheck74 = 74,
+  /* resultFixedAnswer28 and resultFixedAnswer36; no data. */
+  selFixedAnswer28 = 28,
+  selFixedAnswer36 = 36,
+
   selLastSelector = 74
 };
 
@@ -92,6 +133,9 @@ enum ImportResult {
                                    memory table / no place to store the block); the
                                    plug-in wrote nothing                              */
   resultFileRejected = 31,      /* not a file this plug-in imports; try another one   */
+  resultFileClosed = 32,        /* a frame or audio request for a file closed with
+                                   selCloseFile and not opened again; nothing
+                                   written                                            */
   resultInitFailed = 39,        /* initialisation cannot proceed: no stdParms, no
                                    utility table or basic suite getter, or no init
                                    record; nothing written                            */
@@ -331,14 +375,21 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record
                     starts at the end gets silence;
      resultAudioPastEnd  the position is past the end of the clip; nothing
                     written;
-     other          a read error: the frames before the failing read are
-                    written, the rest of the arrays is left as it was.
+     resultFileClosed  the file was closed (selCloseFile) and not opened
+                    again; nothing written;
+     resultAudioReadFailed  a read inside the clip fell short: the media
+                    file holds less than its index says (cut short or
+                    changed after the open);
+     other          another read error.
+   After a read error the frames before the failing read are written and
+   the rest of the arrays is left as it was.
    A negative position continues where the previous request ended (the
    sequential-playback form); after an error, or after a request that reached
    the end, there is nothing to continue and the request is silence. One
    request at a time per instance. */
 enum ImportAudioResult {
-  resultAudioPastEnd = 1        /* selImportAudio: the position lies past the end     */
+  resultAudioPastEnd = 1,       /* selImportAudio: the position lies past the end     */
+  resultAudioReadFailed = 2     /* selImportAudio: a read inside the clip fell short  */
 };
 typedef struct ImportAudioRec {
   int64_t position;              /* 0:  first sample frame wanted, counted from the start of the clip (or take); negative: continue */
@@ -461,6 +512,8 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(FrameFormat) == 12, "FrameFormat size");
      resultUnsupported      the first format is the compressed-frame format
                             (served by the asynchronous importer);
      resultOutOfMemory      no buffer could be created; nothing written;
+     resultFileClosed       the file is closed (selCloseFile, not opened
+                            again); nothing written;
      resultBadRecord        param2 or its outFrame is null. */
 typedef struct SourceFrameRecord {
   void* privateData;             /* 0:  the plug-in's per-file instance (selector 47)
@@ -493,7 +546,8 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(SourceFrameRecord) == 44, "source frame record
    Answers:
      resultSuccess      both sets written;
      resultNoTimecode   the clip has no readable timecode (no media file, no
-                        BiM file, or a short read); nothing written. */
+                        BiM file, a short read, or digits that are not
+                        decimal); nothing written. */
 typedef struct ImportTimecodeRec {
   void* instance;                /* 0:  the plug-in's per-file instance               */
   char timecode[18];             /* 8:  out, primary timecode text                    */

@@ -4,12 +4,12 @@
 // The handlers of the selectors are members defined each in the source file
 // of the area that owns them (open and close in QelvexOpen.cpp, clip
 // properties in clip/, audio in audio/, video in video/, metadata in
-// metadata/, the asynchronous importer in async/). The instance has no lock
-// of its own: reads of a media file go through its descriptor's read lock and
-// audio requests mark themselves with mAudioBusy.
+// metadata/, the asynchronous importer in async/). The dispatcher holds the
+// instance's lock around every handler: open, close and clip properties run
+// alone, the other requests together; reads of a media file also go through
+// its descriptor's read lock.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -66,10 +66,12 @@ class Qelvex : public VxImportModule<Qelvex> {
   // --- Audio ---
   // Configured by the clip-properties handler, driven by ImportAudio.
   AudioHandler mAudioHandler;
-  std::atomic<bool> mAudioBusy{false};  // an audio request is running; close then closes nothing
 
   // --- Set by open ---
   int32_t mImporterID = 0;
+  // Closed (or a reopen failed) and not opened since: frame and audio
+  // requests answer resultFileClosed instead of reading closed files.
+  bool mClosed = false;
 
   // --- Clip properties (set by the clip-properties handler) ---
   int32_t mStreamIndex = 0;
@@ -78,11 +80,8 @@ class Qelvex : public VxImportModule<Qelvex> {
   uint32_t mPixelAspectDenominator = 0;
   int32_t mFrameWidth = 0;
   int32_t mFrameHeight = 0;
-  uint8_t mClipFlags = 0;
-  uint32_t mTotalFrameCount = 0;
   uint32_t mFrameRateNumerator = 0;
   uint32_t mFrameRateDenominator = 0;
-  uint8_t mAudioReadFlag = 1;
 
   // --- Open files and decoder ---
   std::vector<boost::shared_ptr<Gantri::File>> mOpenFiles;  // one per media file, list order

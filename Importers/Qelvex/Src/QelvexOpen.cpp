@@ -10,8 +10,6 @@
 
 #include "Gantri/File.h"
 #include "Gantri/PathUtils.h"
-#include "ImporterFileSuites.h"
-#include "ImporterSuites.h"
 #include "Qelvex.h"
 #include "Suites.h"
 #include "clip/ClipProperties.h"
@@ -45,6 +43,7 @@ void CloseFilesAndDecoder(Qelvex& module) {
     }
   }
   module.mDecoder.Close();
+  module.mClosed = true;
 }
 
 // A failed open closes what it opened and drops the files as well: the host
@@ -102,8 +101,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
 
   if (auto* status = reinterpret_cast<ImportOpenStatusRec*>(param1)) status->decoderReady = 1;
 
-  static SuiteSlot sFileManager(kFileManagerSuite);
-  if (auto* fileManager = sFileManager.As<ImporterFileManagerSuite4>()) {
+  if (const ImporterFileManagerSuite4* fileManager = Suites().fileManager) {
     if (fileManager->SetMediaFileCount)
       fileManager->SetMediaFileCount(record->fileRef, std::uint32_t(mMediaFiles->size()));
   }
@@ -136,18 +134,20 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
         return resultFileRejected;
       }
     }
+    FitFrameCountToIndex(descriptor);
     descriptor.audioFrameCount = AudioSampleCount(descriptor);
   }
+  LayOutFrameLine(*mMediaFiles);
   if (!FrameSizeAgrees(*this)) {
     FailOpen(*this);
     return resultFileRejected;
   }
+  mClosed = false;
   return resultSuccess;
 }
 
+// The dispatcher lets no request run beside a close.
 int32_t Qelvex::Close(ImportParam) {
-  // An audio request on another thread is still reading the files.
-  if (mAudioBusy.load()) return resultSuccess;
   CloseFilesAndDecoder(*this);
   return resultSuccess;
 }

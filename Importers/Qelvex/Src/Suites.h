@@ -1,19 +1,11 @@
-// The host suites the plug-in uses, and the per-use slot through which each
-// place that uses a suite keeps its pointer.
+// The host suites the plug-in uses, one typed pointer each, in one table
+// filled once from the suite cache.
 //
-// A use declares its own slot, process-wide, and asks it each time:
+//     if (const FpixSuite1* fpix = Suites().fpix) ...
 //
-//     static SuiteSlot sFpix(kFpixSuite);
-//     if (auto* fpix = sFpix.As<FpixSuite>()) ...
-//
-// Get() answers the cached pointer, or acquires the suite through the suite
-// cache on first use; null means the suite is unavailable and every caller
-// tests for it. Slots are read and written atomically; two first uses racing
-// store the same pointer.
+// A null pointer means the host does not offer that suite; every caller
+// tests for it.
 #pragma once
-
-#include <atomic>
-#include <cstdint>
 
 #include "ImporterFileSuites.h"
 #include "ImporterSuites.h"
@@ -21,38 +13,23 @@
 
 namespace Qelvex {
 
-struct SuiteId {
-  const char* name;
-  int32_t version;
+struct HostSuites {
+  const ImporterFileManagerSuite4* fileManager = nullptr;  // open: the clip's media file count
+  const FpixSuite1* fpix = nullptr;                         // pixel buffers; handed to the decoder
+  const FpixCacheSuite7* fpixCache = nullptr;               // decoded and reference frames
+  const FpixCreatorSuite3* fpixCreator = nullptr;           // new pixel buffers
+  const VistrelTimeSuite1* time = nullptr;                  // ticks per second; handed to the decoder
+  const MediaAcceleratorSuite4* mediaAccelerator = nullptr; // handed to the decoder
+  const ErrorSuite3* error = nullptr;                       // stream errors shown to the user
 };
 
-inline constexpr SuiteId kFileManagerSuite{kImporterFileManagerSuiteName, kImporterFileManagerSuiteVersion};
-inline constexpr SuiteId kFpixSuite{kFpixSuiteName, kFpixSuiteVersion};
-inline constexpr SuiteId kFpixCacheSuite{kFpixCacheSuiteName, kFpixCacheSuiteVersion};
-inline constexpr SuiteId kFpixCreator2Suite{kFpixCreatorSuiteName, kFpixCreatorSuiteVersion};
-inline constexpr SuiteId kTimeSuite{kVistrelTimeSuiteName, kVistrelTimeSuiteVersion};
-inline constexpr SuiteId kMediaAcceleratorSuite{kMediaAcceleratorSuiteName, kMediaAcceleratorSuiteVersion};
-inline constexpr SuiteId kErrorSuite{kErrorSuiteName, kErrorSuiteVersion};
-inline constexpr SuiteId kLegacySuite{"Vistrel Legacy Suite", 1};
-inline constexpr SuiteId kThreadedWorkSuite{"Vistrel Threaded Work Suite", 2};
+// Every suite of the table acquired through `cache` (which asks the host
+// once per suite and keeps refusals).
+HostSuites AcquireHostSuites(SuiteCache& cache);
 
-class SuiteSlot {
- public:
-  constexpr explicit SuiteSlot(SuiteId id, SuiteCache* cache = nullptr) : mId(id), mCache(cache) {}
-  SuiteSlot(const SuiteSlot&) = delete;
-  SuiteSlot& operator=(const SuiteSlot&) = delete;
-
-  const void* Get();
-  template <class Suite>
-  const Suite* As() {
-    return static_cast<const Suite*>(Get());
-  }
-  const SuiteId& Id() const { return mId; }
-
- private:
-  SuiteId mId;
-  SuiteCache* mCache;  // null: the process-wide cache
-  std::atomic<const void*> mSuite{nullptr};
-};
+// The process's table. Filled from the process-wide cache on the first call
+// after the host's basic suite is registered (initialisation); before that
+// every pointer is null.
+const HostSuites& Suites();
 
 }  // namespace Qelvex

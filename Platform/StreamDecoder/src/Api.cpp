@@ -42,6 +42,7 @@ int32_t StreamDecoder_Startup(void) {
   return 0;
 }
 
+// Nothing to release: the code tables live as long as the library.
 int32_t StreamDecoder_Shutdown(void) { return 0; }
 
 int32_t StreamDecoder_OpenBufferInstance(const void* /*callerRecord*/, uint32_t bufferSize,

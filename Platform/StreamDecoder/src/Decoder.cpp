@@ -190,7 +190,7 @@ bool Decoder::BeginPicture() {
   ctx.dsp = mDsp;
   ctx.fieldMode = ctx.vShift && !seq.progressiveSequence;
   ctx.chromaTo420 = seq.chromaFormat == kChroma422;
-  PrepareAveraging(ctx);
+  PrepareReconstruction(ctx);
   ctx.secondField = f.fieldsDone == 1;
   mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
   ctx.mbDone = &mMbDone;

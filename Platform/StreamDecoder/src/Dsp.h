@@ -98,9 +98,9 @@ struct ReducedIdctKernels {
 };
 struct ReducedSumsKernels {
   ReducedSumsBlocksKernel macroblock;
-  // Whether the coefficient loops sum reduced blocks as they read them; the
-  // portable level stores them for the reduced inverse DCT, the reference
-  // path.
+  // Whether the reconstruction takes small reduced blocks summed while the
+  // slice parser reads them (SummedBlocks); the portable level takes them
+  // stored, for the reduced inverse DCT, the reference path.
   bool inCoefficientLoops;
 };
 struct ReducedMcKernels {

@@ -41,7 +41,7 @@ enum PictureCoding { kCodingI = 1, kCodingP = 2, kCodingB = 3 };
 // frame_motion_type and field_motion_type share their codes; 2 is one frame
 // vector in a frame picture and two vectors for the upper and lower 16x8
 // halves in a field picture.
-enum MotionType { kMotionField = 1, kMotionFrame = 2, kMotion16x8 = 2, kMotionDualPrime = 3 };
+enum MotionType { kMotionReserved = 0, kMotionField = 1, kMotionFrame = 2, kMotion16x8 = 2, kMotionDualPrime = 3 };
 
 struct Sequence {
   int horizontalSize = 0;

@@ -7,7 +7,8 @@
 //  - 4:2:2 chroma taken to 4:2:0 (chromaTo420): the coded chroma lines
 //    averaged in pairs into the 4:2:0 layout, at any size.
 // Both are done by the averaging reconstruction (ReconAveraged.cpp), whose
-// per-picture setup is `averaging`.
+// per-picture setup is `averaging`; its Reduced* kernels (ReducedIdct.h,
+// ReducedMc.h, ReducedSums.h) average samples for either.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,8 @@ struct Macroblock {
   int dmv[2] = {};
   bool dcOnly[8] = {};
   alignas(32) int16_t block[8][64] = {};  // 4:2:2 adds a second Cb and Cr block below the first
-  // Pictures whose blocks the reconstruction takes summed (SumStore in
-  // CoefficientStores.h) leave each coded block's output sums here instead,
+  // Pictures whose blocks the reconstruction takes summed (SummedBlocks in
+  // ReconInput.h) leave each coded block's output sums here instead,
   // or for a flat block (dcOnly) its DC term; set per coded block.
   alignas(16) int32_t sums[8][16];
   int dc[8];
@@ -64,7 +65,7 @@ struct PictureContext {
   bool fieldMode = false;      // reduced to half height in interlaced material: fields kept apart
   bool chromaTo420 = false;    // 4:2:2 chroma taken to 4:2:0
   bool ReducedSize() const { return hShift || vShift; }
-  // What the averaging reconstruction's macroblocks share (PrepareAveraging).
+  // What the averaging reconstruction's macroblocks share (PrepareReconstruction).
   struct Averaging {
     int horizontal = 0;      // the reduced inverse DCT's basis across (ReducedBasis)
     // Chroma lines averaged by 2^chromaVShift: vShift, one more for 4:2:2
@@ -76,7 +77,7 @@ struct PictureContext {
     int dstStride[3] = {};
     ReducedPlane past[3] = {}, future[3] = {}, target[3] = {};  // whole frames
     int vertical[2][8] = {};  // the basis down of each block, by DCT type (frame, field)
-    // Every block at most 16 outputs: taken as sums (CoefficientStores.h),
+    // Every block at most 16 outputs: taken as sums (ReconInput.h),
     // this many (0: stored for the inverse DCT), from these rows of the
     // product in the picture's scan order, by DCT type and block.
     int sums = 0;

@@ -31,8 +31,33 @@ struct Area {
   int lh;      // luma height
 };
 
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The reference lines a w x h block at (x, y) with half-sample flags reads,
+// asked of the caches ahead of its prediction: the start of each line and,
+// where the line crosses into the next cache line, its end. Clamped to the
+// plane as the prediction's edge repeat is.
+void PrefetchBlock(const RefPlane& ref, int x, int y, int w, int h) {
+  const int x0 = Clamp(x, 0, ref.width - 1), x1 = Clamp(x + w, 0, ref.width - 1);
+  const int y0 = Clamp(y, 0, ref.height - 1), y1 = Clamp(y + h, 0, ref.height - 1);
+  const uint8_t* line = ref.base + std::ptrdiff_t(y0) * ref.stride;
+  for (int r = y0; r <= y1; ++r, line += ref.stride) {
+    __builtin_prefetch(line + x0);
+    if (((reinterpret_cast<uintptr_t>(line + x0) ^ reinterpret_cast<uintptr_t>(line + x1)) >> 6) != 0)
+      __builtin_prefetch(line + x1);
+  }
+}
+
+// kPrefetch: only ask for the reference lines the prediction will read.
+template <bool kPrefetch>
 void PredictArea(const PictureContext& ctx, const Area& a, const RefPlane ref[3], const int* v, bool average) {
   int vx = v[0], vy = v[1];
+  if constexpr (kPrefetch) {
+    PrefetchBlock(ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), 16, a.lh);
+    const int cx = vx / 2, cy = vy / 2;
+    for (int c = 1; c < 3; ++c) PrefetchBlock(ref[c], a.lx / 2 + (cx >> 1), a.ly / 2 + (cy >> 1), 8, a.lh / 2);
+    return;
+  }
   PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
                average, ctx.dsp);
   int cx = vx / 2, cy = vy / 2;
@@ -50,6 +75,7 @@ void DualPrimeVector(const int* v, const int* dmv, int m, int e, int* out) {
   out[1] = ((v[1] * m + (v[1] > 0)) >> 1) + e + dmv[1];
 }
 
+template <bool kPrefetch>
 void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3], const int* stride) {
   const Picture& pic = *ctx.pic;
   bool average = false;
@@ -60,7 +86,7 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       RefPlane planes[3];
       RefPlanes(ctx, ref, -1, planes);
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
-      PredictArea(ctx, a, planes, mb.mv[0][s], average);
+      PredictArea<kPrefetch>(ctx, a, planes, mb.mv[0][s], average);
     } else if (mb.motionType == kMotionField) {
       for (int p = 0; p < 2; ++p) {
         RefPlane planes[3];
@@ -70,7 +96,7 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
                mb.x * 16,
                mb.y * 8,
                8};
-        PredictArea(ctx, a, planes, mb.mv[p][s], average);
+        PredictArea<kPrefetch>(ctx, a, planes, mb.mv[p][s], average);
       }
     } else {
       // Dual prime: each field averages its same-parity prediction with one
@@ -88,8 +114,8 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
         RefPlanes(ctx, ref, 1 - p, other);
         int dv[2];
         DualPrimeVector(mb.mv[0][0], mb.dmv, p ? mBottomFromTop : mTopFromBottom, p ? 1 : -1, dv);
-        PredictArea(ctx, a, same, mb.mv[0][0], false);
-        PredictArea(ctx, a, other, dv, true);
+        PredictArea<kPrefetch>(ctx, a, same, mb.mv[0][0], false);
+        PredictArea<kPrefetch>(ctx, a, other, dv, true);
       }
     }
     average = true;
@@ -110,6 +136,7 @@ const Frame& FieldReference(const PictureContext& ctx, int s, int& fs) {
   return s ? ctx.future : ctx.past;
 }
 
+template <bool kPrefetch>
 void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3], const int* stride) {
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
   bool average = false;
@@ -128,7 +155,7 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
                mb.x * 16,
                mb.y * 16 + p * lh,
                lh};
-        PredictArea(ctx, a, planes, mb.mv[p][s], average);
+        PredictArea<kPrefetch>(ctx, a, planes, mb.mv[p][s], average);
       }
     } else {
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
@@ -140,25 +167,18 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       RefPlanes(ctx, refOther, fsOther, other);
       int dv[2];
       DualPrimeVector(mb.mv[0][0], mb.dmv, 1, parity ? 1 : -1, dv);
-      PredictArea(ctx, a, same, mb.mv[0][0], false);
-      PredictArea(ctx, a, other, dv, true);
+      PredictArea<kPrefetch>(ctx, a, same, mb.mv[0][0], false);
+      PredictArea<kPrefetch>(ctx, a, other, dv, true);
     }
     average = true;
   }
 }
 
-}  // namespace
-
-void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
-  if (ctx.ReducedSize()) {
-    ReconstructReducedSize(ctx, mb);
-    return;
-  }
+// The macroblock's top-left sample in each plane of the target, and the line
+// step of the picture.
+void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], int stride[3]) {
   const bool framePic = ctx.pic->structure == kFramePicture;
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
-  // The macroblock's top-left sample in each plane, and the line step of the picture.
-  uint8_t* dst[3];
-  int stride[3];
   for (int c = 0; c < 3; ++c) {
     int s = ctx.target.stride[c];
     uint8_t* base = ctx.target.plane[c];
@@ -170,6 +190,34 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     dst[c] = base + std::ptrdiff_t(mb.y * size) * s + mb.x * size;
     stride[c] = s;
   }
+}
+
+}  // namespace
+
+void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
+  if (ctx.ReducedSize()) return;
+  uint8_t* dst[3];
+  int stride[3];
+  TargetOf(ctx, mb, dst, stride);
+  if (!(mb.type & kMbIntra)) {
+    if (ctx.pic->structure == kFramePicture) PredictFramePicture<true>(ctx, mb, dst, stride);
+    else PredictFieldPicture<true>(ctx, mb, dst, stride);
+  }
+  // The target's lines, for writing: a recycled picture's lines are long
+  // out of the caches.
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < (c ? 8 : 16); ++r) __builtin_prefetch(dst[c] + std::ptrdiff_t(r) * stride[c], 1);
+}
+
+void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
+  if (ctx.ReducedSize()) {
+    ReconstructReducedSize(ctx, mb);
+    return;
+  }
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  uint8_t* dst[3];
+  int stride[3];
+  TargetOf(ctx, mb, dst, stride);
 
   if (mb.type & kMbIntra) {
     for (int b = 0; b < 4; ++b) {
@@ -188,8 +236,8 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
     return;
   }
 
-  if (framePic) PredictFramePicture(ctx, mb, dst, stride);
-  else PredictFieldPicture(ctx, mb, dst, stride);
+  if (framePic) PredictFramePicture<false>(ctx, mb, dst, stride);
+  else PredictFieldPicture<false>(ctx, mb, dst, stride);
   // 4:2:2 chroma taken to 4:2:0: predicted as 4:2:0 chroma (the vector
   // halved down too), its residual taken to 4:2:0 lines.
   if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);

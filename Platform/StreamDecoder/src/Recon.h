@@ -1,19 +1,31 @@
-// Reconstruction: pixels from Macroblock records. Reads no bits.
+// Reconstruction: pixels from Macroblock records. Reads no bits. The slice
+// parser reaches it through WithReconstruction (ReconInput.h).
 #pragma once
 
 #include "PictureContext.h"
 
 namespace StreamDecoder {
 
-// Sets what the averaging reconstruction and its coefficient stores need of
-// the picture ctx describes (ctx.averaging), before its slices.
-void PrepareAveraging(PictureContext& ctx);
+// Sets up the reconstruction of the picture ctx describes, before its
+// slices: what the averaging reconstruction needs of it (ctx.averaging),
+// and the form its macroblocks are taken in.
+void PrepareReconstruction(PictureContext& ctx);
 
-// One macroblock into ctx.target, at whatever size and chroma layout the
-// picture asks for.
+// Asks the caches for the lines the reconstruction of mb (its modes and
+// vectors known) will touch, the reference lines its prediction reads and
+// its own lines of the target, so that they arrive while its coefficients
+// are read. Only at full size.
+void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb);
+
+// One macroblock of stored blocks into ctx.target, at whatever size and
+// chroma layout the picture asks for.
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb);
 
-// The same at a reduced size (ctx.ReducedSize()), 4:2:2 chroma taken to
+// One macroblock whose coded blocks came summed (SummedBlocks), at a reduced
+// size (ctx.ReducedSize()).
+void ReconstructSummed(const PictureContext& ctx, Macroblock& mb);
+
+// The same from stored blocks, at a reduced size, 4:2:2 chroma taken to
 // 4:2:0 as well.
 void ReconstructReducedSize(const PictureContext& ctx, Macroblock& mb);
 

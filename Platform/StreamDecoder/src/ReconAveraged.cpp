@@ -222,6 +222,8 @@ class Reducer {
     }
   }
 
+  // kSummed: the coded blocks came as sums (SummedBlocks), else stored.
+  template <bool kSummed>
   void Run(Macroblock& mb) {
     const bool framePic = mCtx.pic->structure == kFramePicture;
     const int* stride = mL.dstStride;
@@ -246,13 +248,12 @@ class Reducer {
     const int bw = 8 >> mHs, bh = 8 >> mVs;
     const int* vertical = mL.vertical[mb.fieldDct];
     // The coded blocks gathered for one kernel call: their coefficients, or
-    // the sums the coefficient loops made of them.
+    // their sums.
     ReducedIdctBlock blocks[8];
     ReducedSumsBlock summed[8];
     int n = 0;
-    const bool sums = mL.sums;
     const auto take = [&](int b, uint8_t* d, int s) {
-      if (sums) summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
+      if constexpr (kSummed) summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
       else blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical[b], mb.dcOnly[b]};
     };
     for (int b = 0; b < 4 && !mFirst; ++b) {
@@ -280,7 +281,7 @@ class Reducer {
         }
     }
     if (!n) return;
-    if (sums) mCtx.dsp->reducedSums.macroblock(summed, n, horizontal, !intra);
+    if constexpr (kSummed) mCtx.dsp->reducedSums.macroblock(summed, n, horizontal, !intra);
     else mCtx.dsp->reducedIdct.macroblock(blocks, n, horizontal, !intra);
   }
 
@@ -295,7 +296,7 @@ class Reducer {
 
 }  // namespace
 
-void PrepareAveraging(PictureContext& ctx) {
+void PrepareReconstruction(PictureContext& ctx) {
   PictureContext::Averaging& r = ctx.averaging;
   r.horizontal = HorizontalBasis(ctx.hShift);
   r.chromaVShift = ctx.vShift + (ctx.chromaTo420 ? 1 : 0);
@@ -318,7 +319,7 @@ void PrepareAveraging(PictureContext& ctx) {
   }
   for (int fieldDct = 0; fieldDct < 2; ++fieldDct) VerticalBases(ctx, r, fieldDct, r.vertical[fieldDct]);
   // Small enough reductions take their blocks summed as they are read
-  // (CoefficientStores.h), where the kernels do.
+  // (SummedBlocks in ReconInput.h), where the kernels do.
   const bool sums = ctx.dsp->reducedSums.inCoefficientLoops && ReducedSumsFit(ctx.hShift, ctx.vShift);
   r.sums = sums ? ReducedSumsOutputs(ctx.hShift, ctx.vShift) : 0;
   for (int fieldDct = 0; fieldDct < 2 && sums; ++fieldDct)
@@ -328,12 +329,17 @@ void PrepareAveraging(PictureContext& ctx) {
 
 void ReconstructReducedSize(const PictureContext& ctx, Macroblock& mb) {
   Reducer r(ctx, mb, false);
-  r.Run(mb);
+  r.Run<false>(mb);
+}
+
+void ReconstructSummed(const PictureContext& ctx, Macroblock& mb) {
+  Reducer r(ctx, mb, false);
+  r.Run<true>(mb);
 }
 
 void ReconstructChromaTo420(const PictureContext& ctx, Macroblock& mb) {
   Reducer r(ctx, mb, true);
-  r.Run(mb);
+  r.Run<false>(mb);
 }
 
 }  // namespace StreamDecoder

@@ -1,6 +1,7 @@
-// Inverse DCT at the reduced sizes: each block's transform evaluates the box
-// averages of its samples directly, as the product of the averaged bases
-// with the coefficients.
+// Inverse DCT of a block averaged down, for both meanings of "reduced" (see
+// PictureContext.h): a reduced size, and 4:2:2 chroma taken to 4:2:0 at any
+// size. Each block's transform evaluates the box averages of its samples
+// directly, as the product of the averaged bases with the coefficients.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,11 @@
 // Slice and macroblock syntax: turns the bits of one slice into Macroblock
 // records (modes, vectors, dequantised coefficients) and hands each to the
-// reconstruction.
+// reconstruction, in the form the reconstruction chose (ReconInput.h).
 #include "Slice.h"
 
 #include <cstring>
 
-#include "CoefficientStores.h"
-#include "Recon.h"
+#include "ReconInput.h"
 #include "Tables.h"
 #include "Vlc.h"
 
@@ -14,15 +13,22 @@ namespace StreamDecoder {
 
 namespace {
 
+// The quantiser matrices, as SliceState keeps their weights.
+enum WeightMatrix { kIntraLuma = 0, kIntraChroma = 1, kNonIntraLuma = 2, kNonIntraChroma = 3, kWeightMatrices = 4 };
+
+// The coded block pattern of a macroblock whose blocks are all coded: the
+// six of 4:2:0 (cbp), and 4:2:2's two more (cbp2).
+constexpr int kAllBlocks = 0x3F;
+constexpr int kAllBlocks422 = 0x3;
+
 struct SliceState {
   const PictureContext* ctx;
   const VlcTables* vlc;
   int quantScale;
-  // Quantiser matrix times scale in scan order, per matrix (intra luma,
-  // intra chroma, non-intra luma, non-intra chroma), made when first needed
-  // at each scale.
-  int weightScale[4];
-  int32_t weights[4][64];
+  // Quantiser matrix times scale in scan order, per WeightMatrix, made when
+  // first needed at each scale.
+  int weightScale[kWeightMatrices];
+  int32_t weights[kWeightMatrices][64];
   int dcPred[3];
   int pmv[2][2][2];  // [first/second][forward/backward][horizontal/vertical]
   const uint8_t* scan;
@@ -49,7 +55,7 @@ __attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& l
 }
 
 // The coefficients of one block after its first (intra: after the DC
-// term), dequantised into out (a coefficient store's block) by scan
+// term), dequantised into out (the reconstruction's block) by scan
 // position: each entry's factor times the weight, over 32. i is the scan
 // position of the last coefficient so far, parity the low bit of their sum. Returns false on an invalid code,
 // an escape with a forbidden level, or a position past 63.
@@ -89,14 +95,14 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
   }
 }
 
-const int32_t* Weights(SliceState& st, int kind) {
+const int32_t* Weights(SliceState& st, WeightMatrix kind) {
   int32_t* out = st.weights[kind];
   if (st.weightScale[kind] != st.quantScale) {
     const Sequence& seq = *st.ctx->seq;
-    const uint8_t* m = kind == 0 ? seq.intraMatrix
-                       : kind == 1 ? seq.chromaIntraMatrix
-                       : kind == 2 ? seq.nonIntraMatrix
-                                   : seq.chromaNonIntraMatrix;
+    const uint8_t* m = kind == kIntraLuma      ? seq.intraMatrix
+                       : kind == kIntraChroma  ? seq.chromaIntraMatrix
+                       : kind == kNonIntraLuma ? seq.nonIntraMatrix
+                                               : seq.chromaNonIntraMatrix;
     for (int i = 0; i < 64; ++i) out[i] = int32_t(m[st.scan[i]]) * st.quantScale;
     st.weightScale[kind] = st.quantScale;
   }
@@ -189,8 +195,8 @@ bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
 
 // All blocks of an intra macroblock, through one window on the bits; the
 // caller tests for an overrun once the macroblock is read.
-template <class Store>
-__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Store& store,
+template <class Recon>
+__attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState& st, const Recon& recon,
                                                        Macroblock& mb, int blocks) {
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
@@ -199,7 +205,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
   const DctEntry* entries = table.Entries();
   const VlcEntry* dcLuma = vlc.dcLuma.Entries().data();
   const VlcEntry* dcChroma = vlc.dcChroma.Entries().data();
-  const int32_t* wq[2] = {Weights(st, 0), Weights(st, 1)};
+  const int32_t* wq[2] = {Weights(st, kIntraLuma), Weights(st, kIntraChroma)};
   BitWindow w(br);
   for (int b = 0; b < blocks; ++b) {
     const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);  // Cb, Cr, then 4:2:2's second Cb, Cr
@@ -218,7 +224,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
     }
     st.dcPred[cc] += diff;
     const int dcValue = Saturate(st.dcPred[cc] * ctx.intraDcMult);
-    typename Store::Block out = store.Begin(mb, b);
+    typename Recon::Block out = recon.Begin(mb, b);
     out.Put(0, dcValue);
     w.Ensure(24);
     int i = 0, parity = dcValue;
@@ -232,14 +238,14 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
 
 // The coded blocks of a non-intra macroblock (bit blocks - 1 - b of
 // pattern for block b), through one window on the bits.
-template <class Store>
-__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, const Store& store,
+template <class Recon>
+__attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, const Recon& recon,
                                                           Macroblock& mb, int blocks, unsigned pattern) {
   const DctTable& table = st.vlc->nonIntra;
   const DctEntry* root = table.Root();
   const DctEntry* first = table.FirstRoot();
   const DctEntry* entries = table.Entries();
-  const int32_t* wq[2] = {Weights(st, 2), Weights(st, 3)};
+  const int32_t* wq[2] = {Weights(st, kNonIntraLuma), Weights(st, kNonIntraChroma)};
   BitWindow w(br);
   while (pattern) {
     const int top = 31 - __builtin_clz(pattern);
@@ -249,7 +255,7 @@ __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceSt
     // The first coefficient through a root of its own ("1 s" is run 0,
     // level 1, and no end of block comes).
     int i = -1, parity = 0;
-    typename Store::Block out = store.Begin(mb, b);
+    typename Recon::Block out = recon.Begin(mb, b);
     if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], out, i, parity))
       return false;
     out.Finish(mb, b, i, parity);
@@ -266,16 +272,17 @@ void ResetDc(SliceState& st) {
 int CurrentParity(const Picture& pic) { return pic.structure == kBottomField ? 1 : 0; }
 
 // A macroblock that reuses or zeroes the prediction, as a skipped one does.
-void PredictOnly(const PictureContext& ctx, Macroblock& mb) {
+template <class Recon>
+void PredictOnly(const Recon& recon, Macroblock& mb) {
   mb.cbp = mb.cbp2 = 0;
-  ReconstructMacroblock(ctx, mb);
+  recon.Build(mb);
 }
 
-// One slice, its blocks taken in the form store keeps them; a loop of its
-// own for each form.
-template <class Store>
+// One slice, handed to the reconstruction in the form recon takes; a loop of
+// its own for each form.
+template <class Recon>
 __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode,
-                                         const Store store) {
+                                         const Recon recon) {
   const Picture& pic = *ctx.pic;
   const Sequence& seq = *ctx.seq;
   BitReader br(data, size);
@@ -319,7 +326,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       int v;
       if (!st.vlc->mba.DecodeCachedRoot<kMbaRootBits>(br, v) || br.Overrun()) return false;
       if (v == kMbaEscape) {
-        increment += 33;
+        increment += kMbaEscapeIncrement;
       } else if (v != kMbaStuffing) {
         increment += v;
         break;
@@ -354,7 +361,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         for (int k = 1; k < increment; ++k) {
           skip.x = mbx + k;
           skip.y = row;
-          PredictOnly(ctx, skip);
+          PredictOnly(recon, skip);
           done[skip.x] = 1;
         }
       }
@@ -383,7 +390,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         mb.motionType = kMotionFrame;
       } else {
         mb.motionType = static_cast<int>(br.Get(2));
-        if (mb.motionType == 0) return false;
+        if (mb.motionType == kMotionReserved) return false;
         if (mb.motionType == kMotionDualPrime && (pic.codingType != kCodingP || (type & kMbBackward))) return false;
       }
     } else {
@@ -403,10 +410,11 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       } else {
         std::memset(st.pmv, 0, sizeof(st.pmv));
       }
-      mb.cbp = 0x3F;
-      mb.cbp2 = blocks > 6 ? 3 : 0;
-      if (!IntraBlocks(br, st, store, mb, blocks)) {
-        Store::Abandon(mb);
+      mb.cbp = kAllBlocks;
+      mb.cbp2 = blocks > 6 ? kAllBlocks422 : 0;
+      recon.Prefetch(mb);
+      if (!IntraBlocks(br, st, recon, mb, blocks)) {
+        Recon::Abandon(mb);
         return false;
       }
     } else {
@@ -418,6 +426,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         mb.type |= kMbForward;  // predicted from the past reference with a zero vector
       }
       if ((type & kMbBackward) && !MotionVectors(br, st, mb, 1)) return false;
+      recon.Prefetch(mb);
       mb.cbp = mb.cbp2 = 0;
       if (type & kMbPattern) {
         br.Ensure(kCbpRootBits);
@@ -425,16 +434,16 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         if (blocks > 6) mb.cbp2 = static_cast<int>(br.Get(2));
       }
       const unsigned pattern = blocks > 6 ? unsigned(mb.cbp) << 2 | unsigned(mb.cbp2) : unsigned(mb.cbp);
-      if (pattern && !NonIntraBlocks(br, st, store, mb, blocks, pattern)) {
-        Store::Abandon(mb);
+      if (pattern && !NonIntraBlocks(br, st, recon, mb, blocks, pattern)) {
+        Recon::Abandon(mb);
         return false;
       }
     }
     if (br.Overrun()) {
-      Store::Abandon(mb);
+      Recon::Abandon(mb);
       return false;
     }
-    ReconstructMacroblock(ctx, mb);
+    recon.Build(mb);
     done[mbx] = 1;
     prev.type = mb.type;
     prev.motionType = mb.motionType;
@@ -450,7 +459,7 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
 }  // namespace
 
 bool DecodeSlice(const PictureContext& ctx, const uint8_t* data, size_t size, int sliceCode) {
-  return WithCoefficientStore(ctx, [&](const auto& store) { return ReadSlice(ctx, data, size, sliceCode, store); });
+  return WithReconstruction(ctx, [&](const auto& recon) { return ReadSlice(ctx, data, size, sliceCode, recon); });
 }
 
 }  // namespace StreamDecoder

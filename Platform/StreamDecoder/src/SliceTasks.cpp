@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Headers.h"
 #include "PictureContext.h"
 #include "Slice.h"
 
@@ -27,10 +28,11 @@ bool DecodeSlicesOnPool(SlicePool& pool, const PictureContext& ctx, const std::v
     return ok;
   }
   // Slices grouped by start code, stream order kept within a group.
-  std::vector<int> first(256, -1), next(slices.size(), -1), last(256, -1);
+  constexpr size_t kCodes = kSliceLast + 1;
+  std::vector<int> first(kCodes, -1), next(slices.size(), -1), last(kCodes, -1);
   std::vector<int> groups;
   for (size_t i = 0; i < slices.size(); ++i) {
-    const int code = slices[i].code & 0xFF;
+    const int code = slices[i].code;  // a slice start code: kSliceFirst .. kSliceLast
     if (first[code] < 0) {
       first[code] = int(i);
       groups.push_back(code);

@@ -41,9 +41,11 @@ enum : int16_t {
   kMbIntra = 16,
 };
 
-// Value of the escape code in the address increment list.
+// Values of the escape and stuffing codes in the address increment list;
+// each escape adds kMbaEscapeIncrement to the increment that follows.
 constexpr int16_t kMbaEscape = 64;
 constexpr int16_t kMbaStuffing = 65;
+constexpr int kMbaEscapeIncrement = 33;
 
 extern const CodeList kMacroblockAddressIncrement;
 extern const CodeList kMacroblockTypeI;

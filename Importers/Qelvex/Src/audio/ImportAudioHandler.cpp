@@ -1,30 +1,13 @@
 // The host's audio request: `frameCount` sample frames of the clip's audio
 // from `position` (or from where the previous request ended when the
 // position is negative), one float array per output channel.
-#include <atomic>
-
 #include "Qelvex.h"
 
 namespace Qelvex {
-namespace {
 
-// Marks the request as running for its whole length, so that a close on
-// another thread leaves the media files open until it returns.
-class AudioBusyScope {
- public:
-  explicit AudioBusyScope(std::atomic<bool>& busy) : mBusy(busy) { mBusy.store(true); }
-  ~AudioBusyScope() { mBusy.store(false); }
-  AudioBusyScope(const AudioBusyScope&) = delete;
-  AudioBusyScope& operator=(const AudioBusyScope&) = delete;
-
- private:
-  std::atomic<bool>& mBusy;
-};
-
-}  // namespace
-
+// No close or properties request runs beside it (the dispatcher's lock).
 int32_t Qelvex::ImportAudio(ImportAudioRec* request) {
-  AudioBusyScope busy(mAudioBusy);
+  if (mClosed) return resultFileClosed;
   AudioHandler& audio = mAudioHandler;
   float* const* channels = request->buffers;
 

@@ -3,7 +3,6 @@
 // host's file-information record, the instance and its audio handler.
 #include <algorithm>
 
-#include "ImporterFileSuites.h"
 #include "LocalizedText.h"
 #include "Qelvex.h"
 #include "Suites.h"
@@ -21,9 +20,8 @@ constexpr std::int32_t kAudioSampleRate = 48000;
 constexpr std::uint32_t kSampleTypeBigEndianInteger = 3;
 
 std::int64_t TicksPerSecond() {
-  static SuiteSlot sTime(kTimeSuite);
   std::int64_t ticks = 0;
-  if (auto* time = sTime.As<VistrelTimeSuite1>())
+  if (const VistrelTimeSuite1* time = Suites().time)
     if (time->GetTicksPerSecond && time->GetTicksPerSecond(&ticks) == 0 && ticks > 0) return ticks;
   return tesselmedia::kTicksPerSecond;
 }
@@ -72,8 +70,6 @@ int32_t Qelvex::GetClipInfo(ImportParam param1, ImportParam param2) {
   mFrameRateNumerator = format.timeScale;
   mFrameRateDenominator = format.sampleSize;
   mFrameDuration = TicksPerSecond() * format.sampleSize / format.timeScale;
-  mTotalFrameCount = std::uint32_t(std::min<std::int64_t>(clipFrames, 0xFFFFFFFF));
-  mClipFlags = format.progressive ? 1 : 0;
 
   // Without audio the handler still gets one channel and no frames, so an
   // audio request delivers silence instead of dividing by zero.

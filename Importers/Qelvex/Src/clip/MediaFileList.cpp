@@ -12,6 +12,7 @@
 #include "clip/MaterialLookup.h"
 #include "clip/RejectionTrace.h"
 #include "clip/TakePlaylist.h"
+#include "index/PictureIndex.h"
 #include "tessel/Trace.h"
 
 namespace Qelvex {
@@ -93,15 +94,16 @@ void SearchSiblingCards(const UTF16String& path, const UTF16String& ownIndex, Ca
 }
 
 // Appends one descriptor per material, each starting where the one before
-// ends. A file whose frames would run past the last frame number a clip can
-// address ends the list there.
+// ends. The durations are the card index's until the files are opened and
+// their picture indexes say how many frames there are: none is cut or left
+// out here.
 void AppendDescriptors(const CardMaterialList& selection, MediaFileList& list) {
+  constexpr std::uint64_t kLastFrame = std::numeric_limits<std::uint32_t>::max();
   std::uint64_t start = 0;
   for (const auto& m : selection) {
-    if (start + m.duration > std::numeric_limits<std::uint32_t>::max()) break;
     MediaFileDescriptor d;
     d.mediaPath = m.essencePath;
-    d.startFrame = static_cast<std::uint32_t>(start);
+    d.startFrame = static_cast<std::uint32_t>(std::min(start, kLastFrame));
     d.frameCount = m.duration;
     d.ppnPath = m.ppnPath;
     d.xmlPath = m.xmlPath;
@@ -113,6 +115,23 @@ void AppendDescriptors(const CardMaterialList& selection, MediaFileList& list) {
 }
 
 }  // namespace
+
+void FitFrameCountToIndex(MediaFileDescriptor& descriptor) {
+  if (descriptor.indexData.empty()) return;
+  const std::uint32_t entries = IndexEntryCount(descriptor);
+  const std::uint32_t held = entries > descriptor.frameOffset ? entries - descriptor.frameOffset : 0;
+  descriptor.frameCount = std::min(descriptor.frameCount, held);
+}
+
+void LayOutFrameLine(MediaFileList& list) {
+  constexpr std::uint64_t kLastFrame = std::numeric_limits<std::uint32_t>::max();
+  std::uint64_t start = 0;
+  for (auto& d : list) {
+    d.startFrame = static_cast<std::uint32_t>(start);
+    d.frameCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(d.frameCount, kLastFrame - start));
+    start += d.frameCount;
+  }
+}
 
 bool BuildMediaFileList(const UTF16String& path, MediaFileList& list) {
   if (!list.empty()) return true;

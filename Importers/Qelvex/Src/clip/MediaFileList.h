@@ -21,4 +21,14 @@ namespace Qelvex {
 // cache's lock while touching the cache, nothing else.
 bool BuildMediaFileList(const tessel::UTF16String& path, MediaFileList& list);
 
+// The card index's duration is only a claim: once a file's picture index is
+// read, its frame count is cut to the pictures the index holds from the
+// clip's first frame on. A file not indexed yet is left alone.
+void FitFrameCountToIndex(MediaFileDescriptor& descriptor);
+
+// Sets every file's start frame to the sum of the frame counts before it. A
+// file that would run past the last frame number a clip can address is cut
+// there (to no frames at all if need be), so every file keeps its place.
+void LayOutFrameLine(MediaFileList& list);
+
 }  // namespace Qelvex

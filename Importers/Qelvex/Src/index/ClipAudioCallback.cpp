@@ -2,8 +2,11 @@
 #include "ImporterSDK.h"
 #include "Qelvex.h"
 #include "index/ClipAudioReader.h"
+#include "index/PictureIndex.h"
 
 namespace Qelvex {
+
+static_assert(kAudioReadFailed == resultAudioReadFailed, "the reader's failure is the request's answer");
 
 std::int32_t ReadClipAudioCallback(void* context, Importer::AudioHandler* handler, std::int64_t position,
                                    std::uint32_t framesWanted, std::uint8_t* destination, std::uint32_t* framesRead) {

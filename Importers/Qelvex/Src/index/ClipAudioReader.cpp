@@ -45,13 +45,14 @@ std::int32_t ReadFileAudio(const MediaFileDescriptor& descriptor, std::int64_t s
   for (std::uint32_t c = 0; c < channels; ++c) {
     std::uint32_t got = 0;
     const std::int32_t r = ReadAudio(descriptor, c, startFrame, frameCount, bytesPerSample, track.data(), got);
-    if (r != 0) result = r;
+    if (r != 0 && result != kAudioReadFailed) result = r;
     common = std::min(common, got);
     for (std::uint32_t i = 0; i < got; ++i)
       std::memcpy(destination + (std::size_t(i) * channels + c) * bytesPerSample,
                   track.data() + std::size_t(i) * bytesPerSample, bytesPerSample);
   }
   delivered = common;
+  if (result == kAudioReadFailed) return result;
   return result != 0 || common < frameCount ? kAudioDataEnded : 0;
 }
 
@@ -85,7 +86,11 @@ std::int32_t ReadClipAudio(const MediaFileList& files, std::int64_t totalFrames,
     const std::int32_t r = ReadFileAudio(*holder, local, want, bytesPerSample, channels,
                                          destination + std::size_t(delivered) * frameBytes, got);
     delivered += got;
-    if (got == 0 || (r != 0 && r != kAudioDataEnded)) break;
+    if (r != 0 && r != kAudioDataEnded) {
+      framesRead = delivered;
+      return r;
+    }
+    if (got == 0) break;
   }
   framesRead = delivered;
   return delivered == count ? 0 : kAudioDataEnded;

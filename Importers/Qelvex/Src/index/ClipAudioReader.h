@@ -15,14 +15,16 @@ std::uint32_t ClipAudioChannels(std::uint8_t layoutCode);
 
 // Reads frameCount frames of one file from its local frame startFrame on,
 // channels wide (the file's mono tracks interleaved when it stores them as
-// separate tracks). Answers 0 or kAudioDataEnded and the frames delivered.
+// separate tracks). Answers 0, kAudioDataEnded or kAudioReadFailed and the
+// frames delivered.
 std::int32_t ReadFileAudio(const MediaFileDescriptor& descriptor, std::int64_t startFrame, std::uint32_t frameCount,
                            std::uint32_t bytesPerSample, std::uint32_t channels, std::uint8_t* destination,
                            std::uint32_t& delivered);
 
 // Reads frames [start, start + count) of the clip (cut at totalFrames),
 // across media files. Answers 0 when every frame asked for up to the end was
-// read, kAudioDataEnded when the files held fewer; framesRead is always set.
+// read, kAudioDataEnded when the files held fewer, kAudioReadFailed when a
+// file gave less than its index places in it; framesRead is always set.
 std::int32_t ReadClipAudio(const MediaFileList& files, std::int64_t totalFrames, std::uint32_t bytesPerSample,
                            std::uint32_t channels, std::int64_t start, std::uint32_t count, std::uint8_t* destination,
                            std::uint32_t& framesRead);

@@ -174,14 +174,18 @@ std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t e
 // frameCount).
 std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor);
 
-// Audio read result: the data ended before everything asked for was read.
+// Audio read results: the data ended before everything asked for was read
+// (the clip's chunks ran out), or a chunk the index places in the file could
+// not be read whole (the file is shorter than its index says).
 inline constexpr std::int32_t kAudioDataEnded = 38;
+inline constexpr std::int32_t kAudioReadFailed = 2;
 
 // Reads sampleCount samples of sampleSize bytes of one track from
 // startSample on, counted from the audio of the clip's first entry
 // (frameOffset); only the chunks of the clip's entries are read. Answers 0
-// when all were read and kAudioDataEnded when the chunks ran out or a read
-// fell short; delivered gets the samples written.
+// when all were read, kAudioDataEnded when the chunks ran out and
+// kAudioReadFailed when a read fell short; delivered gets the samples
+// written.
 std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex,
                        std::int64_t startSample, std::uint32_t sampleCount, std::uint32_t sampleSize,
                        std::uint8_t* destination, std::uint32_t& delivered);

@@ -100,7 +100,8 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
 
   tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
   const boost::shared_ptr<Gantri::File> file = descriptor.file;
-  if (!file) return kAudioDataEnded;
+  // Closed (the host quieted the file): nothing to read, as at the end.
+  if (!file || !file->IsOpen()) return kAudioDataEnded;
   // Start at the last chunk that begins at or before the start byte; the
   // chunks before it all end before it.
   const auto after = std::upper_bound(starts.begin() + std::ptrdiff_t(clip.first),
@@ -120,12 +121,21 @@ std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trac
     ReadIndexEntry(descriptor, entryIndex, entry);
     const std::int64_t position = std::int64_t(entry.pictureOffset) + entry.audioChunkPosition +
                                   header.audioPositionAdjustment + std::int64_t(trackIndex) * perTrack + within;
-    if (position < 0) break;
+    // A chunk outside the file, or one the file no longer holds whole, is
+    // lost data inside the clip, not its end.
+    if (position < 0) {
+      delivered = std::uint32_t(written / sampleSize);
+      return kAudioReadFailed;
+    }
     const std::size_t got = file->Read(std::uint64_t(position), destination + written, count);
     written += got;
     startByte += std::int64_t(got);
     wanted -= got;
-    if (got < count || wanted == 0) break;
+    if (got < count) {
+      delivered = std::uint32_t(written / sampleSize);
+      return kAudioReadFailed;
+    }
+    if (wanted == 0) break;
   }
   delivered = std::uint32_t(written / sampleSize);
   return wanted == 0 ? 0 : kAudioDataEnded;

@@ -16,6 +16,13 @@ int FrameNumberOfBimTimecode(std::uint8_t framesByte, bool halfStep) {
   return halfStep ? 2 * f : f;
 }
 
+bool IsDecimalBimTimecode(const std::uint8_t bytes[4]) {
+  if ((bytes[0] & 0x0F) > 9) return false;
+  for (int i = 1; i < 4; ++i)
+    if ((bytes[i] >> 4) > 9 || (bytes[i] & 0x0F) > 9) return false;
+  return true;
+}
+
 TimecodeText FormatBimTimecode(const std::uint8_t bytes[4], bool halfStep) {
   const char sep = IsDropFrameBimTimecode(bytes[0]) ? ';' : ':';
   const int f = FrameNumberOfBimTimecode(bytes[0], halfStep);

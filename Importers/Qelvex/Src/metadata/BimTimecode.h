@@ -34,6 +34,10 @@ bool IsDropFrameBimTimecode(std::uint8_t framesByte);
 // half steps. Always in [0, 99].
 int FrameNumberOfBimTimecode(std::uint8_t framesByte, bool halfStep);
 
+// True when every digit of the first four timecode bytes is a decimal digit
+// (the frame tens always are); a block of other bytes holds no timecode.
+bool IsDecimalBimTimecode(const std::uint8_t bytes[4]);
+
 // The text of the first four timecode bytes.
 TimecodeText FormatBimTimecode(const std::uint8_t bytes[4], bool halfStep);
 

@@ -13,7 +13,7 @@ int32_t Qelvex::GetTimecode(ImportParam, ImportParam param2) {
   const MediaFileDescriptor& first = mMediaFiles->front();
 
   std::uint8_t bytes[kBimTimecodeSize];
-  if (!ReadBimTimecode(first, bytes)) return resultNoTimecode;
+  if (!ReadBimTimecode(first, bytes) || !IsDecimalBimTimecode(bytes)) return resultNoTimecode;
 
   const bool halfStep = IsHalfStepClip(first.mediaPath, mFrameRateNumerator, mFrameRateDenominator);
   const TimecodeText text = FormatBimTimecode(bytes, halfStep);

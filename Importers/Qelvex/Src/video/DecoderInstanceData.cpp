@@ -1,6 +1,5 @@
 #include "video/DecoderInstanceData.h"
 
-#include "ImporterSuites.h"
 #include "Suites.h"
 #include "index/PictureIndex.h"
 #include "video/DecoderServices.h"
@@ -9,17 +8,13 @@ namespace Qelvex {
 
 bool DecoderInstanceData::Open(std::int32_t importerID) {
   Close();
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sFpixCreator(kFpixCreator2Suite);
-  static SuiteSlot sFpixCache(kFpixCacheSuite);
-  static SuiteSlot sTime(kTimeSuite);
-  static SuiteSlot sAccelerator(kMediaAcceleratorSuite);
+  const HostSuites& suites = Suites();
   DecoderServices services;
-  services.fpixCacheSuite = sFpixCache.Get();
-  services.fpixCreator2Suite = sFpixCreator.Get();
-  services.fpixSuite = sFpix.Get();
-  services.timeSuite = sTime.Get();
-  services.mediaAcceleratorSuite = sAccelerator.Get();
+  services.fpixCacheSuite = suites.fpixCache;
+  services.fpixCreator2Suite = suites.fpixCreator;
+  services.fpixSuite = suites.fpix;
+  services.timeSuite = suites.time;
+  services.mediaAcceleratorSuite = suites.mediaAccelerator;
   services.importerID = importerID;
 
   StreamDecoder_Handle handle = nullptr;

@@ -6,8 +6,7 @@
 namespace Qelvex {
 
 bool FillWithFailureColour(FpixHandle buffer, RK_PixelFormat layout) {
-  static SuiteSlot sFpix(kFpixSuite);
-  const auto* fpix = sFpix.As<FpixSuite1>();
+  const FpixSuite1* fpix = Suites().fpix;
   char* pixels = nullptr;
   FpixRect bounds{};
   if (!fpix || !buffer || fpix->GetPixels(buffer, FpixAccessReadWrite, &pixels) < 0 ||
@@ -26,10 +25,8 @@ bool FillWithFailureColour(FpixHandle buffer, RK_PixelFormat layout) {
 
 FpixHandle CreateFailureFrame(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
                               std::uint32_t aspectNumerator, std::uint32_t aspectDenominator) {
-  static SuiteSlot sCreator(kFpixCreator2Suite);
-  static SuiteSlot sFpix(kFpixSuite);
-  const auto* creator = sCreator.As<FpixCreatorSuite3>();
-  const auto* fpix = sFpix.As<FpixSuite1>();
+  const FpixCreatorSuite3* creator = Suites().fpixCreator;
+  const FpixSuite1* fpix = Suites().fpix;
   if (!creator || !fpix)
     return nullptr;
   FpixHandle buffer = nullptr;

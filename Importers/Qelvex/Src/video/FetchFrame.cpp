@@ -18,10 +18,8 @@ struct FetchSuites {
 };
 
 bool GetSuites(FetchSuites& suites) {
-  static SuiteSlot sFpix(kFpixSuite);
-  static SuiteSlot sCreator(kFpixCreator2Suite);
-  static SuiteSlot sCache(kFpixCacheSuite);
-  suites = {sFpix.As<FpixSuite1>(), sCreator.As<FpixCreatorSuite3>(), sCache.As<FpixCacheSuite7>()};
+  const HostSuites& host = Suites();
+  suites = {host.fpix, host.fpixCreator, host.fpixCache};
   return suites.fpix && suites.creator && suites.cache;
 }
 

@@ -97,8 +97,7 @@ bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& des
                     FpixHandle past, FpixHandle future, FpixHandle target, RK_PixelFormat layout,
                     std::int32_t hShift, std::int32_t vShift) {
   TESSEL_INPUT_CONTRACT(decoder.mDataBuffer != nullptr);
-  static SuiteSlot sFpix(kFpixSuite);
-  const auto* fpix = sFpix.As<FpixSuite1>();
+  const FpixSuite1* fpix = Suites().fpix;
   if (!fpix || !target)
     return false;
 

@@ -12,6 +12,8 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
   auto* request = reinterpret_cast<SourceFrameRecord*>(param2);
   if (!request || !request->outFrame)
     return resultBadRecord;
+  if (mClosed)
+    return resultFileClosed;
   // Nothing to deliver before the clip's properties are known, or for a clip
   // without media.
   if (mFrameDuration <= 0 || mFrameWidth <= 0 || mFrameHeight <= 0 || !mMediaFiles || mMediaFiles->empty())
@@ -42,8 +44,7 @@ int32_t Qelvex::GetSourceVideo(ImportParam, ImportParam param2) {
     return resultNoMatchingFormat;
 
   const FrameFormat format{uint32_t(mFrameWidth) >> choice.hShift, uint32_t(mFrameHeight) >> choice.vShift, native};
-  static SuiteSlot sCache(kFpixCacheSuite);
-  if (const auto* cache = sCache.As<FpixCacheSuite7>()) {
+  if (const FpixCacheSuite7* cache = Suites().fpixCache) {
     FpixHandle cached = nullptr;
     if (cache->GetFrameFromCache(mImporterID, mStreamIndex, int32_t(clipFrame), 1, &format, &cached, nullptr, 0) >=
             0 &&

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Gantri/PathUtils.h"
-#include "ImporterSuites.h"
 #include "Suites.h"
 #include "tessel/Localizer.h"
 
@@ -15,8 +14,7 @@ tessel::UTF16String StreamErrorText(std::uint32_t clipFrame) {
 }
 
 void ReportStreamError(const MediaFileDescriptor& descriptor, std::uint32_t clipFrame) {
-  static SuiteSlot sErrors(kErrorSuite);
-  const auto* errors = sErrors.As<ErrorSuite3>();
+  const ErrorSuite3* errors = Suites().error;
   if (!errors || !errors->ReportStreamError)
     return;
   const tessel::UTF16String text = StreamErrorText(clipFrame);

@@ -3,6 +3,7 @@
 // Playback: every frame in display order through selector 47 (decode, host
 // buffers, frame cache), beside our decoder alone on the same pictures held
 // in memory, and libavcodec (one thread) decoding the same MP4.
+// A cached frame asked for again: the cost of a request without its decode.
 // Scrubbing: 200 random frames of a 900-frame clip through selector 47 (the
 // cache fills as it goes), beside libavcodec seeking to the I picture before
 // each frame and decoding forward.
@@ -238,6 +239,20 @@ void PluginPlayback(benchmark::State& state) {
   cache.SetBudget(budgetBefore);
 }
 
+// A frame the host cache already holds, asked for again (a paused picture
+// redrawn): what is left is the entry point, the instance's lock and the
+// cache lookup, the part of every request that is not decoding.
+void PluginCachedFrame(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  OpenClip open = Open(clip.mp4);
+  int failures = !RequestFrame(open, 10);
+  for (auto _ : state)
+    failures += !RequestFrame(open, 10);
+  state.counters["failures"] = failures;
+  Plugin().DisposeFile(open.instance);
+  Host::FrameCache::Instance().Clear();
+}
+
 void LibavPlayback(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   const Stream stream = ReadPackets(clip.mp4);
@@ -361,6 +376,7 @@ double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::mi
 
 BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);

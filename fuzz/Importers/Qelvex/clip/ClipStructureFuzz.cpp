@@ -6,6 +6,7 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Everything stays among the cards, and never climbs.
         if (path->compare(0, cards.size(), cards) != 0 || path->find(u"/../") != std::u16string::npos) std::abort();
       }
-      if (d.startFrame != next) std::abort();
+      // Before the files are opened every one is kept, each starting where
+      // the one before ends (at the last frame number at most).
+      if (d.startFrame != std::min<std::uint64_t>(next, 0xFFFFFFFFu)) std::abort();
       next += d.frameCount;
     }
   }

@@ -19,7 +19,7 @@ struct MemoryClip {
   int64_t dataFrames = kTotal;
   int64_t failAt = INT64_MIN;  // a read that starts here fails
   int reads = 0;
-  bool busySeen = false;
+  bool readsForTheInstance = true;  // every read had the instance as its context
   Qelvex::Qelvex* module = nullptr;
 
   MemoryClip() : bytes(size_t(kTotal) * 4) {
@@ -39,7 +39,7 @@ int32_t ReadMemory(void* context, Importer::AudioHandler* handler, int64_t posit
   if (!context) return resultNoInstance;
   MemoryClip& clip = *gClip;
   ++clip.reads;
-  clip.busySeen = clip.busySeen || static_cast<Qelvex::Qelvex*>(context)->mAudioBusy.load();
+  clip.readsForTheInstance = clip.readsForTheInstance && context == clip.module;
   if (position == clip.failAt) return 9;
   *read = 0;
   if (position < 0 || position >= handler->TotalFrames()) return 0;
@@ -79,7 +79,6 @@ class AudioRequest : public ::testing::Test {
     const ImportAudioRec before = rec;
     const int32_t r = module.ImportAudio(&rec);
     EXPECT_EQ(std::memcmp(&before, &rec, sizeof rec), 0) << "the request record is not written";
-    EXPECT_FALSE(module.mAudioBusy.load());
     return r;
   }
 
@@ -100,13 +99,14 @@ class AudioRequest : public ::testing::Test {
   Qelvex::Qelvex module;
 };
 
-// Channel 0 is the first sample of each stored frame; the busy flag is set
-// while the reader runs.
+// Channel 0 is the first sample of each stored frame; the reader is asked
+// with the instance as its context.
 TEST_F(AudioRequest, DeliversEachChannelInOrder) {
   Arrays a(3000);
   EXPECT_EQ(Request(1000, 3000, a), 0);
   ExpectSamples(a, 1000, 3000);
-  EXPECT_TRUE(clip.busySeen);
+  EXPECT_GT(clip.reads, 0);
+  EXPECT_TRUE(clip.readsForTheInstance);
   EXPECT_EQ(module.mAudioHandler.NextPosition(), 4000);
 }
 

@@ -95,8 +95,9 @@ TEST_F(MediaFileListTest, TakeEdgeCases) {
   EXPECT_EQ(list[2].mediaPath, ClipPath("b", "C0001"));
   EXPECT_EQ(list[2].startFrame, 10u);
 
-  // Durations that would run past the last addressable frame end the list
-  // rather than wrapping the frame numbers.
+  // Durations that would run past the last addressable frame neither wrap
+  // the frame numbers nor drop the files after them: the open lays the
+  // frame line out again once the picture indexes give the true counts.
   Write("c/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0001", "U1", 4000000000u) +
                                          ClipMaterial("C0002", "U2", 294967295u) +
                                          ClipMaterial("C0003", "U3", 1) +
@@ -104,8 +105,56 @@ TEST_F(MediaFileListTest, TakeEdgeCases) {
   Write("c/BPAV/TAKR/T0001/T0001.SMI", TakePlaylist({{"U1"}, {"U2"}, {"U3"}}));
   list.clear();
   ASSERT_TRUE(BuildMediaFileList(ClipPath("c", "C0001"), list));
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[1].startFrame, 4000000000u);
+  EXPECT_EQ(list[2].startFrame, 4294967295u);
+  EXPECT_EQ(list[2].frameCount, 1u);
+}
+
+// Once the files are open, each counts no more frames than its picture
+// index holds from the clip's first frame on, and the files after it move
+// up: a card index that claims too much neither adds frames nor drops files.
+TEST(MediaFileFrameLine, CountsFollowThePictureIndexes) {
+  constexpr std::uint32_t kNotIndexed = 0xFFFFFFFF;
+  struct File {
+    std::uint32_t duration, offset, entries;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::uint32_t> counts, starts;
+  } cases[] = {
+      {"largest duration", {{4294967295u, 0, 10}, {8, 0, 8}}, {10, 8}, {0, 10}},
+      {"duration past the pictures", {{20, 0, 10}, {8, 0, 8}}, {10, 8}, {0, 10}},
+      {"shorter duration kept", {{5, 0, 10}, {8, 0, 8}}, {5, 8}, {0, 5}},
+      {"clip inside its file", {{10, 4, 10}}, {6}, {0}},
+      {"offset past the pictures", {{10, 12, 10}, {3, 0, 3}}, {0, 3}, {0, 0}},
+      {"index of a header only", {{10, 0, 0}, {3, 0, 3}}, {0, 3}, {0, 0}},
+      {"not indexed yet", {{30, 0, kNotIndexed}, {3, 0, 3}}, {30, 3}, {0, 30}},
+      {"past the last frame number",
+       {{4000000000u, 0, kNotIndexed}, {294967295u, 0, kNotIndexed}, {7, 0, kNotIndexed}},
+       {4000000000u, 294967295u, 0},
+       {0, 4000000000u, 4294967295u}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MediaFileList list(c.files.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      list[i].frameCount = c.files[i].duration;
+      list[i].frameOffset = c.files[i].offset;
+      list[i].startFrame = 12345;
+      if (c.files[i].entries != kNotIndexed) list[i].indexData.assign(32 + 16 * c.files[i].entries, 0);
+      FitFrameCountToIndex(list[i]);
+    }
+    LayOutFrameLine(list);
+    std::vector<std::uint32_t> counts, starts;
+    for (const auto& d : list) {
+      counts.push_back(d.frameCount);
+      starts.push_back(d.startFrame);
+    }
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(starts, c.starts);
+  }
 }
 
 TEST_F(MediaFileListTest, RejectionsAndTheirTraceLine) {

@@ -2,9 +2,14 @@
 // selector reaches and with what.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImporterSDK.h"
@@ -36,8 +41,11 @@ struct Script {
   int throwKind = 0;        // 0 none, 1 std::runtime_error, 2 int
   uint32_t nativeFormat = 0x11223344;
   int32_t width = 1920, height = 1080;
+  // Runs inside every handler, outside the record keeping; may block.
+  std::function<void(const std::string& handler)> inside;
 };
 Script gScript;
+std::mutex gCallsLock;  // handlers may run on several threads
 
 template <int Tag>
 class Stand : public VxImportModule<Stand<Tag>> {
@@ -78,7 +86,11 @@ class Stand : public VxImportModule<Stand<Tag>> {
 
  private:
   static int32_t Note(const char* name, void* self, ImportParam a, ImportParam b) {
-    gScript.calls.push_back({name, self, a, b});
+    {
+      std::lock_guard<std::mutex> lock(gCallsLock);
+      gScript.calls.push_back({name, self, a, b});
+    }
+    if (gScript.inside) gScript.inside(name);
     if (gScript.throwKind == 1) throw std::runtime_error("handler failed");
     if (gScript.throwKind == 2) throw 7;
     return gScript.handlerResult;
@@ -129,7 +141,17 @@ struct Record {
   ImportParam Param() { return reinterpret_cast<ImportParam>(bytes); }
 };
 
-enum class Place { P2Self, P2First, P1First, P2At20, P2At92, P2At198 };
+// Where a selector's instance is: param2 itself, or the instance field of
+// the SDK record that param1 or param2 points to.
+enum class Param { Itself2, Record1, Record2 };
+struct Place {
+  Param param;
+  size_t offset;
+};
+constexpr Place kParam2Itself{Param::Itself2, 0};
+constexpr Place Rec1(size_t offset) { return {Param::Record1, offset}; }
+constexpr Place Rec2(size_t offset) { return {Param::Record2, offset}; }
+constexpr size_t kFirst = offsetof(ImportInstanceRec, instance);
 
 struct PlaceCase {
   int32_t selector;
@@ -142,41 +164,59 @@ constexpr int32_t kHandler = -99;
 
 // Every selector that reads an instance, from where, and what it answers.
 const PlaceCase kPlaceCases[] = {
-    {5, Place::P2At92, nullptr, 3, 3},
-    {8, Place::P2Self, "Close", kHandler, 5},
-    {12, Place::P2First, "GetAnalysisDetails", kHandler, 5},
-    {13, Place::P2First, nullptr, 0, 0},
-    {23, Place::P2First, nullptr, 0, 0},
-    {24, Place::P2First, "QueryHostType", 0, 0},
-    {25, Place::P2At20, "ImportAudio", kHandler, 5},
-    {29, Place::P2At20, nullptr, 3, 3},
-    {30, Place::P2At20, nullptr, 3, 3},
-    {40, Place::P1First, nullptr, 3, 3},
-    {45, Place::P1First, nullptr, 0, 5},
-    {46, Place::P1First, "CreateAsyncImporter", kHandler, 5},
-    {47, Place::P2First, "GetSourceVideo", kHandler, 5},
-    {48, Place::P1First, nullptr, 3, 3},
-    {49, Place::P2First, nullptr, 3, 3},
-    {51, Place::P1First, "CopyOrTrimClip", kHandler, 5},
-    {52, Place::P2First, "GetTimecode", kHandler, 5},
-    {53, Place::P2First, nullptr, 0, 0},
-    {55, Place::P2Self, "GetCreationDate", kHandler, 5},
-    {56, Place::P1First, nullptr, 3, 5},
-    {58, Place::P2First, nullptr, 3, 5},
-    {59, Place::P1First, nullptr, 3, 5},
-    {60, Place::P1First, nullptr, 3, 5},
-    {61, Place::P2First, nullptr, 3, 5},
-    {62, Place::P2First, nullptr, 3, 5},
-    {63, Place::P2First, nullptr, 3, 5},
-    {64, Place::P2First, nullptr, 3, 5},
-    {67, Place::P2First, nullptr, 3, 5},
-    {68, Place::P2First, nullptr, 3, 5},
-    {69, Place::P2First, nullptr, 3, 5},
-    {70, Place::P2First, nullptr, 3, 5},
-    {72, Place::P2First, nullptr, 3, 3},
-    {73, Place::P2First, nullptr, 3, 5},
-    {74, Place::P2First, nullptr, 3, 5},
+    {selDeclined5, Rec2(offsetof(ImportInstanceAt92Rec, instance)), nullptr, 3, 3},
+    {selCloseFile, kParam2Itself, "Close", kHandler, 5},
+    {selGetAnalysisDetails, Rec2(offsetof(ImportAnalysisDetailsRec, instance)), "GetAnalysisDetails", kHandler, 5},
+    {selAcknowledged13, Rec2(kFirst), nullptr, 0, 0},
+    {selAcknowledged23, Rec2(kFirst), nullptr, 0, 0},
+    {selQueryHostType, Rec2(kFirst), "QueryHostType", 0, 0},
+    {selImportAudio, Rec2(offsetof(ImportAudioRec, instance)), "ImportAudio", kHandler, 5},
+    {selDeclined29, Rec2(offsetof(ImportInstanceAt20Rec, instance)), nullptr, 3, 3},
+    {selDeclined30, Rec2(offsetof(ImportInstanceAt20Rec, instance)), nullptr, 3, 3},
+    {selDeclined40, Rec1(kFirst), nullptr, 3, 3},
+    {selGetFrameSize, Rec1(offsetof(ImportFrameSizeRec, instance)), nullptr, 0, 5},
+    {selCreateAsyncImporter, Rec1(kFirst), "CreateAsyncImporter", kHandler, 5},
+    {selGetSourceVideo, Rec2(offsetof(SourceFrameRecord, privateData)), "GetSourceVideo", kHandler, 5},
+    {selDeclined48, Rec1(kFirst), nullptr, 3, 3},
+    {selDeclined49, Rec2(kFirst), nullptr, 3, 3},
+    {selCopyOrTrimClip, Rec1(offsetof(ImportCopyOrTrimRec, instance)), "CopyOrTrimClip", kHandler, 5},
+    {selGetTimecode, Rec2(offsetof(ImportTimecodeRec, instance)), "GetTimecode", kHandler, 5},
+    {selAcknowledged53, Rec2(kFirst), nullptr, 0, 0},
+    {selGetCreationDate, kParam2Itself, "GetCreationDate", kHandler, 5},
+    {selInstanceCheck56, Rec1(kFirst), nullptr, 3, 5},
+    {selInstanceCheck58, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck59, Rec1(kFirst), nullptr, 3, 5},
+    {selInstanceCheck60, Rec1(kFirst), nullptr, 3, 5},
+    {selInstanceCheck61, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck62, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck63, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck64, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck67, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck68, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck69, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck70, Rec2(kFirst), nullptr, 3, 5},
+    {selDeclined72, Rec2(kFirst), nullptr, 3, 3},
+    {selInstanceCheck73, Rec2(kFirst), nullptr, 3, 5},
+    {selInstanceCheck74, Rec2(kFirst), nullptr, 3, 5},
 };
+
+// The selectors' numbers are the host's: a renamed or renumbered selector
+// fails here rather than in a host.
+TEST(SelectorNumbers, AreTheHostsNumbers) {
+  const std::pair<int32_t, int32_t> numbers[] = {
+      {selInit, 0},           {selShutdown, 1},        {selDeclined5, 5},       {selCloseFile, 8},
+      {selDisposeFile, 9},    {selGetAnalysisDetails, 12}, {selAcknowledged13, 13}, {selGetIndexedFormat, 14},
+      {selAcknowledged23, 23}, {selQueryHostType, 24}, {selImportAudio, 25},    {selGetIndexedPixelFormat, 27},
+      {selFixedAnswer28, 28}, {selDeclined29, 29},     {selDeclined30, 30},     {selFixedAnswer36, 36},
+      {selGetClipInfo, 37},   {selOpenFile, 39},       {selDeclined40, 40},     {selGetFrameSize, 45},
+      {selCreateAsyncImporter, 46}, {selGetSourceVideo, 47}, {selDeclined48, 48}, {selDeclined49, 49},
+      {selCopyOrTrimClip, 51}, {selGetTimecode, 52},   {selAcknowledged53, 53}, {selGetSubtypeNames, 54},
+      {selGetCreationDate, 55}, {selInstanceCheck56, 56}, {selInstanceCheck58, 58}, {selInstanceCheck59, 59},
+      {selInstanceCheck60, 60}, {selInstanceCheck61, 61}, {selInstanceCheck64, 64}, {selInstanceCheck67, 67},
+      {selInstanceCheck70, 70}, {selDeclined72, 72},   {selInstanceCheck73, 73}, {selInstanceCheck74, 74},
+      {selLastSelector, 74}};
+  for (const auto& [named, number] : numbers) EXPECT_EQ(named, number);
+}
 
 TEST_F(Dispatcher, EveryInstancePlaceReachesTheHandlerAndNoneAnswersItsCode) {
   auto* instance = Module::CreateImportModuleInstance(nullptr);
@@ -187,13 +227,10 @@ TEST_F(Dispatcher, EveryInstancePlaceReachesTheHandlerAndNoneAnswersItsCode) {
       void* value = present ? static_cast<void*>(instance) : nullptr;
       Record rec;
       ImportParam p1 = 77, p2 = 88;  // stray values where no record is expected
-      switch (c.place) {
-        case Place::P2Self: p2 = reinterpret_cast<ImportParam>(value); break;
-        case Place::P2First: rec.Put(0, value); p2 = rec.Param(); break;
-        case Place::P1First: rec.Put(0, value); p1 = rec.Param(); break;
-        case Place::P2At20: rec.Put(20, value); p2 = rec.Param(); break;
-        case Place::P2At92: rec.Put(92, value); p2 = rec.Param(); break;
-        case Place::P2At198: rec.Put(198, value); p2 = rec.Param(); break;
+      switch (c.place.param) {
+        case Param::Itself2: p2 = reinterpret_cast<ImportParam>(value); break;
+        case Param::Record1: rec.Put(c.place.offset, value); p1 = rec.Param(); break;
+        case Param::Record2: rec.Put(c.place.offset, value); p2 = rec.Param(); break;
       }
       gScript.calls.clear();
       const int32_t result = Entry(c.selector, p1, p2);
@@ -217,8 +254,8 @@ TEST_F(Dispatcher, EveryInstancePlaceReachesTheHandlerAndNoneAnswersItsCode) {
     }
   }
   // A null record holds no instance either.
-  EXPECT_EQ(Entry(47, 0, 0), resultNoInstance);
-  EXPECT_EQ(Entry(45, 0, 0), resultNoInstance);
+  EXPECT_EQ(Entry(selGetSourceVideo, 0, 0), resultNoInstance);
+  EXPECT_EQ(Entry(selGetFrameSize, 0, 0), resultNoInstance);
   EXPECT_EQ(Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(instance)), resultSuccess);
 }
 
@@ -226,12 +263,12 @@ TEST_F(Dispatcher, HandlersGetTheirArgumentsUnchanged) {
   Module* instance = Module::CreateImportModuleInstance(nullptr);
   Record rec;
   rec.Put(0, instance);
-  Entry(12, 5, rec.Param());
-  Entry(47, 6, rec.Param());
-  Entry(52, 7, rec.Param());
-  Entry(55, 8, reinterpret_cast<ImportParam>(instance));
-  Entry(8, 9, reinterpret_cast<ImportParam>(instance));
-  Entry(46, rec.Param(), 0);
+  Entry(selGetAnalysisDetails, 5, rec.Param());
+  Entry(selGetSourceVideo, 6, rec.Param());
+  Entry(selGetTimecode, 7, rec.Param());
+  Entry(selGetCreationDate, 8, reinterpret_cast<ImportParam>(instance));
+  Entry(selCloseFile, 9, reinterpret_cast<ImportParam>(instance));
+  Entry(selCreateAsyncImporter, rec.Param(), 0);
   ASSERT_EQ(gScript.calls.size(), 6u);
   EXPECT_EQ(gScript.calls[0].p1, 5);
   EXPECT_EQ(gScript.calls[0].p2, rec.Param());
@@ -260,8 +297,8 @@ TEST_F(Dispatcher, FixedAnswersAndDefaults) {
     EXPECT_EQ(Entry(sel, rec.Param(), rec.Param()), resultUnsupported) << sel;
   }
   EXPECT_TRUE(gScript.calls.empty());
-  EXPECT_EQ(Entry(28, 0, 0), 100);
-  EXPECT_EQ(Entry(36, 0, 0), 101);
+  EXPECT_EQ(Entry(selFixedAnswer28, 0, 0), 100);
+  EXPECT_EQ(Entry(selFixedAnswer36, 0, 0), 101);
   EXPECT_EQ(Entry(selShutdown, 0, 0), gScript.handlerResult);
   EXPECT_EQ(Entry(selDisposeFile, 0, 0), resultUnsupported);  // no instance: nothing to dispose
 }
@@ -276,13 +313,13 @@ TEST_F(Dispatcher, PixelFormatsByIndex) {
                {3, 301, 0},        {-1, 301, 0},       {0x100000001LL, 0, 0x58494D40}};
   for (const auto& c : cases) {
     ImportIndexedPixelFormatRec rec{instance, 0xDEADBEEF};
-    EXPECT_EQ(Entry(27, static_cast<ImportParam>(c.index), reinterpret_cast<ImportParam>(&rec)), c.result)
+    EXPECT_EQ(Entry(selGetIndexedPixelFormat, static_cast<ImportParam>(c.index), reinterpret_cast<ImportParam>(&rec)), c.result)
         << c.index;
     EXPECT_EQ(rec.pixelFormat, c.written ? c.written : 0xDEADBEEF) << c.index;
   }
   for (int64_t index : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}}) {
     ImportIndexedPixelFormatRec none{nullptr, 0xDEADBEEF};
-    EXPECT_EQ(Entry(27, index, reinterpret_cast<ImportParam>(&none)), resultNoInstance);
+    EXPECT_EQ(Entry(selGetIndexedPixelFormat, index, reinterpret_cast<ImportParam>(&none)), resultNoInstance);
     EXPECT_EQ(none.pixelFormat, 0xDEADBEEFu);
   }
   Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(instance));
@@ -293,7 +330,7 @@ TEST_F(Dispatcher, FrameSizeCopiesWidthAndHeight) {
   ImportFrameSizeRec rec;
   std::memset(&rec, 0xAB, sizeof rec);
   rec.instance = instance;
-  EXPECT_EQ(Entry(45, reinterpret_cast<ImportParam>(&rec), 0), resultSuccess);
+  EXPECT_EQ(Entry(selGetFrameSize, reinterpret_cast<ImportParam>(&rec), 0), resultSuccess);
   EXPECT_EQ(rec.width, 1920);
   EXPECT_EQ(rec.height, 1080);
   for (unsigned char b : rec.reserved8) EXPECT_EQ(b, 0xAB);
@@ -360,10 +397,10 @@ TEST_F(Dispatcher, ExceptionsAreReportedOnceAndReachTheCaller) {
   ImportInstanceRec rec{instance};
 
   gScript.throwKind = 1;
-  EXPECT_THROW(Entry(47, 0, reinterpret_cast<ImportParam>(&rec)), std::runtime_error);
+  EXPECT_THROW(Entry(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&rec)), std::runtime_error);
   gScript.throwKind = 2;
   try {
-    Entry(52, 0, reinterpret_cast<ImportParam>(&rec));
+    Entry(selGetTimecode, 0, reinterpret_cast<ImportParam>(&rec));
     ADD_FAILURE() << "no exception";
   } catch (int v) {
     EXPECT_EQ(v, 7);
@@ -441,6 +478,83 @@ TEST_F(Dispatcher, BreaksIntoTheDebuggerOnlyWhenAskedAndAttached) {
   EXPECT_THROW(Entry(selShutdown, 0, 0), std::runtime_error);
   tessel::debug::SetDebuggerQuery({});
   tessel::debug::SetAssertHandler({});
+}
+
+// Two calls on one instance from two threads: the first one's handler waits
+// inside for a while; answers whether the second one's handler entered
+// meanwhile. A lock that should hold the second off then has every chance
+// to show that it does not.
+bool RanTogether(const std::function<void()>& first, const std::string& firstHandler,
+                 const std::function<void()>& second, const std::string& secondHandler) {
+  std::mutex m;
+  std::condition_variable changed;
+  bool firstInside = false, secondInside = false, together = false;
+  gScript.inside = [&](const std::string& handler) {
+    std::unique_lock<std::mutex> lock(m);
+    if (handler == firstHandler && !firstInside) {
+      firstInside = true;
+      changed.notify_all();
+      together = changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return secondInside; });
+    } else if (handler == secondHandler) {
+      secondInside = true;
+      changed.notify_all();
+    }
+  };
+  std::thread one(first);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return firstInside; });
+  }
+  std::thread two(second);
+  one.join();
+  two.join();
+  gScript.inside = nullptr;
+  return together;
+}
+
+TEST_F(Dispatcher, RequestsShareTheInstanceAndOpenClosePropertiesHaveItAlone) {
+  Module* instance = Module::CreateImportModuleInstance(nullptr);
+  const auto self = reinterpret_cast<ImportParam>(instance);
+  ImportInstanceRec first{instance};
+  ImportAudioRec audio{};
+  audio.instance = instance;
+  ImportOpenFileRec open{};
+  open.instance = instance;
+  ImportClipInfoRec info{};
+  info.instance = instance;
+  struct Request {
+    const char* handler;
+    std::function<void()> send;
+  };
+  const Request video{"GetSourceVideo", [&] { Entry(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&first)); }};
+  const Request reads[] = {
+      {"ImportAudio", [&] { Entry(selImportAudio, 0, reinterpret_cast<ImportParam>(&audio)); }},
+      {"GetTimecode", [&] { Entry(selGetTimecode, 0, reinterpret_cast<ImportParam>(&first)); }},
+      {"GetAnalysisDetails", [&] { Entry(selGetAnalysisDetails, 0, reinterpret_cast<ImportParam>(&first)); }},
+      {"GetCreationDate", [&] { Entry(selGetCreationDate, 0, self); }},
+      {"CopyOrTrimClip", [&] { Entry(selCopyOrTrimClip, reinterpret_cast<ImportParam>(&first), 0); }},
+  };
+  const Request changes[] = {
+      {"Close", [&] { Entry(selCloseFile, 0, self); }},
+      {"Open", [&] { Entry(selOpenFile, 0, reinterpret_cast<ImportParam>(&open)); }},
+      {"GetClipInfo", [&] { Entry(selGetClipInfo, 0, reinterpret_cast<ImportParam>(&info)); }},
+  };
+  for (const Request& r : reads) {
+    EXPECT_TRUE(RanTogether(video.send, video.handler, r.send, r.handler)) << r.handler;
+  }
+  for (const Request& c : changes) {
+    EXPECT_FALSE(RanTogether(video.send, video.handler, c.send, c.handler)) << c.handler << " after a frame";
+    EXPECT_FALSE(RanTogether(c.send, c.handler, video.send, video.handler)) << "a frame after " << c.handler;
+    EXPECT_FALSE(RanTogether(c.send, c.handler, changes[0].send, changes[0].handler)) << "close after " << c.handler;
+  }
+  // Another instance is not held up by this one's close.
+  Module* other = Module::CreateImportModuleInstance(nullptr);
+  ImportInstanceRec otherFirst{other};
+  EXPECT_TRUE(RanTogether(changes[0].send, "Close",
+                          [&] { Entry(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&otherFirst)); },
+                          "GetSourceVideo"));
+  Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(other));
+  Entry(selDisposeFile, 0, self);
 }
 
 }  // namespace

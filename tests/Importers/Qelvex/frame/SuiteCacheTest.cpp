@@ -1,4 +1,5 @@
-// The suite cache and the per-use slots, against a scripted basic suite.
+// The suite cache and the plug-in's table of suites, against a scripted
+// basic suite.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,9 +52,10 @@ TEST_F(SuiteCacheTest, NothingBeforeTheBasicSuiteIsRegistered) {
   const void* out = &kTableC;
   EXPECT_EQ(cache.AcquireSuite("Vistrel Fpix Suite", 1, &out), errNoBasicSuite);
   EXPECT_EQ(out, &kTableC);
+  const Qelvex::HostSuites suites = Qelvex::AcquireHostSuites(cache);
+  EXPECT_EQ(suites.fpix, nullptr);
+  EXPECT_EQ(suites.time, nullptr);
   EXPECT_EQ(gAskedTotal, 0);
-  Qelvex::SuiteSlot slot(Qelvex::kFpixSuite, &cache);
-  EXPECT_EQ(slot.Get(), nullptr);
 }
 
 TEST_F(SuiteCacheTest, FirstRegistrationIsKeptAndEachIsCounted) {
@@ -105,30 +107,42 @@ TEST_F(SuiteCacheTest, ARefusedSuiteIsCachedWithWhatTheHostLeft) {
   EXPECT_EQ(out, &kTableC);
 }
 
-TEST_F(SuiteCacheTest, SlotsKeepTheirPointerAndGiveNoneForARefusedSuite) {
+// Each entry of the table is the host's table for its own name and version;
+// a suite the host refuses is none, and no suite is asked for twice.
+TEST_F(SuiteCacheTest, TheTableHoldsEachSuiteByItsNameAndNoneForARefusedOne) {
+  const int kFileManager = 4, kCache = 5, kCreator = 6, kAccelerator = 7, kError = 8;
+  gHostSuites = {{{"Importer File Manager Suite", 4}, &kFileManager}, {{"Vistrel Fpix Suite", 1}, &kTableA},
+                 {{"Vistrel Fpix Suite", 3}, &kTableB},                {{"Vistrel Fpix Cache Suite", 7}, &kCache},
+                 {{"Vistrel Fpix Creator 2 Suite", 3}, &kCreator},     {{"Vistrel Time Suite", 1}, &kTableC},
+                 {{"Vistrel Media Accelerator Suite", 4}, &kAccelerator}, {{"Vistrel Error Suite", 3}, &kError}};
   cache.RegisterBasicSuite(&kBasic);
-  Qelvex::SuiteSlot fpixForOpen(Qelvex::kFpixSuite, &cache);
-  Qelvex::SuiteSlot fpixForVideo(Qelvex::kFpixSuite, &cache);
-  EXPECT_EQ(fpixForOpen.As<int>(), &kTableA);
-  EXPECT_EQ(fpixForVideo.Get(), &kTableA);
-  EXPECT_EQ(fpixForOpen.Get(), &kTableA);
-  EXPECT_EQ((gAsked[{"Vistrel Fpix Suite", 1}]), 1);
+  const Qelvex::HostSuites suites = Qelvex::AcquireHostSuites(cache);
+  EXPECT_EQ(static_cast<const void*>(suites.fileManager), &kFileManager);
+  EXPECT_EQ(static_cast<const void*>(suites.fpix), &kTableA);
+  EXPECT_EQ(static_cast<const void*>(suites.fpixCache), &kCache);
+  EXPECT_EQ(static_cast<const void*>(suites.fpixCreator), &kCreator);
+  EXPECT_EQ(static_cast<const void*>(suites.time), &kTableC);
+  EXPECT_EQ(static_cast<const void*>(suites.mediaAccelerator), &kAccelerator);
+  EXPECT_EQ(static_cast<const void*>(suites.error), &kError);
+  EXPECT_EQ(gAskedTotal, 7);
 
-  Qelvex::SuiteSlot error(Qelvex::kErrorSuite, &cache);
-  EXPECT_EQ(error.Get(), nullptr);
-  EXPECT_EQ(error.Get(), nullptr);
-  EXPECT_EQ((gAsked[{"Vistrel Error Suite", 3}]), 1);
+  Qelvex::SuiteCache refusing;
+  gHostSuites.erase({"Vistrel Error Suite", 3});
+  refusing.RegisterBasicSuite(&kBasic);
+  EXPECT_EQ(Qelvex::AcquireHostSuites(refusing).error, nullptr);
+  EXPECT_EQ(Qelvex::AcquireHostSuites(refusing).error, nullptr);
+  EXPECT_EQ((gAsked[{"Vistrel Error Suite", 3}]), 2);  // once per cache
+  EXPECT_EQ(static_cast<const void*>(Qelvex::AcquireHostSuites(refusing).fpix), &kTableA);
 }
 
 TEST_F(SuiteCacheTest, ConcurrentFirstUsesAskTheHostOnce) {
   cache.RegisterBasicSuite(&kBasic);
-  Qelvex::SuiteSlot slot(Qelvex::kTimeSuite, &cache);
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 200; ++i) {
-        if (slot.Get() != &kTableC) ++wrong;
+        if (static_cast<const void*>(Qelvex::AcquireHostSuites(cache).time) != &kTableC) ++wrong;
         const void* out = nullptr;
         if (cache.AcquireSuite("Vistrel Time Suite", 1, &out) != 0 || out != &kTableC) ++wrong;
       }

@@ -121,9 +121,13 @@ TEST_F(SampleReadTest, AudioChunksOutsideTheFile) {
   EXPECT_EQ(ReadAudio(d, 0, 0, 10, 2, out.data(), delivered), 0);
   EXPECT_EQ(delivered, 10u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(out[i], Byte(154 + i));
-  EXPECT_EQ(ReadAudio(d, 0, 5, 10, 2, out.data(), delivered), kAudioDataEnded);
+  // A chunk the file does not hold is lost data, not the end of the clip.
+  EXPECT_EQ(ReadAudio(d, 0, 5, 10, 2, out.data(), delivered), kAudioReadFailed);
   EXPECT_EQ(delivered, 5u);  // the rest of the first chunk only
-  EXPECT_EQ(ReadAudio(d, 0, 20, 5, 2, out.data(), delivered), kAudioDataEnded);
+  EXPECT_EQ(ReadAudio(d, 0, 20, 5, 2, out.data(), delivered), kAudioReadFailed);
+  EXPECT_EQ(delivered, 0u);
+  // Past the clip's last chunk the data has ended.
+  EXPECT_EQ(ReadAudio(d, 0, 30, 5, 2, out.data(), delivered), kAudioDataEnded);
   EXPECT_EQ(delivered, 0u);
   EXPECT_EQ(ReadAudio(d, 0, -1, 5, 2, out.data(), delivered), kAudioDataEnded);
   EXPECT_EQ(ReadAudio(d, 0, 0, 5, 0, out.data(), delivered), kAudioDataEnded);

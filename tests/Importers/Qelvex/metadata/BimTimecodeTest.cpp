@@ -67,6 +67,27 @@ TEST(BimTimecode, EveryFramesByteGivesTwoDigits) {
   }
 }
 
+// Every nibble but the frame tens (which the frames byte's flags share) must
+// be a decimal digit.
+TEST(BimTimecode, DecimalDigitsOnly) {
+  struct Case {
+    std::uint8_t bytes[4];
+    bool decimal;
+  } cases[] = {
+      {{0x00, 0x00, 0x00, 0x00}, true},  {{0x29, 0x59, 0x59, 0x23}, true},
+      {{0xF9, 0x99, 0x99, 0x99}, true},  // flags and tens in the high nibble
+      {{0x0A, 0x00, 0x00, 0x00}, false}, {{0x4F, 0x00, 0x00, 0x00}, false},
+      {{0x00, 0xA0, 0x00, 0x00}, false}, {{0x00, 0x0A, 0x00, 0x00}, false},
+      {{0x00, 0x00, 0xB0, 0x00}, false}, {{0x00, 0x00, 0x0C, 0x00}, false},
+      {{0x00, 0x00, 0x00, 0xD0}, false}, {{0x00, 0x00, 0x00, 0x0E}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1]) << " "
+                                    << int(c.bytes[2]) << " " << int(c.bytes[3]));
+    EXPECT_EQ(IsDecimalBimTimecode(c.bytes), c.decimal);
+  }
+}
+
 TEST(BimTimecode, OffsetOfTheClipsBlock) {
   EXPECT_EQ(BimTimecodeOffset(0), 65548u);
   EXPECT_EQ(BimTimecodeOffset(3), 3u * 1024 + 65548);

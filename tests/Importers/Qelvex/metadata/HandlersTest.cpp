@@ -77,6 +77,8 @@ TEST(TimecodeHandler, WritesBothSetsFromTheBimFile) {
        "10:00:00:12"},
       {"29.97 with a matching table is not doubled", Bim(0, {0x12, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("15"),
        30000, 1001, "10:00:00:12"},
+      // Decimal digits are taken as they are, whatever their range.
+      {"every digit a nine", Bim(0, {0x29, 0x99, 0x99, 0x99}), 0, Bytes{}, 30000, 1001, "99:99:99:29"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -105,6 +107,10 @@ TEST(TimecodeHandler, NoReadableTimecodeLeavesTheRecordAlone) {
   const fs::path shortBim = dir.Write("SHORT.BIM", Bim(0, {0x00, 0x00, 0x00, 0x10}, 1));
   const fs::path empty = dir.Write("EMPTY.BIM", Bytes{});
   fs::create_directories(dir.Path() / "DIR.BIM");
+  // Blocks whose digits are not all decimal hold no timecode.
+  const auto notDecimal = [&](const char* name, std::initializer_list<uint8_t> bytes) {
+    return U16(dir.Write(name, Bim(0, bytes)));
+  };
   struct Case {
     const char* name;
     tessel::UTF16String bim;
@@ -116,6 +122,12 @@ TEST(TimecodeHandler, NoReadableTimecodeLeavesTheRecordAlone) {
       {"empty BiM", U16(empty), 0},
       {"frame offset past the end", U16(full), 1},
       {"folder in place of the file", U16(dir.Path() / "DIR.BIM"), 0},
+      {"no digit decimal", notDecimal("HEX0.BIM", {0x45, 0xFE, 0xAF, 0xDD}), 0},
+      {"hours tens", notDecimal("HEX1.BIM", {0x00, 0x00, 0x00, 0xA0}), 0},
+      {"minutes units", notDecimal("HEX2.BIM", {0x00, 0x00, 0x0B, 0x10}), 0},
+      {"seconds tens", notDecimal("HEX3.BIM", {0x00, 0xF0, 0x00, 0x10}), 0},
+      {"frame units", notDecimal("HEX4.BIM", {0x0A, 0x00, 0x00, 0x10}), 0},
+      {"frame units of a drop-frame count", notDecimal("HEX5.BIM", {0x4F, 0x00, 0x00, 0x10}), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,18 +1,21 @@
-// How a coded block's dequantised coefficients reach the reconstruction, as
-// the coefficient loops read them. The reconstruction chooses the form per
-// picture (WithCoefficientStore); the loops only put each coefficient at its
-// scan position and close the block with its mismatch parity.
-//  - BlockStore: the block in natural order, for an inverse DCT.
-//  - SumStore<N>: for a reduced size whose blocks all have at most N
+// What the reconstruction takes from the slice parser, in the form the
+// reconstruction chose for the picture (PrepareReconstruction), behind one
+// call: WithReconstruction hands the parser this picture's form, and the
+// parser only puts each dequantised coefficient at its scan position, closes
+// each block with its mismatch parity, and passes each macroblock on to
+// Build. What happens to the coefficients is the form's affair:
+//  - StoredBlocks: each block in natural order, for an inverse DCT.
+//  - SummedBlocks<N>: for a reduced size whose blocks all have at most N
 //    outputs, the outputs' product sums (ReducedSums.h) made as the
 //    coefficients come, so that the block is never stored, scanned or
-//    cleared.
+//    cleared; built by the averaging reconstruction's summed path.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "PictureContext.h"
+#include "Recon.h"
 #include "ReducedSums.h"
 #include "Tables.h"
 
@@ -20,7 +23,8 @@ namespace StreamDecoder {
 
 static_assert(sizeof(Macroblock::sums[0]) == kProductOutputs * sizeof(int32_t), "a block's sums");
 
-struct BlockStore {
+class StoredBlocks {
+ public:
   // One block as it is read.
   struct Block {
     int16_t* blk;
@@ -34,15 +38,23 @@ struct BlockStore {
       mb.dcOnly[b] = last == 0 && blk[63] == 0;
     }
   };
-  const uint8_t* scan;
-  __attribute__((always_inline)) Block Begin(Macroblock& mb, int b) const { return Block{mb.block[b], scan}; }
+  explicit StoredBlocks(const PictureContext& ctx)
+      : mCtx(&ctx), mScan(ctx.pic->alternateScan ? kAlternateScan : kZigzagScan) {}
+  __attribute__((always_inline)) Block Begin(Macroblock& mb, int b) const { return Block{mb.block[b], mScan}; }
   // A macroblock given up part way: its blocks cleared, as the inverse DCT
   // leaves them for the next.
   static void Abandon(Macroblock& mb) { std::memset(mb.block, 0, sizeof(mb.block)); }
+  void Prefetch(const Macroblock& mb) const { PrefetchMacroblock(*mCtx, mb); }
+  void Build(Macroblock& mb) const { ReconstructMacroblock(*mCtx, mb); }
+
+ private:
+  const PictureContext* mCtx;
+  const uint8_t* mScan;
 };
 
 template <int N>
-struct SumStore {
+class SummedBlocks {
+ public:
   struct Block {
     ReducedSums<N> acc;
     const int32_t* rows;  // kProductOutputs per scan position
@@ -64,26 +76,31 @@ struct SumStore {
       if (!mb.dcOnly[b]) acc.Store(mb.sums[b]);
     }
   };
-  const int32_t* const (*rows)[8];  // PictureContext::Averaging::sumRows
+  explicit SummedBlocks(const PictureContext& ctx) : mCtx(&ctx), mRows(ctx.averaging.sumRows) {}
   __attribute__((always_inline)) Block Begin(Macroblock& mb, int b) const {
     Block s;
     s.acc.Clear();
-    s.rows = rows[mb.fieldDct][b];
+    s.rows = mRows[mb.fieldDct][b];
     s.last = 0;
     return s;
   }
   static void Abandon(Macroblock&) {}
+  void Prefetch(const Macroblock&) const {}
+  void Build(Macroblock& mb) const { ReconstructSummed(*mCtx, mb); }
+
+ private:
+  const PictureContext* mCtx;
+  const int32_t* const (*mRows)[8];  // PictureContext::Averaging::sumRows
 };
 
-// Returns read(store) with the store this picture's reconstruction takes its
-// blocks from (PrepareAveraging chose it); read is instantiated for each.
+// Returns read(form) with the form this picture's reconstruction takes its
+// macroblocks in; read is instantiated for each.
 template <class Read>
-__attribute__((always_inline)) inline bool WithCoefficientStore(const PictureContext& ctx, Read&& read) {
-  const PictureContext::Averaging& a = ctx.averaging;
-  switch (a.sums) {
-    case 16: return read(SumStore<16>{a.sumRows});
-    case 8: return read(SumStore<8>{a.sumRows});
-    default: return read(BlockStore{ctx.pic->alternateScan ? kAlternateScan : kZigzagScan});
+__attribute__((always_inline)) inline bool WithReconstruction(const PictureContext& ctx, Read&& read) {
+  switch (ctx.averaging.sums) {
+    case 16: return read(SummedBlocks<16>(ctx));
+    case 8: return read(SummedBlocks<8>(ctx));
+    default: return read(StoredBlocks(ctx));
   }
 }
 
