@@ -40,17 +40,28 @@ function(qelvex_platform_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   add_library(${name} SHARED ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
   qelvex_target(${name})
+  qelvex_install_library(${name})
 endfunction()
 
-# qelvex_program(NAME SOURCES ... LIBS ...) builds build/bin/NAME.
+# Installed trees mirror the build's: PREFIX/bin, PREFIX/lib and
+# PREFIX/plugins, each finding the others relative to itself.
+function(qelvex_install_library name)
+  install(TARGETS ${name} LIBRARY DESTINATION lib)
+endfunction()
+
+# qelvex_program(NAME SOURCES ... LIBS ... [INSTALL]) builds build/bin/NAME;
+# INSTALL puts it into PREFIX/bin with `cmake --install`.
 function(qelvex_program name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "INSTALL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN/../lib")
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN/../lib" INSTALL_RPATH "$ORIGIN/../lib")
   qelvex_target(${name})
+  if(P_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION bin)
+  endif()
 endfunction()
 
 # qelvex_test(NAME SOURCES ... LIBS ... [LABELS ...]) builds a GoogleTest

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "Arguments.h"
 #include "ClipExport.h"
 #include "CommandError.h"
@@ -11,7 +13,8 @@ std::string AudioUsage() {
          "\n"
          "Writes the sound of a clip or take as a WAV file with every channel the\n"
          "importer delivers, at the clip's own bit depth (16 or 24 bits): the\n"
-         "samples are the ones stored on the card.\n"
+         "samples are the ones stored on the card. The start timecode goes into\n"
+         "its broadcast-wave time reference (bext chunk).\n"
          "\n"
          "  --out FILE   the WAV file to write (required)\n";
 }
@@ -25,6 +28,10 @@ int RunAudio(const Words& words) {
   Session session;
   auto clip = session.OpenClip(file);
   WriteWavFile(*clip, file, *out);
+  const ImportFileInfoRec& info = clip->Info();
+  std::printf("wrote %s (%lld sample frames, %d channel%s, %d Hz, %d bits)\n", out->c_str(),
+              static_cast<long long>(info.audioSampleFrames), info.audioChannels, info.audioChannels == 1 ? "" : "s",
+              info.audioSampleRate, info.audioBitsPerSample);
   return kExitSuccess;
 }
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "CommandError.h"
@@ -17,6 +18,7 @@
 #include "PictureConvert.h"
 #include "PngWriter.h"
 #include "SequentialCache.h"
+#include "Timecode.h"
 #include "WavWriter.h"
 #include "Y4mWriter.h"
 #include "tessel/String.h"
@@ -54,6 +56,15 @@ void ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeC
   if (result != resultSuccess)
     throw Failure(file + ": frame " + std::to_string(frame) + ": " + Host::DescribeResult(selGetSourceVideo, result));
   for (int32_t i = 0; i < size.halvings; ++i) HalveHeight(picture);
+}
+
+// The start timecode as the importer reports it, or empty.
+std::optional<Host::Clip::Timecode> StartOf(Host::Clip& clip) {
+  auto start = clip.StartTimecode();
+  if (!start) return std::nullopt;
+  const TimecodeRate rate{start->timeScale, start->sampleSize, start->DropFrame()};
+  if (!TimecodeFrames(start->text, rate)) return std::nullopt;
+  return start;
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -113,6 +124,11 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
     format.fieldOrder = size.halvings ? fieldOrderProgressive : info.fieldOrder;
     format.aspectNumerator = uint32_t(std::max(info.pixelAspectNumerator, 1));
     format.aspectDenominator = uint32_t(std::max(info.pixelAspectDenominator, 1));
+    // The timecode of the range's first frame.
+    if (const auto start = StartOf(clip)) {
+      const TimecodeRate rate{start->timeScale, start->sampleSize, start->DropFrame()};
+      format.timecode = TimecodeText(*TimecodeFrames(start->text, rate) + range.first, rate, start->text);
+    }
     Y4mWriter writer(path, format);
     for (int64_t frame = range.first;;) {
       writer.Write(picture);
@@ -227,7 +243,12 @@ void WriteWavFile(Host::Clip& clip, const std::string& file, const std::string& 
     throw Failure(file + ": the clip's audio has " + std::to_string(info.audioBitsPerSample) +
                   " bits per sample; only 16 and 24 are written");
   try {
-    WavWriter writer(path, info.audioChannels, info.audioSampleRate, info.audioBitsPerSample);
+    std::optional<int64_t> timeReference;
+    if (const auto start = StartOf(clip)) {
+      const TimecodeRate rate{start->timeScale, start->sampleSize, start->DropFrame()};
+      timeReference = SamplesSinceMidnight(*TimecodeFrames(start->text, rate), rate, info.audioSampleRate);
+    }
+    WavWriter writer(path, info.audioChannels, info.audioSampleRate, info.audioBitsPerSample, timeReference);
     constexpr uint32_t kChunk = 48000;
     std::vector<std::vector<float>> channels;
     for (int64_t position = 0; position < info.audioSampleFrames;) {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CardCatalog.h"
+#include "CardXml.h"
 #include "Json.h"
+#include "Timecode.h"
 
 namespace QelvexCli {
 namespace {
@@ -24,15 +27,14 @@ std::string CodecName(const ImportFileInfoRec& info) {
   return std::string(info.codecName, strnlen(info.codecName, sizeof info.codecName));
 }
 
-// Running time of `frames` frames as H:MM:SS.mmm.
+}  // namespace
+
 std::string DurationText(int64_t frames, uint32_t timeScale, uint32_t sampleSize) {
   if (timeScale == 0) return "?";
   const int64_t ms = frames * int64_t(sampleSize) * 1000 / int64_t(timeScale);
   return Format("%" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
                 ms % 1000);
 }
-
-}  // namespace
 
 std::string RateText(uint32_t timeScale, uint32_t sampleSize) {
   if (sampleSize == 0) return "?";
@@ -69,6 +71,30 @@ ClipSummary Summarize(Host::Clip& clip, const std::string& file) {
   s.startTimecode = clip.StartTimecode();
   s.creationDate = clip.CreationDate();
   s.analysisDetails = clip.AnalysisDetails();
+
+  const CardCatalog catalog = CardCatalog::ForClipFile(file);
+  if (const CardClip* opened = catalog.ClipByFile(file)) {
+    s.clipName = opened->name;
+    s.clipUmid = opened->umid;
+    const Recording recording = catalog.RecordingOf(*opened);
+    if (recording.isTake) {
+      s.takeName = recording.name;
+      s.takeUmid = recording.umid;
+    }
+    for (const CardClip* c : recording.files) s.files.push_back({c->name, c->umid, c->card, c->mp4.string(), c->frames});
+    s.missing = recording.missing;
+    const XmlFile metadata = ReadXmlFile(opened->metadata.string());
+    if (const XmlElement* device = metadata.errorLine ? nullptr : metadata.root.Child("Device")) {
+      if (device->HasAttribute("manufacturer")) s.cameraMaker = device->Attribute("manufacturer");
+      if (device->HasAttribute("modelName")) s.cameraModel = device->Attribute("modelName");
+      if (device->HasAttribute("serialNo")) s.cameraSerial = device->Attribute("serialNo");
+    }
+  }
+  if (s.startTimecode && s.info.durationFrames > 0) {
+    const TimecodeRate rate{s.startTimecode->timeScale, s.startTimecode->sampleSize, s.startTimecode->DropFrame()};
+    if (const auto start = TimecodeFrames(s.startTimecode->text, rate))
+      s.endTimecode = TimecodeText(*start + s.info.durationFrames - 1, rate, s.startTimecode->text);
+  }
   return s;
 }
 
@@ -76,7 +102,12 @@ std::string SummaryText(const ClipSummary& s) {
   const ImportFileInfoRec& i = s.info;
   std::string out = s.file + "\n";
   auto line = [&](const char* name, const std::string& value) { out += Format("  %-16s %s\n", name, value.c_str()); };
+  if (!s.clipName.empty()) line("clip", s.clipName + " (umid " + s.clipUmid + ")");
+  if (!s.takeName.empty()) line("take", s.takeName + " (umid " + s.takeUmid + ")");
   if (s.mediaFiles) line("media files", std::to_string(*s.mediaFiles));
+  for (const MediaFileSummary& f : s.files)
+    out += Format("    %s on %s, %" PRId64 " frames: ", f.clip.c_str(), f.card.c_str(), f.frames) + f.path + "\n";
+  for (const std::string& m : s.missing) out += "    missing: " + m + "\n";
   line("frames", Format("%" PRId64 " (%s)", int64_t(i.durationFrames),
                         DurationText(i.durationFrames, i.frameRateTimeScale, i.frameRateSampleSize).c_str()));
   const int32_t width = s.frameSize ? s.frameSize->first : i.width;
@@ -96,6 +127,10 @@ std::string SummaryText(const ClipSummary& s) {
     line("audio", "none");
   if (s.startTimecode)
     line("start timecode", s.startTimecode->text + (s.startTimecode->DropFrame() ? " (drop-frame)" : ""));
+  if (s.endTimecode) line("end timecode", *s.endTimecode + " (last frame)");
+  if (s.cameraMaker || s.cameraModel || s.cameraSerial)
+    line("camera", s.cameraMaker.value_or("?") + " " + s.cameraModel.value_or("?") + ", serial " +
+                       s.cameraSerial.value_or("?"));
   if (s.creationDate) line("creation date", *s.creationDate);
   if (s.analysisDetails && !s.analysisDetails->empty()) {
     out += "  analysis details\n";
@@ -115,7 +150,35 @@ std::string SummaryJson(const ClipSummary& s) {
   JsonWriter json;
   json.BeginObject();
   json.String("file", s.file);
+  if (!s.clipName.empty()) {
+    json.BeginObject("clip");
+    json.String("name", s.clipName);
+    json.String("umid", s.clipUmid);
+    json.EndObject();
+  }
+  if (!s.takeName.empty()) {
+    json.BeginObject("take");
+    json.String("name", s.takeName);
+    json.String("umid", s.takeUmid);
+    json.EndObject();
+  } else {
+    json.Null("take");
+  }
   if (s.mediaFiles) json.Number("mediaFiles", int64_t(*s.mediaFiles));
+  json.BeginArray("files");
+  for (const MediaFileSummary& f : s.files) {
+    json.BeginObject();
+    json.String("clip", f.clip);
+    json.String("umid", f.umid);
+    json.String("card", f.card);
+    json.String("path", f.path);
+    json.Number("frames", f.frames);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.BeginArray("missing");
+  for (const std::string& m : s.missing) json.String({}, m);
+  json.EndArray();
   json.Number("frames", int64_t(i.durationFrames));
   json.Number("width", int64_t(s.frameSize ? s.frameSize->first : i.width));
   json.Number("height", int64_t(s.frameSize ? s.frameSize->second : i.height));
@@ -144,6 +207,14 @@ std::string SummaryJson(const ClipSummary& s) {
     json.String("startTimecode", s.startTimecode->text);
     json.Bool("dropFrame", s.startTimecode->DropFrame());
     json.IntArray("timecodeRate", {int64_t(s.startTimecode->timeScale), int64_t(s.startTimecode->sampleSize)});
+  }
+  if (s.endTimecode) json.String("endTimecode", *s.endTimecode);
+  if (s.cameraMaker || s.cameraModel || s.cameraSerial) {
+    json.BeginObject("camera");
+    if (s.cameraMaker) json.String("maker", *s.cameraMaker);
+    if (s.cameraModel) json.String("model", *s.cameraModel);
+    if (s.cameraSerial) json.String("serial", *s.cameraSerial);
+    json.EndObject();
   }
   if (s.creationDate) json.String("creationDate", *s.creationDate);
   if (s.analysisDetails) json.String("analysisDetails", *s.analysisDetails);

@@ -55,7 +55,7 @@ int RunDemo(const Words& words) {
   const std::string exportDir = (root / "export").string();
   std::printf("$ qelvex export %s --out %s\n", file.c_str(), exportDir.c_str());
   std::fflush(stdout);
-  const ExportResult result = ExportClip(*clip, file, exportDir);
+  const ExportResult result = ExportClip(*clip, file, exportDir, true);
   PrintWarnings(result.warnings);
 
   std::printf("\nDone. Everything is in %s:\n", root.string().c_str());

@@ -18,7 +18,13 @@ struct ExportResult {
   Warnings warnings;
 };
 
-// Throws Failure; files already finished stay, a partly written one goes.
-ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder);
+// The folder must be new or empty; with `replace` the files of these names
+// in it are replaced (and an audio.wav the clip does not give is removed).
+// Throws Failure; then every file it wrote is removed, and the folder too
+// when it made it.
+ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::string& folder, bool replace);
+
+// "wrote PATH (what it holds)" for each file, on stdout.
+void PrintWritten(const ExportResult& result);
 
 }  // namespace QelvexCli

@@ -1,9 +1,11 @@
+#include <cstdio>
 #include <filesystem>
 
 #include "Arguments.h"
 #include "ClipExport.h"
 #include "CommandError.h"
 #include "Commands.h"
+#include "FileProblem.h"
 #include "Session.h"
 
 namespace QelvexCli {
@@ -43,17 +45,28 @@ int RunFrames(const Words& words) {
 
   std::error_code error;
   std::filesystem::create_directories(*out, error);
-  if (error) throw Failure(*out + ": " + error.message());
+  if (error) throw Failure(*out + ": " + FolderProblem(*out));
 
   Progress progress("frames", range.Count());
   Warnings warnings;
+  const std::string y4m = (std::filesystem::path(*out) / "frames.y4m").string();
   if (format == "y4m")
-    WriteY4mFile(*clip, file, (std::filesystem::path(*out) / "frames.y4m").string(), range, size, &progress,
-                 warnings);
+    WriteY4mFile(*clip, file, y4m, range, size, &progress, warnings);
   else
     WritePngFiles(*clip, file, *out, range, size, &progress, warnings);
   progress.Finish();
   PrintWarnings(warnings);
+  const std::string frames = std::to_string(range.Count()) + (range.Count() == 1 ? " frame" : " frames") +
+                             ", clip frames " + std::to_string(range.first) + " to " + std::to_string(range.end - 1);
+  if (format == "y4m") {
+    std::printf("wrote %s (%s)\n", y4m.c_str(), frames.c_str());
+  } else {
+    char first[32], last[32];
+    std::snprintf(first, sizeof first, "frame_%06lld.png", static_cast<long long>(range.first));
+    std::snprintf(last, sizeof last, "frame_%06lld.png", static_cast<long long>(range.end - 1));
+    std::printf("wrote %s/%s%s%s (%s)\n", out->c_str(), first, range.Count() > 1 ? " to " : "",
+                range.Count() > 1 ? last : "", frames.c_str());
+  }
   return kExitSuccess;
 }
 

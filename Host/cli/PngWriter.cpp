@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CommandError.h"
+#include "FileProblem.h"
 
 namespace QelvexCli {
 namespace {
@@ -29,7 +30,7 @@ void PngWarning(png_structp, png_const_charp) {}
 void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width, int32_t height,
               uint32_t aspectNumerator, uint32_t aspectDenominator) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw Failure(path + ": " + std::strerror(errno));
+  if (!file) throw Failure(path + ": " + WriteProblem(path));
   std::string error;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -57,7 +58,7 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t 
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) throw Failure(path + ": " + std::strerror(errno));
+  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) throw Failure(path + ": " + WriteProblem(path));
 }
 
 }  // namespace QelvexCli

@@ -9,16 +9,21 @@ namespace QelvexCli {
 std::string MainUsage() {
   return "usage: qelvex COMMAND [options]\n"
          "\n"
-         "Inspects and exports clips and takes of XDCAM EX camera cards through the\n"
+         "Inspects, exports and copies clips and takes of XDCAM EX camera cards through the\n"
          "importer plug-in, as an editing application opens them.\n"
          "\n"
          "commands:\n"
+         "  list CARD [--json]              every take and clip on a card\n"
          "  info CLIP.MP4 [--json]          what the importer reports about the clip\n"
          "  frames CLIP.MP4 --out DIR ...   decoded frames as PNG or Y4M\n"
          "  audio CLIP.MP4 --out FILE.wav   the sound as WAV\n"
          "  export CLIP.MP4 --out DIR       video.y4m, audio.wav and info.json\n"
+         "  export --all CARD --out DIR     the same for every take and clip of a card\n"
+         "  copy CLIP.MP4 DEST [--range A:B]  the clip or take as a card in DEST, checked\n"
+         "  copy --all CARD DEST            every take and clip of a card, each checked\n"
          "  demo [DIR]                      make a sample card and export it\n"
          "\n"
+         "`qelvex --version` names the release.\n"
          "`qelvex COMMAND --help` describes a command. Exit status: 0 done, 1 usage\n"
          "error, 2 the file was not opened or reading or writing failed.\n";
 }
@@ -32,8 +37,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage}, {"audio", RunAudio, AudioUsage},
-    {"export", RunExport, ExportUsage}, {"demo", RunDemo, DemoUsage},
+    {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
+    {"audio", RunAudio, AudioUsage},
+    {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},     {"demo", RunDemo, DemoUsage},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -54,6 +60,8 @@ bool AsksForHelp(const Words& words) {
 
 }  // namespace
 
+std::string VersionText() { return std::string("qelvex ") + QELVEX_CLI_VERSION + "\n"; }
+
 int RunProgram(const Words& words) {
   const Command* command = nullptr;
   try {
@@ -63,6 +71,11 @@ int RunProgram(const Words& words) {
     }
     const std::string& name = words[0];
     const Words rest(words.begin() + 1, words.end());
+    if (name == "--version") {
+      if (!rest.empty()) throw UsageError("--version takes no arguments");
+      std::fputs(VersionText().c_str(), stdout);
+      return kExitSuccess;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
       const Command* topic = rest.empty() ? nullptr : FindCommand(rest[0]);
       if (!rest.empty() && !topic) throw UsageError("unknown command " + rest[0]);

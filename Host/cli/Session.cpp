@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "CommandError.h"
@@ -40,12 +39,25 @@ Session::~Session() {
 std::unique_ptr<Host::Clip> Session::OpenClip(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) throw Failure(path + ": no such file");
-    throw Failure(path + ": " + std::strerror(errno));
+    if (errno == ENOENT || errno == ENOTDIR) {
+      // Say which part is missing: a card that is not mounted shows as a
+      // missing folder.
+      std::error_code error;
+      std::filesystem::path folder = std::filesystem::path(path).parent_path();
+      while (!folder.empty() && !std::filesystem::exists(folder, error) && folder != folder.parent_path())
+        folder = folder.parent_path();
+      const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+      if (!parent.empty() && folder != parent)
+        throw Failure(path + ": no such file (the folder " + parent.string() +
+                      " does not exist; is the card inserted, and the path right?)");
+      throw Failure(path + ": no such file");
+    }
+    if (errno == EACCES) throw Failure(path + ": there is no permission to read it");
+    throw Failure(path + ": the file cannot be reached");
   }
   if (S_ISDIR(info.st_mode)) throw Failure(path + ": is a folder; give the clip's MP4 file");
   if (!S_ISREG(info.st_mode)) throw Failure(path + ": not a plain file");
-  if (::access(path.c_str(), R_OK) != 0) throw Failure(path + ": " + std::strerror(errno));
+  if (::access(path.c_str(), R_OK) != 0) throw Failure(path + ": there is no permission to read it");
 
   // The importer finds the card from the clip's own path, so it gets the
   // absolute form.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@ int32_t FloatToSample(float value, int32_t bits);
 
 class WavWriter {
  public:
-  // channels 1 or more, bits 16 or 24. Throws Failure.
-  WavWriter(const std::string& path, int32_t channels, int32_t sampleRate, int32_t bits);
+  // channels 1 or more, bits 16 or 24. With a time reference (sample
+  // frames since midnight of the first sample) the file is a broadcast
+  // wave: a bext chunk carries it. Throws Failure.
+  WavWriter(const std::string& path, int32_t channels, int32_t sampleRate, int32_t bits,
+            std::optional<int64_t> timeReference = std::nullopt);
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;

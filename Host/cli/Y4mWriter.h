@@ -14,9 +14,12 @@ struct Y4mFormat {
   uint32_t rateNumerator = 0, rateDenominator = 1;
   int32_t fieldOrder = fieldOrderProgressive;  // ImportFieldOrder
   uint32_t aspectNumerator = 1, aspectDenominator = 1;
+  // The start timecode as an X comment ("XTIMECODE=10:00:00:00"), when known.
+  std::string timecode;
 };
 
-// The stream header line, e.g. "YUV4MPEG2 W1920 H1080 F30000:1001 It A1:1 C420mpeg2\n".
+// The stream header line, e.g.
+// "YUV4MPEG2 W1920 H1080 F30000:1001 It A1:1 C420mpeg2 XTIMECODE=10:00:00:00\n".
 std::string Y4mHeader(const Y4mFormat& format);
 
 class Y4mWriter {

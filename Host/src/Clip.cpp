@@ -57,6 +57,12 @@ std::string DescribeResult(int32_t selector, int32_t result) {
     case selGetCreationDate:
       if (result == resultNoMetadata) return "the clip has no readable metadata";
       break;
+    case selCopyOrTrimClip:
+      if (result == resultNothingToCopy) return "there is no open clip to copy";
+      if (result == resultCopyFailed) return "the copy failed";
+      if (result == resultCopyCancelled) return "the copy was stopped";
+      if (result == resultUnsupported) return "the importer does not copy clips this way";
+      break;
     default: break;
   }
   return "the importer answered " + std::to_string(result);
@@ -209,6 +215,40 @@ int32_t Clip::ReadAudio(int64_t position, uint32_t frameCount, std::vector<std::
   rec.buffers = pointers.data();
   rec.instance = mInstance;
   return mHost.Call(selImportAudio, 0, reinterpret_cast<ImportParam>(&rec));
+}
+
+int32_t Clip::Copy(const CopyRequest& request, int32_t* filesWritten, std::string* reason) {
+  struct Context {
+    const CopyRequest* request;
+  } context{&request};
+  ImportCopyOrTrimRec rec{};
+  rec.instance = mInstance;
+  rec.operation = request.trim ? copyOperationTrim : copyOperationCopy;
+  rec.destination = request.destination.c_str();
+  if (request.trim) {
+    rec.trimInFrame = request.trim->first;
+    rec.trimOutFrame = request.trim->second;
+  }
+  if (request.progress) {
+    rec.progress = [](void* c, uint64_t done, uint64_t total) -> int32_t {
+      return static_cast<Context*>(c)->request->progress(done, total) ? 0 : 1;
+    };
+    rec.progressContext = &context;
+  }
+  const size_t reportsBefore = ErrorLog::Instance().Count();
+  const int32_t result = mHost.Call(selCopyOrTrimClip, reinterpret_cast<ImportParam>(&rec), 0);
+  if (filesWritten) *filesWritten = rec.filesWritten;
+  if (reason) {
+    reason->clear();
+    const auto reports = ErrorLog::Instance().Reports();
+    for (size_t i = std::min(reportsBefore, reports.size()); i < reports.size(); ++i) {
+      if (reports[i].text.empty()) continue;
+      *reason = reports[i].displayPath.empty() ? std::string()
+                                               : tessel::utility::UTF16to8(reports[i].displayPath) + ": ";
+      *reason += tessel::utility::UTF16to8(reports[i].text);
+    }
+  }
+  return result;
 }
 
 std::vector<ErrorReport> Clip::TakeErrorReports() {

@@ -366,7 +366,7 @@ IMPORTER_SDK_STATIC_ASSERT(sizeof(ImportSubtypeNamesRec) == 516, "subtype record
 /* selImportAudio (25): param2 points to an ImportAudioRec; the plug-in fills
    the arrays it names and does not write the record. Call it after
    selGetClipInfo, which announces the audio: 48000 Hz, audioChannels arrays
-   (1 or 2), audioSampleFrames sample frames in all.
+   (1, 2 or 4: every stored channel), audioSampleFrames sample frames in all.
 
    Samples are 32-bit floats in -1.0 .. +1.0 (16-bit audio as s / 32768,
    24-bit as s / 8388608, exactly). Answers:
@@ -448,7 +448,7 @@ typedef struct ImportFileInfoRec {
   char codecName[64];            /* 56:  the videoCodec text, NUL-terminated UTF-8     */
   int32_t hasAudio;              /* 120: 1 when the clip carries audio                 */
   int32_t audioSampleRate;       /* 124: 48000 (0 without audio)                       */
-  int32_t audioChannels;         /* 128: channels delivered by selImportAudio, 1 or 2  */
+  int32_t audioChannels;         /* 128: channels delivered by selImportAudio, 1 to 4  */
   int32_t audioBitsPerSample;    /* 132: 16 or 24 as stored (delivered as 32-bit float) */
   int64_t audioSampleFrames;     /* 136: sample frames of the whole clip               */
 } ImportFileInfoRec;
@@ -622,12 +622,17 @@ IMPORTER_SDK_STATIC_ASSERT(offsetof(ImportAnalysisDetailsRec, text) == 8, "analy
    to it (a material already listed there is not listed twice). Existing
    files are never overwritten: a clip copied twice into one card fails.
    A copy that fails or is cancelled removes the files it wrote.
+   A trim copies the same way, but only the media files that hold any of
+   clip frames [trimInFrame, trimOutFrame): whole files, never cut, so the
+   range is widened to the files' bounds. A take is carried over only when
+   all its clips are; otherwise its clips are copied as clips of their own.
+   A failed copy makes one error report (error suite: why, and the file).
    Answers:
      resultSuccess        done; filesWritten tells how many files were written
                           (the index included);
-     resultUnsupported    operation is not copyOperationCopy (trimming is not
-                          offered);
-     resultBadRecord      no destination (null or empty);
+     resultUnsupported    operation is neither copy nor trim;
+     resultBadRecord      no destination (null or empty), or a trim range
+                          that holds no frame of the clip;
      resultNothingToCopy  the instance has no open clip;
      resultCopyFailed     a source could not be read, a destination file
                           exists already or could not be written, or a card
@@ -647,8 +652,8 @@ typedef struct ImportCopyOrTrimRec {
   int32_t operation;             /* 8:  ImportCopyOperation                            */
   const char16_t* destination;   /* 12: folder that receives the card, NUL-terminated
                                         UTF-16; created when missing                  */
-  int64_t trimInFrame;           /* 20: first clip frame kept (trimming; unused)       */
-  int64_t trimOutFrame;          /* 28: frame after the last one kept (unused)         */
+  int64_t trimInFrame;           /* 20: first clip frame kept (trimming)               */
+  int64_t trimOutFrame;          /* 28: frame after the last one kept (trimming)       */
   ImportCopyProgressFunc progress; /* 36: may be null                                  */
   void* progressContext;         /* 44: handed to progress                             */
   int32_t filesWritten;          /* 52: out                                            */

@@ -15,9 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/ErrorLog.h"
@@ -76,6 +78,19 @@ class Clip {
   // channel (Info().audioChannels), each resized to frameCount. Answers the
   // selector's result.
   int32_t ReadAudio(int64_t position, uint32_t frameCount, std::vector<std::vector<float>>& channels);
+
+  // Copies the clip or take as a card under `destination` (selector 51):
+  // the whole of it, or with `trim` (clip frames [first, second)) the media
+  // files that hold those frames. `progress` (may be empty) gets the bytes
+  // written and the total and answers false to stop. Answers the selector's
+  // result; *filesWritten (when given) the files it wrote, and on failure
+  // `reason` the plug-in's report ("PATH: why") when it made one.
+  struct CopyRequest {
+    std::u16string destination;
+    std::optional<std::pair<int64_t, int64_t>> trim;
+    std::function<bool(uint64_t done, uint64_t total)> progress;
+  };
+  int32_t Copy(const CopyRequest& request, int32_t* filesWritten = nullptr, std::string* reason = nullptr);
 
   // Error reports the plug-in made through the host's error suite since the
   // last call (for this process: the error suite is not per file).

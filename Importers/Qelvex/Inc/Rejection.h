@@ -7,8 +7,8 @@
 //   <thread> <Qelvex> <7> Qelvex rejection (no-picture-index) /card/BPAV/CLPR/C0001/C0001I01.PPN
 //
 // The reason is one word; everything after it up to the line's end is the
-// path (a path may hold blanks). The level-0 line a card index that does not
-// list the file produces comes as well, as before.
+// path (a path may hold blanks). The level-0 lines of a card index that does
+// not list the file and of a frame size that disagrees come as well, as before.
 #pragma once
 
 #include <optional>
@@ -26,6 +26,7 @@ enum class Rejection {
   kMediaUnreadable,         // a media file of the clip did not open as a movie file (path: that file)
   kNoPictureIndex,          // a media file's picture index is missing (path: the index looked for)
   kPictureIndexUnreadable,  // a media file's picture index did not read (path: the index)
+  kFrameSizeDisagrees,      // the first media file's stream is not the size its metadata declares (path: that file)
 };
 
 struct RejectionReport {
@@ -38,7 +39,8 @@ namespace rejection_trace {
 inline constexpr std::string_view kLead = "Qelvex rejection (";
 
 inline constexpr std::string_view kWords[] = {"not-on-card",      "no-card-index",    "not-listed",
-                                              "media-unreadable", "no-picture-index", "picture-index-unreadable"};
+                                              "media-unreadable", "no-picture-index", "picture-index-unreadable",
+                                              "frame-size-disagrees"};
 
 }  // namespace rejection_trace
 

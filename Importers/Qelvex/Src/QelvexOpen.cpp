@@ -73,6 +73,7 @@ bool FrameSizeAgrees(Qelvex& module) {
       !StreamFrameSize(first, module.mDecoder, width, height))
     return true;
   if (std::uint32_t(width) == declared.width && std::uint32_t(height) == declared.height) return true;
+  TraceRejection(Rejection::kFrameSizeDisagrees, first.mediaPath);
   if (gRejectionTrace.Enabled())
     gRejectionTrace.Send("Qelvex frame size " + std::to_string(declared.width) + "x" +
                          std::to_string(declared.height) + " of the clip's metadata disagrees with " +

@@ -26,6 +26,7 @@ inline Result ResultFromErrno(int error) {
       return kErrIsDirectory;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit: as little room as a full disk
       return kErrDiskFull;
     case EINVAL:
       return kErrInvalidArgument;

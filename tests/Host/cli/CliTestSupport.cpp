@@ -51,7 +51,7 @@ std::string QelvexPath() { return std::string(QELVEX_BUILD_DIR) + "/bin/qelvex";
 namespace {
 
 std::vector<char*> Argv(const std::vector<std::string>& args, std::string& program) {
-  program = QelvexPath();
+  if (program.empty()) program = QelvexPath();
   std::vector<char*> argv{program.data()};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -81,8 +81,8 @@ std::string ReadFd(int fd) {
 
 namespace {
 
-RunResult RunWatched(const std::vector<std::string>& args, const std::string* watch, int signal) {
-  std::string program;
+RunResult RunWatched(std::string program, const std::vector<std::string>& args, const std::string* watch,
+                     int signal) {
   std::vector<char*> argv = Argv(args, program);
   // Plain files rather than pipes: nothing to drain while the child runs.
   char outName[] = "/tmp/qelvex-cli-out-XXXXXX";
@@ -135,10 +135,14 @@ RunResult RunWatched(const std::vector<std::string>& args, const std::string* wa
 
 }  // namespace
 
-RunResult RunQelvex(const std::vector<std::string>& args) { return RunWatched(args, nullptr, 0); }
+RunResult RunQelvex(const std::vector<std::string>& args) { return RunWatched("", args, nullptr, 0); }
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return RunWatched(program, args, nullptr, 0);
+}
 
 RunResult RunQelvexAndSignal(const std::vector<std::string>& args, const std::string& watch, int signal) {
-  return RunWatched(args, &watch, signal);
+  return RunWatched("", args, &watch, signal);
 }
 
 RunResult RunQelvexOnTerminal(const std::vector<std::string>& args) {
@@ -438,6 +442,23 @@ Png ReadPng(const std::string& path) {
   }
   std::fclose(file);
   return result;
+}
+
+std::optional<uint64_t> WavTimeReference(const std::string& path) {
+  const std::string data = ReadText(path);
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 | uint32_t(uint8_t(data[at + 2])) << 16 |
+           uint32_t(uint8_t(data[at + 3])) << 24;
+  };
+  // The chunks after "RIFF" size "WAVE"; TimeReference follows the
+  // description (256), originator (32), its reference (32), date (10) and time (8).
+  for (size_t at = 12; at + 8 <= data.size();) {
+    const uint32_t size = le32(at + 4);
+    if (data.compare(at, 4, "bext") == 0 && size >= 346 && at + 8 + 346 <= data.size())
+      return uint64_t(le32(at + 8 + 338)) | uint64_t(le32(at + 8 + 342)) << 32;
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
 }
 
 std::string ReadText(const fs::path& path) {

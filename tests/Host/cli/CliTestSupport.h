@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct RunResult {
 };
 // Runs qelvex with stdout and stderr on pipes (not a terminal).
 RunResult RunQelvex(const std::vector<std::string>& args);
+// Runs another program (a full path) the same way.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 // Runs qelvex on pipes as RunQelvex does, and sends it `signal` as soon as
 // `watch` exists.
 RunResult RunQelvexAndSignal(const std::vector<std::string>& args, const std::string& watch, int signal);
@@ -80,6 +83,9 @@ struct Wav {
   std::vector<std::vector<int32_t>> samples;  // per channel, as stored
 };
 Wav ReadWav(const std::string& path);
+// The TimeReference of the file's bext chunk (samples since midnight), or
+// empty when it has none.
+std::optional<uint64_t> WavTimeReference(const std::string& path);
 
 struct Png {
   int width = 0, height = 0;

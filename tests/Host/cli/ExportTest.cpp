@@ -43,10 +43,12 @@ TempDir* TakeExport::sDir = nullptr;
 Cards* TakeExport::sCards = nullptr;
 RunResult* TakeExport::sRun = nullptr;
 
-TEST_F(TakeExport, SucceedsQuietlyOffATerminal) {
+TEST_F(TakeExport, ListsWhatItWroteOffATerminal) {
   ASSERT_EQ(sRun->status, 0) << sRun->err;
   EXPECT_EQ(sRun->err, "");  // no progress bar, no warnings
-  EXPECT_EQ(sRun->out, "");
+  EXPECT_EQ(sRun->out, "wrote " + Exported("video.y4m") + " (21 frames, 1920x1080 upper field first at 29.97 fps)\n" +
+                           "wrote " + Exported("audio.wav") + " (33633 sample frames, 2 channels, 48000 Hz, 16 bits)\n" +
+                           "wrote " + Exported("info.json") + " (what qelvex info --json shows)\n");
   // The take really spans two cards, and the export starts from its first clip.
   const auto& take = sCards->manifest.takes.at(0);
   ASSERT_EQ(take.mp4s.size(), 3u);
@@ -76,7 +78,8 @@ TEST_F(TakeExport, StreamTagsDescribeTheClip) {
   ASSERT_EQ(sRun->status, 0) << sRun->err;
   const Y4m y4m = ReadY4m(Exported("video.y4m"));
   const std::map<char, std::string> want{{'W', "1920"},       {'H', "1080"}, {'F', "30000:1001"},
-                                         {'I', "t"},          {'A', "1:1"},  {'C', "420mpeg2"}};
+                                         {'I', "t"},          {'A', "1:1"},  {'C', "420mpeg2"},
+                                         {'X', "TIMECODE=01:00:00:00"}};
   EXPECT_EQ(y4m.tags, want);
 }
 
@@ -144,6 +147,36 @@ TEST(ExportInterrupted, RemovesThePartlyWrittenVideo) {
   EXPECT_EQ(run.err, "qelvex: " + cards.Mp4(0) + ": interrupted\n");
   EXPECT_FALSE(fs::exists(video));
   EXPECT_FALSE(fs::exists(dir.Sub("export/audio.wav")));
+  EXPECT_FALSE(fs::exists(dir.Sub("export/info.json")));
+  EXPECT_FALSE(fs::exists(dir.Sub("export"))) << "the folder the export made stays behind";
+}
+
+// export writes into a new or empty folder; --force replaces its own files
+// only, and a clip without sound leaves no older audio.wav beside them.
+TEST(ExportFolder, FreshOrForced) {
+  TempDir dir;
+  cardgen::CardOptions options;
+  options.format = "720p25";
+  options.frames = 3;
+  options.audio = "none";
+  const Cards cards = MakeCards(dir.Path(), options);
+  const std::string out = dir.Sub("export");
+  fs::create_directories(out);
+  std::ofstream(out + "/audio.wav") << "an older export's sound";
+  std::ofstream(out + "/notes.txt") << "the user's own file";
+
+  const RunResult refused = RunQelvex({"export", cards.Mp4(0), "--out", out});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "qelvex: " + out + ": the folder exists and is not empty; give a new folder, or add --force "
+                         "to replace video.y4m, audio.wav and info.json in it\n");
+  EXPECT_FALSE(fs::exists(out + "/video.y4m"));
+
+  const RunResult forced = RunQelvex({"export", cards.Mp4(0), "--out", out, "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(fs::exists(out + "/video.y4m") && fs::exists(out + "/info.json"));
+  EXPECT_FALSE(fs::exists(out + "/audio.wav"));
+  EXPECT_EQ(ReadText(out + "/notes.txt"), "the user's own file");
+  EXPECT_EQ(forced.out.find("audio.wav"), std::string::npos) << forced.out;
 }
 
 TEST(Demo, MakesATakeOverTwoCardsAndSaysWhereItIs) {

@@ -149,7 +149,9 @@ TEST(Audio, WavHoldsTheStoredSamples) {
     const char* layout;
     int channels, bits;
   };
-  for (const Case& c : {Case{"stereo24", 2, 24}, Case{"1x24", 1, 24}, Case{"2x16", 2, 16}}) {
+  // Every stored channel: four mono tracks and two stereo pairs give four.
+  for (const Case& c : {Case{"stereo24", 2, 24}, Case{"1x24", 1, 24}, Case{"2x16", 2, 16}, Case{"4x24", 4, 24},
+                        Case{"2stereo16", 4, 16}}) {
     SCOPED_TRACE(c.layout);
     TempDir dir;
     cardgen::CardOptions options;
@@ -162,8 +164,11 @@ TEST(Audio, WavHoldsTheStoredSamples) {
     const std::string wavPath = dir.Sub("sound.wav");
     const RunResult run = RunQelvex({"audio", cards.TakeMp4(0, 0), "--out", wavPath});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("wrote " + wavPath + " (", 0), 0u) << run.out;
     const Wav wav = ReadWav(wavPath);
+    // 10:00:00:00 at 25 fps, in samples since midnight.
+    EXPECT_EQ(WavTimeReference(wavPath), std::optional<uint64_t>(uint64_t(36000) * 48000));
     EXPECT_EQ(wav.bits, c.bits);
     EXPECT_EQ(wav.sampleRate, 48000);
     ASSERT_EQ(wav.channels, c.channels);

@@ -1,26 +1,15 @@
 // info --json against the manifest the card generator wrote with the cards:
 // what the importer serves is what is on the card.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS  // property_tree still includes the old bind header
 #include <gtest/gtest.h>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <numeric>
 #include <sstream>
 
 #include "CliTestSupport.h"
+#include "ParseJson.h"
 
 namespace clitest {
 namespace {
-
-namespace pt = boost::property_tree;
-
-pt::ptree ParseJson(const std::string& text) {
-  pt::ptree tree;
-  std::istringstream in(text);
-  pt::read_json(in, tree);
-  return tree;
-}
 
 std::vector<int64_t> IntArray(const pt::ptree& tree, const std::string& key) {
   std::vector<int64_t> values;
@@ -40,6 +29,7 @@ struct InfoCase {
   int channels;  // 0: no audio
   int bits;
   std::vector<int64_t> pixelAspect;
+  const char* endTimecode;  // of the last frame
 };
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
@@ -85,6 +75,38 @@ TEST_P(InfoJson, MatchesTheManifest) {
   EXPECT_EQ(info.get<bool>("dropFrame"), c.dropFrame);
   EXPECT_FALSE(info.get<std::string>("creationDate").empty());
   EXPECT_NE(info.get<std::string>("analysisDetails").find(m.clips[0].name), std::string::npos);
+  EXPECT_EQ(info.get<std::string>("endTimecode"), c.endTimecode);
+
+  // What the card index and the clip's metadata say: names, umids, the
+  // camera, and every media file with its card and frames.
+  EXPECT_EQ(info.get<std::string>("clip.name"), m.clips[0].name);
+  EXPECT_EQ(info.get<std::string>("clip.umid"), m.clips[0].umid);
+  if (options.take) {
+    EXPECT_EQ(info.get<std::string>("take.name"), m.takes[0].name);
+    EXPECT_EQ(info.get<std::string>("take.umid"), m.takes[0].umid);
+  } else {
+    EXPECT_EQ(info.get<std::string>("take"), "null");
+  }
+  EXPECT_EQ(info.get<std::string>("camera.maker"), "Qelvex");
+  EXPECT_EQ(info.get<std::string>("camera.model"), "qelvex-cardgen");
+  EXPECT_EQ(info.get<std::string>("camera.serial"), "0000001");
+  std::vector<std::string> paths, cardsOfFiles;
+  std::vector<int> fileFrames;
+  for (const auto& item : info.get_child("files")) {
+    paths.push_back(item.second.get<std::string>("path"));
+    cardsOfFiles.push_back(item.second.get<std::string>("card"));
+    fileFrames.push_back(item.second.get<int>("frames"));
+  }
+  std::vector<std::string> wantPaths, wantCards;
+  for (size_t i = 0; i < files; ++i) {
+    wantPaths.push_back((cards.root / m.clips[i].mp4).string());
+    wantCards.push_back(m.clips[i].card);
+  }
+  EXPECT_EQ(paths, wantPaths);
+  EXPECT_EQ(cardsOfFiles, wantCards);
+  EXPECT_EQ(fileFrames, std::vector<int>(files, 4));
+  EXPECT_TRUE(info.get_child("missing").empty());
+
   if (c.channels == 0) {
     EXPECT_EQ(info.get<std::string>("audio"), "null");
   } else {
@@ -99,10 +121,14 @@ TEST_P(InfoJson, MatchesTheManifest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, InfoJson,
-    ::testing::Values(InfoCase{"TakeOverTwoCards", "1080i59.94", "stereo16", 3, 2, "01:00:00:00", false, false, 2, 16, {1, 1}},
-                      InfoCase{"DropFrame", "1080i59.94", "2x24", 1, 1, "00:59:59;28", true, false, 2, 24, {1, 1}},
-                      InfoCase{"AnamorphicSilent", "1440p25", "none", 1, 1, "10:00:00:00", false, false, 0, 0, {4, 3}},
-                      InfoCase{"HalfStepMono", "720p59.94", "1x24", 2, 1, "00:10:00:20", false, true, 1, 24, {1, 1}}),
+    ::testing::Values(InfoCase{"TakeOverTwoCards", "1080i59.94", "stereo16", 3, 2, "01:00:00:00", false, false, 2, 16, {1, 1},
+                               "01:00:00:11"},
+                      InfoCase{"DropFrame", "1080i59.94", "2x24", 1, 1, "00:59:59;28", true, false, 2, 24, {1, 1},
+                               "01;00;00;01"},
+                      InfoCase{"AnamorphicSilent", "1440p25", "none", 1, 1, "10:00:00:00", false, false, 0, 0, {4, 3},
+                               "10:00:00:03"},
+                      InfoCase{"HalfStepMono", "720p59.94", "1x24", 2, 1, "00:10:00:20", false, true, 1, 24, {1, 1},
+                               "00:10:00:47"}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
 TEST(InfoText, ShowsTheTakeForAPerson) {
@@ -116,7 +142,12 @@ TEST(InfoText, ShowsTheTakeForAPerson) {
   const Cards cards = MakeCards(dir.Path(), options);
   const RunResult run = RunQelvex({"info", cards.TakeMp4(0, 0)});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* line : {"  media files      2\n", "  frames           8 (0:00:00.266)\n",
+  const std::string card1 = cards.manifest.clips[0].card, card2 = cards.manifest.clips[1].card;
+  for (const std::string& line : std::vector<std::string>{"  media files      2\n", "    C0001 on " + card1 + ", 4 frames: " + cards.Mp4(0) + "\n",
+                           "    C0002 on " + card2 + ", 4 frames: " + cards.Mp4(1) + "\n",
+                           "  take             T0001 (umid " + cards.manifest.takes[0].umid + ")\n",
+                           "  end timecode     01:00:00:07 (last frame)\n",
+                           "  camera           Qelvex qelvex-cardgen, serial 0000001\n", "  frames           8 (0:00:00.266)\n",
                            "  frame size       1920x1080\n", "  frame rate       29.97 fps (30000/1001)\n",
                            "  field order      upper field first\n", "  start timecode   01:00:00:00\n",
                            "  audio            2 channels, 48000 Hz, 16 bits, "})

@@ -3,7 +3,10 @@
 // on stderr that names the file and the reason, and nothing on stdout.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
 
 #include "CliTestSupport.h"
 
@@ -49,7 +52,11 @@ Cards* Rejected::sCards = nullptr;
 
 TEST_F(Rejected, MissingFileOrFolder) {
   const std::string missing = sDir->Sub("cards/CARD/BPAV/CLPR/C0009/C0009.MP4");
-  ExpectOnePlainLine(RunQelvex({"info", missing}), "qelvex: " + missing + ": ", "no such file");
+  ExpectOnePlainLine(RunQelvex({"info", missing}), "qelvex: " + missing + ": ",
+                     "no such file (the folder " + sDir->Sub("cards/CARD/BPAV/CLPR/C0009") +
+                         " does not exist; is the card inserted, and the path right?)");
+  const std::string absent = sDir->Sub("cards/CARD/BPAV/CLPR/C0001/C0009.MP4");
+  ExpectOnePlainLine(RunQelvex({"info", absent}), "qelvex: " + absent + ": ", "no such file");
   const std::string folder = sDir->Sub("cards/CARD/BPAV/CLPR/C0001");
   const RunResult run = RunQelvex({"info", folder});
   EXPECT_EQ(run.status, 2);
@@ -85,7 +92,7 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
          const fs::path index = card / "CARD/BPAV/MEDIAPRO.XML";
          fs::resize_file(index, fs::file_size(index) / 2);
        },
-       "is damaged (line "},
+       "is damaged at line "},
       {"entity-bomb",
        [](const fs::path& card) {
          // Entities that expand to a billion words: refused, not expanded.
@@ -98,7 +105,7 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
          }
          index << "]>\n<MediaProfile>&a9;</MediaProfile>\n";
        },
-       "is damaged (line "},
+       "is damaged at line "},
       {"no-index", [](const fs::path& card) { fs::remove(card / "CARD/BPAV/MEDIAPRO.XML"); }, "has no card index"},
       // The importer looks for the index by its exact name; so does the reason.
       {"index-in-lower-case",
@@ -111,6 +118,20 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
          std::ofstream(card / "CARD/BPAV/CLPR/C0001/C0001I01.PPN", std::ios::binary | std::ios::trunc) << "garbage";
        },
        "could not be read"},
+      {"metadata-size-disagrees",
+       [](const fs::path& card) {
+         const fs::path xml = card / "CARD/BPAV/CLPR/C0001/C0001M01.XML";
+         std::string text;
+         {
+           std::ifstream in(xml, std::ios::binary);
+           text.assign(std::istreambuf_iterator<char>(in), {});
+         }
+         const size_t at = text.find("pixel=\"");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, text.find('"', at + 7) + 1 - at, "pixel=\"1280\"");
+         std::ofstream(xml, std::ios::binary | std::ios::trunc) << text;
+       },
+       "is not the frame size the clip's metadata declares"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
@@ -123,6 +144,9 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
                                                            : RunQelvex({command, clip, "--out", out});
       EXPECT_EQ(run.status, 2) << command;
       ExpectOnePlainLine(run, "qelvex: " + clip + ": not a clip of a camera card: ", damage.reason);
+      if (std::string(damage.reason).find("damaged") != std::string::npos) {
+        EXPECT_NE(run.err.find("the clip's MP4 file itself may still be readable"), std::string::npos) << run.err;
+      }
       EXPECT_FALSE(fs::exists(out)) << "export left a folder behind";
     }
   }
@@ -142,7 +166,26 @@ TEST_F(Rejected, UnwritableOutput) {
   std::ofstream(blocked) << "a file where the folder should go";
   const RunResult run = RunQelvex({"export", sCards->Mp4(0), "--out", blocked + "/export"});
   EXPECT_EQ(run.status, 2);
-  ExpectOnePlainLine(run, "qelvex: " + blocked + "/export: ", "");
+  ExpectOnePlainLine(run, "qelvex: " + blocked + "/export: ", blocked + " is not a folder; choose another place");
+
+  // The sound into a folder that is not there.
+  const std::string nowhere = sDir->Sub("nowhere/sound.wav");
+  const RunResult audio = RunQelvex({"audio", sCards->Mp4(0), "--out", nowhere});
+  EXPECT_EQ(audio.status, 2);
+  ExpectOnePlainLine(audio, "qelvex: " + nowhere + ": ",
+                     "the folder " + sDir->Sub("nowhere") + " does not exist; create it or choose another place");
+
+  // A folder without write permission (root writes anywhere).
+  if (::geteuid() != 0) {
+    const std::string locked = sDir->Sub("locked");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const RunResult denied = RunQelvex({"export", sCards->Mp4(0), "--out", locked + "/export"});
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(denied.status, 2);
+    ExpectOnePlainLine(denied, "qelvex: " + locked + "/export: ",
+                       "there is no permission to write in " + locked + "; choose a folder you can write to");
+  }
 }
 
 TEST(Usage, ErrorsNameTheMistake) {

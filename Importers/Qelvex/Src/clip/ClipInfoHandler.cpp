@@ -59,6 +59,8 @@ int32_t Qelvex::GetClipInfo(ImportParam param1, ImportParam param2) {
     clipFrames += d.frameCount;
     d.progressive = format.progressive;
     d.bitrate = format.bitrate;
+    d.pictureRateNumerator = format.timeScale;
+    d.pictureRateDenominator = format.sampleSize;
   }
   const bool hasAudio = channels > 0 && audioFrames > 0;
 

@@ -14,7 +14,10 @@
 #include "Gantri/Directory.h"
 #include "Gantri/File.h"
 #include "Gantri/PathUtils.h"
+#include "tessel/Localizer.h"
+#include "ImporterSuites.h"
 #include "Qelvex.h"
+#include "Suites.h"
 #include "clip/CardIndexNames.h"
 #include "clip/CardLayout.h"
 #include "xml/XMLElements.h"
@@ -46,6 +49,35 @@ bool NoLinkBelow(const UTF16String& base, const UTF16String& path) {
   return true;
 }
 
+// Why a copy stopped, for the host's error report.
+struct Stop {
+  CopyFailure& failure;
+  // Notes the reason (the first one counts) and answers resultCopyFailed.
+  int32_t operator()(CopyFailure::Reason reason, const UTF16String& path) const {
+    if (failure.reason == CopyFailure::kNone) {
+      failure.reason = reason;
+      failure.path = path;
+    }
+    return resultCopyFailed;
+  }
+  bool Fail(CopyFailure::Reason reason, const UTF16String& path) const {
+    (*this)(reason, path);
+    return false;
+  }
+};
+
+// True when no step of path below base is a link; otherwise notes the link.
+bool NoLinkBelow(const UTF16String& base, const UTF16String& path, const Stop& stop) {
+  if (!StartsWith(path, base)) return stop.Fail(CopyFailure::kLinkOnCard, path);
+  std::size_t end = base.size();
+  do {
+    end = path.find(PathUtils::kPathSeparator, end);
+    const UTF16String step = path.substr(0, end);
+    if (step.size() > base.size() && Gantri::File::IsLink(step)) return stop.Fail(CopyFailure::kLinkOnCard, step);
+  } while (end++ != UTF16String::npos);
+  return true;
+}
+
 // What a copy will do, worked out in full before anything is written.
 struct CopyPlan {
   std::vector<UTF16String> folders;
@@ -67,21 +99,26 @@ struct SourceIndex {
 // root may be a link; links among its files are left behind, and false when
 // one of `required` is among them or not there at all.
 bool PlanFolder(CopyPlan& plan, const UTF16String& root, const UTF16String& folder,
-                const UTF16String& destinationRoot, const std::set<UTF16String>& required) {
-  if (!NoLinkBelow(root, folder)) return false;
+                const UTF16String& destinationRoot, const std::set<UTF16String>& required, const Stop& stop) {
+  if (!NoLinkBelow(root, folder, stop)) return false;
   const UTF16String target = destinationRoot + folder.substr(root.size());
   std::vector<UTF16String> files;
-  if (Gantri::Directory::GetContainedFilePaths(folder, files) != Gantri::kSuccess) return false;
+  if (Gantri::Directory::GetContainedFilePaths(folder, files) != Gantri::kSuccess)
+    return stop.Fail(CopyFailure::kUnreadable, folder);
   plan.folders.push_back(target);
-  std::size_t found = 0;
+  std::set<UTF16String> found;
   for (const UTF16String& source : files) {
     if (Gantri::File::IsLink(source)) continue;
     UTF16String to = PathUtils::Append(target, PathUtils::GetFullFilePart(source));
-    if (!plan.targets.insert(to).second) return false;  // two sources for one target
+    if (!plan.targets.insert(to).second) return stop.Fail(CopyFailure::kTargetExists, to);  // two sources, one target
     plan.files.emplace_back(source, std::move(to));
-    found += required.count(source);
+    if (required.count(source)) found.insert(source);
   }
-  return found == required.size();
+  for (const UTF16String& path : required) {
+    if (found.count(path)) continue;
+    return stop.Fail(Gantri::File::IsLink(path) ? CopyFailure::kLinkOnCard : CopyFailure::kUnreadable, path);
+  }
+  return true;
 }
 
 UTF16String Attribute(const xercesc::DOMElement* element, const UTF16String& name) {
@@ -115,7 +152,7 @@ void SelectClips(SourceIndex& index, const std::set<UTF16String>& essences, std:
 // plans each take's folder. A take spanning cards has a playlist on each
 // card, each kept, so the copy strings together as the original did.
 bool SelectTakes(SourceIndex& index, const std::set<UTF16String>& umids, CopyPlan& plan,
-                 const UTF16String& destinationRoot) {
+                 const UTF16String& destinationRoot, const Stop& stop) {
   std::vector<xercesc::DOMElement*> takes;
   ForEachChild(index.contents, kMaterial, [&](xercesc::DOMElement* material) {
     UTF16String path;
@@ -136,7 +173,8 @@ bool SelectTakes(SourceIndex& index, const std::set<UTF16String>& umids, CopyPla
     UTF16String playlist;
     if (!ResolveMaterialUri(index.root, Attribute(take, kUri), playlist)) continue;
     if (!NoLinkBelow(index.root, playlist) || !Gantri::File::IsRegularFile(playlist)) continue;
-    if (!PlanFolder(plan, index.root, PathUtils::GetFullDirectoryPart(playlist), destinationRoot, {})) return false;
+    if (!PlanFolder(plan, index.root, PathUtils::GetFullDirectoryPart(playlist), destinationRoot, {}, stop))
+      return false;
     index.kept.push_back(take);
   }
   return true;
@@ -235,22 +273,24 @@ bool WriteIndex(const UTF16String& path, const std::string& bytes) {
 // own parents included), noting each folder made in `created`. Below the
 // destination every level must be a folder of its own: a link there would
 // put the copy wherever it points.
-bool MakeFolder(const UTF16String& destination, const UTF16String& folder, std::vector<UTF16String>& created) {
-  if (!NoLinkBelow(destination, folder)) return false;
+bool MakeFolder(const UTF16String& destination, const UTF16String& folder, std::vector<UTF16String>& created,
+                const Stop& stop) {
+  if (!NoLinkBelow(destination, folder)) return stop.Fail(CopyFailure::kLinkInDestination, folder);
   std::size_t end = 0;
   do {
     end = folder.find(PathUtils::kPathSeparator, end + 1);
     const UTF16String level = folder.substr(0, end);
     if (level.empty() || Gantri::Directory::IsDirectory(level)) continue;
-    if (Gantri::File::Exists(level) || Gantri::File::IsLink(level)) return false;
-    if (Gantri::Directory::CreateOnDisk(level) != Gantri::kSuccess) return false;
+    if (Gantri::File::IsLink(level)) return stop.Fail(CopyFailure::kLinkInDestination, level);
+    if (Gantri::File::Exists(level)) return stop.Fail(CopyFailure::kTargetExists, level);
+    if (Gantri::Directory::CreateOnDisk(level) != Gantri::kSuccess) return stop.Fail(CopyFailure::kUnwritable, level);
     created.push_back(level);
   } while (end != UTF16String::npos);
   return true;
 }
 
 int32_t Copy(const MediaFileList& files, const UTF16String& destination, const CopyProgress& progress,
-             int32_t* filesWritten) {
+             int32_t* filesWritten, const Stop& stop) {
   const UTF16String destinationRoot = PathUtils::Append(destination, u"BPAV") + PathUtils::kPathSeparator;
   CopyPlan plan;
   std::set<UTF16String> essences;
@@ -261,7 +301,7 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
     // The clip's own folder, the media file itself included, must be the
     // card's: it is what the copy is for.
     if (!PlanFolder(plan, root, PathUtils::GetFullDirectoryPart(file.mediaPath), destinationRoot,
-                    {file.mediaPath})) {
+                    {file.mediaPath}, stop)) {
       return resultCopyFailed;
     }
     essences.insert(file.mediaPath);
@@ -278,26 +318,27 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
   std::set<UTF16String> umids;
   for (SourceIndex& index : sources) {
     const UTF16String path = CardIndexPath(index.root);
-    if (!NoLinkBelow(index.root, path)) return resultCopyFailed;
+    if (!NoLinkBelow(index.root, path, stop)) return resultCopyFailed;
     index.parser = MakeXMLParser();
-    if (!index.parser || !ParseXMLFile(*index.parser, path.c_str(), index.document)) return resultCopyFailed;
+    if (!index.parser || !ParseXMLFile(*index.parser, path.c_str(), index.document))
+      return stop(CopyFailure::kBadIndex, path);
     index.contents = FindChildElement(index.document->getDocumentElement(), kContents);
-    if (!index.contents) return resultCopyFailed;
+    if (!index.contents) return stop(CopyFailure::kBadIndex, path);
     SelectClips(index, essences, umids);
   }
   for (SourceIndex& index : sources) {
-    if (!SelectTakes(index, umids, plan, destinationRoot)) return resultCopyFailed;
+    if (!SelectTakes(index, umids, plan, destinationRoot, stop)) return resultCopyFailed;
   }
 
   // An index to merge with must be the destination's own, not one a link
   // there leads to.
   const UTF16String destinationIndex = CardIndexPath(destinationRoot);
-  if (!NoLinkBelow(destination, destinationIndex)) return resultCopyFailed;
+  if (!NoLinkBelow(destination, destinationIndex)) return stop(CopyFailure::kLinkInDestination, destinationIndex);
   XMLParserPtr destinationParser;
   xercesc::DOMDocument* document = nullptr;
   std::string indexBytes;
   if (!BuildIndex(sources, destinationIndex, destinationParser, document) || !Serialize(document, indexBytes)) {
-    return resultCopyFailed;
+    return stop(CopyFailure::kBadIndex, destinationIndex);
   }
 
   // Nothing is written while any target exists: the copy never overwrites.
@@ -305,8 +346,9 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
   std::vector<uint64_t> sizes;
   for (const auto& [source, target] : plan.files) {
     uint64_t size = 0;
-    if (Gantri::File::SizeOnDisk(source, size) != Gantri::kSuccess) return resultCopyFailed;
-    if (Gantri::File::Exists(target) || Gantri::File::IsLink(target)) return resultCopyFailed;
+    if (Gantri::File::SizeOnDisk(source, size) != Gantri::kSuccess) return stop(CopyFailure::kUnreadable, source);
+    if (Gantri::File::IsLink(target)) return stop(CopyFailure::kLinkInDestination, target);
+    if (Gantri::File::Exists(target)) return stop(CopyFailure::kTargetExists, target);
     sizes.push_back(size);
     total += size;
   }
@@ -318,9 +360,9 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
     for (auto folder = created.rbegin(); folder != created.rend(); ++folder) Gantri::Directory::DeleteEmpty(*folder);
     return result;
   };
-  if (!MakeFolder(destination, destinationRoot, created)) return undo(resultCopyFailed);
+  if (!MakeFolder(destination, destinationRoot, created, stop)) return undo(resultCopyFailed);
   for (const UTF16String& folder : plan.folders) {
-    if (!MakeFolder(destination, folder, created)) return undo(resultCopyFailed);
+    if (!MakeFolder(destination, folder, created, stop)) return undo(resultCopyFailed);
   }
   uint64_t done = 0;
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
@@ -339,29 +381,83 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
       }
     }
     if (r == Gantri::kErrCancelled) return undo(resultCopyCancelled);
-    if (r != Gantri::kSuccess) return undo(resultCopyFailed);
+    if (r == Gantri::kErrDiskFull) return undo(stop(CopyFailure::kNoRoom, target));
+    if (r == Gantri::kErrAlreadyExists) return undo(stop(CopyFailure::kTargetExists, target));
+    if (r != Gantri::kSuccess) return undo(stop(CopyFailure::kCopyFailed, source));
     written.push_back(target);
     done += size;
   }
-  if (!WriteIndex(destinationIndex, indexBytes)) return undo(resultCopyFailed);
+  if (!WriteIndex(destinationIndex, indexBytes)) return undo(stop(CopyFailure::kUnwritable, destinationIndex));
   if (filesWritten) *filesWritten = static_cast<int32_t>(written.size() + 1);
   return resultSuccess;
+}
+
+// One error report through the host's error suite: the file and why.
+void ReportCopyFailure(const CopyFailure& failure) {
+  const ErrorSuite3* errors = Suites().error;
+  if (!errors || !errors->ReportStreamError) return;
+  const UTF16String text = CopyFailureText(failure.reason);
+  const UTF16String path = tessel::utility::UTF8to16(PathUtils::ToDisplayString(failure.path));
+  errors->ReportStreamError(ErrorKindError, text.c_str(), failure.path.empty() ? nullptr : path.c_str());
 }
 
 }  // namespace
 
 int32_t CopyClipToCard(const MediaFileList& files, const UTF16String& destination, const CopyProgress& progress,
-                       int32_t* filesWritten) {
+                       int32_t* filesWritten, CopyFailure* failure) {
   if (filesWritten) *filesWritten = 0;
   if (destination.empty()) return resultBadRecord;
   if (files.empty()) return resultNothingToCopy;
+  CopyFailure ignored;
+  const Stop stop{failure ? *failure : ignored};
+  stop.failure = CopyFailure{};
   try {
-    return Copy(files, destination, progress, filesWritten);
+    return Copy(files, destination, progress, filesWritten, stop);
   } catch (const xercesc::XMLException&) {
-    return resultCopyFailed;
+    return stop(CopyFailure::kBadIndex, UTF16String());
   } catch (const xercesc::DOMException&) {
-    return resultCopyFailed;
+    return stop(CopyFailure::kBadIndex, UTF16String());
   }
+}
+
+MediaFileList FilesForFrames(const MediaFileList& files, std::int64_t inFrame, std::int64_t outFrame) {
+  MediaFileList kept;
+  if (inFrame < 0 || outFrame <= inFrame) return kept;
+  for (const MediaFileDescriptor& file : files) {
+    const std::int64_t start = file.startFrame, end = start + file.frameCount;
+    if (start < outFrame && inFrame < end) kept.push_back(file);
+  }
+  return kept;
+}
+
+UTF16String CopyFailureText(CopyFailure::Reason reason) {
+  const char* key = "$$$/Halcyne/Qelvex/Copy/Failed=the copy failed reading or writing this file";
+  switch (reason) {
+    case CopyFailure::kLinkOnCard:
+      key = "$$$/Halcyne/Qelvex/Copy/LinkOnCard=is a link on the card; the copy does not follow links";
+      break;
+    case CopyFailure::kUnreadable:
+      key = "$$$/Halcyne/Qelvex/Copy/Unreadable=could not be read or is missing on the card";
+      break;
+    case CopyFailure::kBadIndex:
+      key = "$$$/Halcyne/Qelvex/Copy/BadIndex=this card index could not be read or rebuilt";
+      break;
+    case CopyFailure::kLinkInDestination:
+      key = "$$$/Halcyne/Qelvex/Copy/LinkInDestination=is a link where the copy would write; it writes through none";
+      break;
+    case CopyFailure::kTargetExists:
+      key = "$$$/Halcyne/Qelvex/Copy/TargetExists=is already there; the copy never replaces a file";
+      break;
+    case CopyFailure::kNoRoom:
+      key = "$$$/Halcyne/Qelvex/Copy/NoRoom=did not fit: the disk is full or the file is larger than allowed";
+      break;
+    case CopyFailure::kUnwritable:
+      key = "$$$/Halcyne/Qelvex/Copy/Unwritable=could not be created";
+      break;
+    default:
+      break;
+  }
+  return tessel::config::Localizer::Get().GetLocalizedString(key);
 }
 
 int32_t Qelvex::CopyOrTrimClip(ImportParam param1) {
@@ -369,22 +465,33 @@ int32_t Qelvex::CopyOrTrimClip(ImportParam param1) {
   char* rec = reinterpret_cast<char*>(param1);
   int32_t operation;
   const char16_t* destination;
+  std::int64_t trimIn, trimOut;
   ImportCopyProgressFunc progress;
   void* context;
   std::memcpy(&operation, rec + offsetof(ImportCopyOrTrimRec, operation), sizeof operation);
   std::memcpy(&destination, rec + offsetof(ImportCopyOrTrimRec, destination), sizeof destination);
+  std::memcpy(&trimIn, rec + offsetof(ImportCopyOrTrimRec, trimInFrame), sizeof trimIn);
+  std::memcpy(&trimOut, rec + offsetof(ImportCopyOrTrimRec, trimOutFrame), sizeof trimOut);
   std::memcpy(&progress, rec + offsetof(ImportCopyOrTrimRec, progress), sizeof progress);
   std::memcpy(&context, rec + offsetof(ImportCopyOrTrimRec, progressContext), sizeof context);
 
-  if (operation != copyOperationCopy) return resultUnsupported;
+  if (operation != copyOperationCopy && operation != copyOperationTrim) return resultUnsupported;
   if (!destination || !*destination) return resultBadRecord;
   if (!mMediaFiles || mMediaFiles->empty()) return resultNothingToCopy;
+  MediaFileList trimmed;
+  if (operation == copyOperationTrim) {
+    trimmed = FilesForFrames(*mMediaFiles, trimIn, trimOut);
+    if (trimmed.empty()) return resultBadRecord;
+  }
 
   CopyProgress report;
   if (progress) report = [&](uint64_t done, uint64_t total) { return progress(context, done, total) == 0; };
   int32_t written = 0;
-  const int32_t result = CopyClipToCard(*mMediaFiles, destination, report, &written);
+  CopyFailure failure;
+  const int32_t result = CopyClipToCard(operation == copyOperationTrim ? trimmed : *mMediaFiles, destination,
+                                        report, &written, &failure);
   std::memcpy(rec + offsetof(ImportCopyOrTrimRec, filesWritten), &written, sizeof written);
+  if (result == resultCopyFailed) ReportCopyFailure(failure);
   return result;
 }
 

@@ -64,6 +64,9 @@ struct MediaFileDescriptor {
   // --- Clip properties: filled from the non-real-time XML. ---
   bool progressive = false;     // progressive picture (otherwise interlaced, upper field first)
   std::uint32_t bitrate = 0;    // video bits per second
+  // Pictures per second (numerator / denominator); 0 until the properties are read.
+  std::uint32_t pictureRateNumerator = 0;
+  std::uint32_t pictureRateDenominator = 1;
 
   // --- Reading: serialises every read of this file. ---
   boost::shared_ptr<tessel::threads::RecursiveMutex> readLock =

@@ -31,6 +31,18 @@ void TraceNotListed(const UTF16String& path) {
                        " rejecting this file so another importer can try it.");
 }
 
+// One line when a take is opened without all of it: a card it continues
+// onto, or one of its clips, is not beside this card.
+void TraceIncompleteTake(const UTF16String& path, const CardMaterial& take, const MediaFileList& list) {
+  if (!gRejectionTrace.Enabled()) return;
+  std::uint64_t frames = 0;
+  for (const auto& d : list) frames += d.frameCount;
+  gRejectionTrace.Send("Qelvex take " + Gantri::PathUtils::ToDisplayString(take.materialPath) +
+                       " is not complete on the cards beside " + Gantri::PathUtils::ToDisplayString(path) + ": " +
+                       std::to_string(list.size()) + " media files with " + std::to_string(frames) +
+                       " frames are opened.");
+}
+
 const CardMaterial* FindTakeHolding(const UTF16String& clipUmid, const CardMaterialList& materials) {
   for (const auto& m : materials) {
     if (m.kind == kMaterialTake &&
@@ -160,14 +172,20 @@ bool BuildMediaFileList(const UTF16String& path, MediaFileList& list) {
     ReadTakePlaylist(search.take.materialPath, search.refs, search.complete);
     search.present = TakeComponentsPresent(search.take, materials);
     if (!(search.complete && search.present)) SearchSiblingCards(path, ownIndex, materials, search);
+    bool whole = search.complete;
     for (const auto& umid : search.refs) {
       CardMaterial m;
-      if (FindMaterialByUmid(umid, materials, m)) selection.push_back(std::move(m));
+      if (FindMaterialByUmid(umid, materials, m))
+        selection.push_back(std::move(m));
+      else
+        whole = false;
     }
-  } else {
-    selection.push_back(std::move(clip));
+    AppendDescriptors(selection, list);
+    if (!whole) TraceIncompleteTake(path, search.take, list);
+    return true;
   }
 
+  selection.push_back(std::move(clip));
   AppendDescriptors(selection, list);
   return true;
 }

@@ -9,9 +9,10 @@
 namespace Qelvex {
 namespace {
 
-bool StoresMonoTracks(std::uint8_t layoutCode) {
-  return layoutCode == audio_layout::kOneMono || layoutCode == audio_layout::kTwoMono ||
-         layoutCode == audio_layout::kFourMono;
+// Channels of each stored track: 2 for the stereo layouts, 1 for the mono
+// ones.
+std::uint32_t ChannelsPerTrack(std::uint8_t layoutCode) {
+  return layoutCode == audio_layout::kOneStereo || layoutCode == audio_layout::kTwoStereo ? 2 : 1;
 }
 
 }  // namespace
@@ -20,9 +21,9 @@ std::uint32_t ClipAudioChannels(std::uint8_t layoutCode) {
   switch (layoutCode) {
     case audio_layout::kOneMono: return 1;
     case audio_layout::kTwoMono:
+    case audio_layout::kOneStereo: return 2;
     case audio_layout::kFourMono:
-    case audio_layout::kOneStereo:
-    case audio_layout::kTwoStereo: return 2;
+    case audio_layout::kTwoStereo: return 4;
     default: return 0;
   }
 }
@@ -33,23 +34,27 @@ std::int32_t ReadFileAudio(const MediaFileDescriptor& descriptor, std::int64_t s
   delivered = 0;
   IndexHeader header;
   if (!ReadIndexHeader(descriptor, header)) return kAudioDataEnded;
-  if (channels <= 1 || !StoresMonoTracks(header.audioLayoutCode))
+  const std::uint32_t perTrack = ChannelsPerTrack(header.audioLayoutCode);
+  const std::uint32_t tracks = perTrack ? channels / perTrack : 0;
+  if (tracks <= 1 || tracks * perTrack != channels)
     return ReadAudio(descriptor, 0, startFrame, frameCount, bytesPerSample * channels, destination, delivered);
 
-  // Mono tracks stored one after another in each chunk: read each track and
-  // interleave them into frames.
+  // The tracks are stored one after another in each chunk (each a mono
+  // track or an interleaved pair): read each and interleave them into
+  // frames of every channel.
+  const std::uint32_t trackBytes = bytesPerSample * perTrack;
   thread_local std::vector<std::uint8_t> track;
-  track.resize(std::size_t(frameCount) * bytesPerSample);
+  track.resize(std::size_t(frameCount) * trackBytes);
   std::uint32_t common = frameCount;
   std::int32_t result = 0;
-  for (std::uint32_t c = 0; c < channels; ++c) {
+  for (std::uint32_t t = 0; t < tracks; ++t) {
     std::uint32_t got = 0;
-    const std::int32_t r = ReadAudio(descriptor, c, startFrame, frameCount, bytesPerSample, track.data(), got);
+    const std::int32_t r = ReadAudio(descriptor, t, startFrame, frameCount, trackBytes, track.data(), got);
     if (r != 0 && result != kAudioReadFailed) result = r;
     common = std::min(common, got);
     for (std::uint32_t i = 0; i < got; ++i)
-      std::memcpy(destination + (std::size_t(i) * channels + c) * bytesPerSample,
-                  track.data() + std::size_t(i) * bytesPerSample, bytesPerSample);
+      std::memcpy(destination + (std::size_t(i) * channels + t * perTrack) * bytesPerSample,
+                  track.data() + std::size_t(i) * trackBytes, trackBytes);
   }
   delivered = common;
   if (result == kAudioReadFailed) return result;

@@ -9,14 +9,15 @@
 
 namespace Qelvex {
 
-// Channels the clip delivers for an index audio layout code: the tracks of
-// a stereo layout's first pair, or up to two mono tracks side by side.
+// Channels the clip delivers for an index audio layout code: every stored
+// channel, the tracks side by side in their stored order (four for two
+// stereo pairs or four mono tracks).
 std::uint32_t ClipAudioChannels(std::uint8_t layoutCode);
 
 // Reads frameCount frames of one file from its local frame startFrame on,
-// channels wide (the file's mono tracks interleaved when it stores them as
-// separate tracks). Answers 0, kAudioDataEnded or kAudioReadFailed and the
-// frames delivered.
+// channels wide (the file's tracks interleaved when it stores more than
+// one). Answers 0, kAudioDataEnded or kAudioReadFailed and the frames
+// delivered.
 std::int32_t ReadFileAudio(const MediaFileDescriptor& descriptor, std::int64_t startFrame, std::uint32_t frameCount,
                            std::uint32_t bytesPerSample, std::uint32_t channels, std::uint8_t* destination,
                            std::uint32_t& delivered);

@@ -43,14 +43,19 @@ void StampGopTimecode(const MediaFileDescriptor& descriptor, std::uint32_t entry
   IndexHeader header;
   if (!ReadIndexHeader(descriptor, header)) return;
   const std::int32_t display = TimeDisplayForRateCode(header.frameRateCode);
-  const tesselmedia::FrameRate rate = tesselmedia::GetFrameRateForTimeDisplay(display);
-  std::int64_t frame = entryIndex;
-  if (header.timecodeStart != index::kNoTimecodeStart) frame += header.timecodeStart;
-  const tesselmedia::TickTime time = tesselmedia::FrameToTicks(frame, rate);
+  const tesselmedia::FrameRate displayRate = tesselmedia::GetFrameRateForTimeDisplay(display);
+  const bool drop = tesselmedia::IsDropFrameTimeDisplay(display);
+  // Entries and the start count pictures of the clip's own rate, which may
+  // be twice the display's (59.94p on the 29.97 drop-frame display). A
+  // descriptor without clip properties counts one display frame a picture.
+  tesselmedia::FrameRate pictureRate{descriptor.pictureRateNumerator, descriptor.pictureRateDenominator};
+  if (!pictureRate.IsValid()) pictureRate = displayRate;
+  std::int64_t pictures = entryIndex;
+  if (header.timecodeStart != index::kNoTimecodeStart) pictures += header.timecodeStart;
+  const tesselmedia::TickTime time = tesselmedia::FrameToTicks(pictures, pictureRate);
 
-  // The header says non-drop (its flag is written 0), so the count is too.
-  const Gantri::Timecode timecode =
-      Gantri::Timecode::FromTime(time, tesselmedia::kTicksPerSecond, rate.numerator, rate.denominator, false);
+  const Gantri::Timecode timecode = Gantri::Timecode::FromTime(time, tesselmedia::kTicksPerSecond,
+                                                               displayRate.numerator, displayRate.denominator, drop);
   std::int32_t hours = 0, minutes = 0, seconds = 0, frames = 0;
   timecode.GetHMSF(hours, minutes, seconds, frames);
 
@@ -59,8 +64,8 @@ void StampGopTimecode(const MediaFileDescriptor& descriptor, std::uint32_t entry
   minutes &= 0x3F;
   seconds &= 0x3F;
   frames &= 0x3F;
-  // drop_frame_flag 0, hours 5, minutes 6, marker 1, seconds 6, pictures 6
-  p[0] = std::uint8_t((hours << 2) | (minutes >> 4));
+  // drop_frame_flag 1, hours 5, minutes 6, marker 1, seconds 6, pictures 6
+  p[0] = std::uint8_t((timecode.IsDropFrame() ? 0x80 : 0) | (hours << 2) | (minutes >> 4));
   p[1] = std::uint8_t(((minutes & 0x0F) << 4) | 0x08 | (seconds >> 3));
   p[2] = std::uint8_t(((seconds & 0x07) << 5) | (frames >> 1));
   p[3] = std::uint8_t(((frames & 1) << 7) | (p[3] & 0x7F));

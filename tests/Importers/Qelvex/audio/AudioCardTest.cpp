@@ -86,19 +86,17 @@ std::vector<PeerTrack> DecodeWithPeer(const std::string& path) {
   return tracks;
 }
 
-// What the host should hear from one file: the first stream's first two
-// channels when it is a stereo stream, else one mono stream per channel
-// (at most two).
+// What the host should hear from one file: every channel the file stores,
+// the channels of each audio stream in stream order.
 std::vector<std::vector<float>> ExpectedChannels(const std::string& path) {
   const auto tracks = DecodeWithPeer(path);
   std::vector<std::vector<float>> out;
-  if (tracks.empty()) return out;
-  if (tracks[0].channels >= 2) {
-    out.resize(2);
-    for (size_t i = 0; i + 1 < tracks[0].samples.size(); i += size_t(tracks[0].channels))
-      for (int c = 0; c < 2; ++c) out[size_t(c)].push_back(tracks[0].samples[i + size_t(c)]);
-  } else {
-    for (size_t t = 0; t < tracks.size() && t < 2; ++t) out.push_back(tracks[t].samples);
+  for (const PeerTrack& track : tracks) {
+    const size_t first = out.size();
+    const size_t n = size_t(track.channels);
+    out.resize(first + n);
+    for (size_t i = 0; i + n <= track.samples.size(); i += n)
+      for (size_t c = 0; c < n; ++c) out[first + c].push_back(track.samples[i + c]);
   }
   return out;
 }
@@ -157,8 +155,14 @@ class AudioOnCards : public qelvex_test::LoadedPlugin {
 };
 
 TEST_F(AudioOnCards, EveryLayoutOfASingleClip) {
-  for (const char* layout : {"stereo16", "stereo24", "1x16", "1x24", "2x16", "2x24", "4x16", "4x24", "2stereo16",
-                             "2stereo24"}) {
+  // Every stored channel is delivered: four mono tracks and two stereo
+  // pairs give four.
+  const struct {
+    const char* layout;
+    size_t channels;
+  } layouts[] = {{"stereo16", 2}, {"stereo24", 2}, {"1x16", 1},      {"1x24", 1},      {"2x16", 2},
+                 {"2x24", 2},     {"4x16", 4},     {"4x24", 4},      {"2stereo16", 4}, {"2stereo24", 4}};
+  for (const auto& [layout, channels] : layouts) {
     cardgen::CardOptions options;
     options.audio = layout;
     options.frames = 24;  // 48048 sample frames: several refills of every size
@@ -166,7 +170,7 @@ TEST_F(AudioOnCards, EveryLayoutOfASingleClip) {
     const std::string card = std::string("clip-") + layout;
     const cardgen::Manifest& m = CardFixture::Make(card, options);
     const auto expected = ExpectedChannels(CardFixture::Path(card, m.clips[0].mp4).string());
-    ASSERT_FALSE(expected.empty()) << layout;
+    ASSERT_EQ(expected.size(), channels) << layout;
     ASSERT_EQ(int64_t(expected[0].size()), m.clips[0].audioSamples) << layout;
     ImportFileInfoRec file{};
     void* instance = Open(card, m.clips[0].mp4, expected, file);
@@ -181,7 +185,7 @@ TEST_F(AudioOnCards, ATakeAcrossFilesAndCards) {
   const struct {
     const char* audio;
     int span;
-  } takes[] = {{"stereo24", 1}, {"2x16", 2}, {"1x24", 2}};
+  } takes[] = {{"stereo24", 1}, {"2x16", 2}, {"1x24", 2}, {"2stereo16", 2}, {"4x24", 1}};
   for (const auto& t : takes) {
     cardgen::CardOptions options;
     options.audio = t.audio;

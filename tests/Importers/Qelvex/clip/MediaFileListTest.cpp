@@ -225,12 +225,31 @@ TEST_F(MediaFileListTest, TakeContinuedOnASiblingCard) {
     EXPECT_EQ(list[2].frameCount, 50u);
   }
 
-  // Without the second card the take is cut short, not refused.
+  // Whole, the take is opened without a trace line.
+  {
+    TraceCapture trace(6);
+    MediaFileList list;
+    ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/card1", "C0001"), list));
+    EXPECT_TRUE(trace.Lines().empty());
+  }
+
+  // Without the second card the take is cut short, not refused, and one
+  // trace line says so.
   std::filesystem::rename(mDir / "cards/card2", mDir / "elsewhere");
+  TraceCapture trace(6);
   MediaFileList list;
   ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/card1", "C0001"), list));
   EXPECT_EQ(MediaPaths(list), (std::vector<std::u16string>{ClipPath("cards/card1", "C0001"),
                                                             ClipPath("cards/card1", "C0002")}));
+  const std::vector<std::string> lines = trace.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("<Qelvex> <0> Qelvex take " +
+                          tessel::utility::UTF16to8(Path("cards/card1/BPAV/TAKR/T0001/T0001.SMI")) +
+                          " is not complete on the cards beside " +
+                          tessel::utility::UTF16to8(ClipPath("cards/card1", "C0001")) +
+                          ": 2 media files with 300 frames are opened.\r\n"),
+            std::string::npos)
+      << lines[0];
 }
 
 // A recording over three cards: each card's take ends with the umid of the

@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "Host/ErrorLog.h"
 #include "ImporterSDK.h"
 #include "LoadedPlugin.h"
 #include "cardgen/CardGenerator.h"
@@ -107,7 +109,8 @@ class CopyClip : public qelvex_test::LoadedPlugin {
     int32_t filesWritten;
   };
   CopyResult CopyTo(void* instance, const fs::path& destination, int32_t operation = copyOperationCopy,
-                    ImportCopyProgressFunc progress = nullptr, void* context = nullptr) {
+                    ImportCopyProgressFunc progress = nullptr, void* context = nullptr, int64_t trimIn = 0,
+                    int64_t trimOut = 0) {
     const std::u16string dest = tessel::utility::UTF8to16(destination.string());
     ImportCopyOrTrimRec rec{};
     rec.instance = instance;
@@ -115,6 +118,8 @@ class CopyClip : public qelvex_test::LoadedPlugin {
     rec.destination = dest.c_str();
     rec.progress = progress;
     rec.progressContext = context;
+    rec.trimInFrame = trimIn;
+    rec.trimOutFrame = trimOut;
     rec.filesWritten = -1;
     const int32_t result = host->Call(selCopyOrTrimClip, P(&rec), 0);
     return {result, rec.filesWritten};
@@ -157,10 +162,60 @@ TEST_F(CopyClip, ASingleClipBecomesACardOfItsOwnAndLaterClipsJoinIt) {
   EXPECT_NE(merged.find(m.clips[1].umid), std::string::npos);
   EXPECT_NE(Open(dest / fs::relative(src / m.clips[1].mp4, src / m.clips[1].card)), nullptr);
 
-  // Copying a clip again never overwrites: it fails and leaves the card alone.
+  // Copying a clip again never overwrites: it fails and leaves the card
+  // alone, with one error report naming the first file that is there.
   const auto before = Tree(dest);
+  Host::ErrorLog::Instance().Clear();
   EXPECT_EQ(CopyTo(first, dest).result, resultCopyFailed);
   EXPECT_EQ(Tree(dest), before);
+  const auto reports = Host::ErrorLog::Instance().Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(tessel::utility::UTF16toStdString(reports[0].text), "is already there; the copy never replaces a file");
+  EXPECT_EQ(fs::path(tessel::utility::UTF16toStdString(reports[0].displayPath)).parent_path(), dest / relClip);
+}
+
+// A trim keeps the media files that hold any frame of the range, whole; a
+// card's part of a take is carried over only when every clip of it is.
+TEST_F(CopyClip, ATrimKeepsWholeMediaFiles) {
+  const auto m = Make("take", 3, true, 2);
+  const fs::path src = dir / "take";
+  void* take = Open(src / m.takes[0].mp4s[0]);
+  ASSERT_NE(take, nullptr);
+  ASSERT_EQ(m.clips.size(), 3u);
+  ASSERT_EQ(ClipFrames(take), 12);
+  auto copiedClip = [&](const fs::path& dest, size_t clip) {
+    return dest / fs::relative(src / m.clips[clip].mp4, src / m.clips[clip].card);
+  };
+  struct Case {
+    int64_t in, out;
+    std::vector<size_t> kept;
+    bool take;
+    int64_t frames;  // of the copied first clip, opened
+  } cases[] = {
+      {5, 7, {1}, false, 4},          // the middle clip alone
+      {3, 5, {0, 1}, true, 8},        // both clips of the first card: its part of the take
+      {0, 1, {0}, false, 4},          {11, 12, {2}, false, 4},
+      {1, 11, {0, 1, 2}, true, 12},   // every clip: the whole take
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in) + ":" + std::to_string(c.out));
+    const fs::path dest = dir / ("trim" + std::to_string(n++));
+    ASSERT_EQ(CopyTo(take, dest, copyOperationTrim, nullptr, nullptr, c.in, c.out).result, resultSuccess);
+    for (size_t k = 0; k < m.clips.size(); ++k) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), k) != c.kept.end();
+      EXPECT_EQ(fs::exists(copiedClip(dest, k)), kept) << k;
+    }
+    EXPECT_EQ(fs::exists(dest / "BPAV" / "TAKR"), c.take);
+    void* copy = Open(copiedClip(dest, c.kept.front()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ClipFrames(copy), c.frames);
+  }
+  for (auto [in, out] : {std::pair<int64_t, int64_t>{0, 0}, {5, 5}, {7, 5}, {-1, 2}, {12, 20}}) {
+    EXPECT_EQ(CopyTo(take, dir / "none", copyOperationTrim, nullptr, nullptr, in, out).result, resultBadRecord)
+        << in << ":" << out;
+  }
+  EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
 TEST_F(CopyClip, ATakeIsCopiedWholeFromEveryCardIntoOne) {
@@ -383,7 +438,7 @@ TEST_F(CopyClip, CancelledOrRefusedCopiesLeaveNoFiles) {
   EXPECT_EQ(CopyTo(clip, dir / "kept", copyOperationCopy, CancelAtOnce, &calls).result, resultCopyCancelled);
   EXPECT_EQ(Entries(dir / "kept"), before);
 
-  EXPECT_EQ(CopyTo(clip, dir / "dest", copyOperationTrim).result, resultUnsupported);
+  EXPECT_EQ(CopyTo(clip, dir / "dest", 7).result, resultUnsupported);
   EXPECT_EQ(CopyTo(clip, "").result, resultBadRecord);
   EXPECT_TRUE(Tree(dir / "dest").empty());
   EXPECT_EQ(CopyTo(nullptr, dir / "dest").result, resultNoInstance);

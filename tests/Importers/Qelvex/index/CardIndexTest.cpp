@@ -461,3 +461,56 @@ TEST(CardIndexTest, GopTimecodeOfARealPicture) {
     EXPECT_GT(stamped, 1);
   }
 }
+
+// Stamping a picture whose GOP header time code was cleared writes back the
+// generator's own: the time code of the group's first picture (the I of a
+// closed group), drop flag included, across dropped minute starts and
+// midnight.
+TEST(CardIndexTest, GopTimecodeAsTheGeneratorWritesIt) {
+  struct Case {
+    const char* card;
+    const char* format;
+    bool drop, halfStep;
+    const char* start;
+    int frameOffset;
+    std::uint32_t rateNumerator, rateDenominator;
+  } cases[] = {
+      {"stamp-2997df", "1080i59.94", true, false, "00:00:59;20", 0, 30000, 1001},
+      {"stamp-2997pdf", "1080p29.97", true, false, "00:09:59;10", 0, 30000, 1001},
+      {"stamp-5994pdf", "720p59.94", true, false, "00:00:59;38", 2, 60000, 1001},
+      {"stamp-5994pdf-half", "720p59.94", true, true, "00:00:59;25", 0, 60000, 1001},
+      {"stamp-5994p", "720p59.94", false, false, "10:00:00:12", 0, 60000, 1001},
+      {"stamp-25p", "1080p25", false, false, "01:02:03:04", 0, 25, 1},
+      {"stamp-50p", "720p50", false, false, "23:59:59:30", 0, 50, 1},
+      {"stamp-2398p", "1080p23.98", false, false, "00:09:59:20", 0, 24000, 1001},
+  };
+  for (const auto& c : cases) {
+    cardgen::CardOptions o = Options(c.format, "none", 40);
+    o.dropFrame = c.drop;
+    o.halfStep = c.halfStep;
+    o.startTimecode = c.start;
+    o.frameOffset = c.frameOffset;
+    const auto& clip = CardFixture::Make(c.card, o).clips.at(0);
+    MediaFileDescriptor d = OpenDescriptor(c.card, clip);
+    d.pictureRateNumerator = c.rateNumerator;
+    d.pictureRateDenominator = c.rateDenominator;
+    int stamped = 0;
+    bool dropSeen = false;
+    for (std::uint32_t k = 0; k < clip.pictureTypes.size(); ++k) {
+      std::vector<std::uint8_t> picture(index::kMaxPictureSize);
+      const std::uint32_t size = ReadFilePicture(d, k, picture.data());
+      ASSERT_GT(size, 0u) << c.card << " " << k;
+      picture.resize(size);
+      GopTime written{};
+      if (!ParseGopTime(picture, written)) continue;
+      const std::vector<std::uint8_t> generated = picture;
+      ClearGopTime(picture);
+      StampGopTimecode(d, k, picture.data(), picture.size());
+      EXPECT_EQ(picture, generated) << c.card << " picture " << k;
+      dropSeen |= written.drop;
+      ++stamped;
+    }
+    EXPECT_GT(stamped, 1) << c.card;
+    EXPECT_EQ(dropSeen, c.drop) << c.card;
+  }
+}

@@ -198,6 +198,63 @@ TEST_F(SampleReadTest, GopTimecodeLeavesOtherPicturesAlone) {
   EXPECT_EQ(v & 0x7F, 0x7Fu);       // closed_gop, broken_link and the rest kept
 }
 
+// The stamped time code as text, ';' before the pictures when the drop
+// flag is set.
+std::string StampedText(const MediaFileDescriptor& d, std::uint32_t entry) {
+  std::vector<std::uint8_t> picture = {0, 0, 1, 0xB8, 0, 0x08, 0, 0x40, 0, 0, 1, 0};
+  StampGopTimecode(d, entry, picture.data(), picture.size());
+  const std::uint32_t v = (std::uint32_t(picture[4]) << 24) | (picture[5] << 16) | (picture[6] << 8) | picture[7];
+  if (!((v >> 19) & 1) || (v & 0x7F) != 0x40) return "marker or flags lost";
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u%c%02u", (v >> 26) & 31, (v >> 20) & 63, (v >> 13) & 63,
+                (v >> 31) ? ';' : ':', (v >> 7) & 63);
+  return text;
+}
+
+// Entries count pictures of the clip's rate from the header's start; the
+// text counts the display's frames, drop-frame on the drop-frame display.
+TEST_F(SampleReadTest, GopTimecodeCountsPicturesOnTheDisplay) {
+  struct Case {
+    const char* name;
+    std::uint8_t rateCode;
+    std::uint32_t rateNumerator, rateDenominator;  // the clip's pictures; 0 = not known
+    std::uint32_t start;
+    std::uint32_t entry;
+    const char* text;
+  } cases[] = {
+      // 1:02:03;04 is 111582 at 30 drop-frame: 62 minutes drop 2 * (62 - 6).
+      {"29.97 drop-frame", 10, 30000, 1001, 111582, 0, "01:02:03;04"},
+      {"29.97 drop-frame, last of minute 0", 10, 30000, 1001, 1798, 1, "00:00:59;29"},
+      {"29.97 drop-frame, minute 1 starts at ;02", 10, 30000, 1001, 1798, 2, "00:01:00;02"},
+      {"29.97 drop-frame, minute 10 keeps ;00", 10, 30000, 1001, 17980, 2, "00:10:00;00"},
+      {"29.97 drop-frame, before minute 10", 10, 30000, 1001, 17980, 1, "00:09:59;29"},
+      {"59.94i on the 29.97 drop-frame display", 10, 30000, 1001, 1800, 0, "00:01:00;02"},
+      {"29.97 drop-frame, rate not known", 10, 0, 1, 111582, 0, "01:02:03;04"},
+      // 59.94p drop-frame: two pictures to a 29.97 drop-frame frame.
+      {"59.94p drop-frame, pair 1799", 10, 60000, 1001, 3598, 1, "00:00:59;29"},
+      {"59.94p drop-frame, minute 1", 10, 60000, 1001, 3598, 2, "00:01:00;02"},
+      {"59.94p drop-frame, second of the pair", 10, 60000, 1001, 3598, 3, "00:01:00;02"},
+      {"59.94p drop-frame, an hour on", 10, 60000, 1001, 215812, 0, "01:00:00;14"},
+      {"59.94p non-drop", 14, 60000, 1001, 2160024, 0, "10:00:00:24"},
+      {"59.94i non-drop", 9, 30000, 1001, 1080000, 0, "10:00:00:00"},
+      {"25", 6, 25, 1, 90000, 5, "01:00:00:05"},
+      {"25 wraps at midnight", 6, 25, 1, 25 * 86400 - 1, 1, "00:00:00:00"},
+      {"50p", 12, 50, 1, 4319998, 0, "23:59:59:48"},
+      {"50p wraps at midnight", 12, 50, 1, 4319998, 3, "00:00:00:01"},
+      {"23.98", 2, 24000, 1001, 14400, 1, "00:10:00:01"},
+      {"no start", 6, 25, 1, index::kNoTimecodeStart, 26, "00:00:01:01"},
+  };
+  for (const auto& c : cases) {
+    HeaderFields h;
+    h.frameRateCode = c.rateCode;
+    h.timecodeStart = c.start;
+    MediaFileDescriptor d = Open(h, {Picture(10, 0)});
+    d.pictureRateNumerator = c.rateNumerator;
+    d.pictureRateDenominator = c.rateDenominator;
+    EXPECT_EQ(StampedText(d, c.entry), c.text) << c.name;
+  }
+}
+
 // Two mono tracks per chunk, with a chunk too small to hold a sample of
 // each: reads from any start find the right chunk and track half.
 TEST_F(SampleReadTest, TrackHalvesFromAnyStart) {
