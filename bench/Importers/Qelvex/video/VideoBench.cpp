@@ -215,17 +215,24 @@ void DecoderAlone(benchmark::State& state) {
 // A host plays with a cache that is full and evicting, so new frames reuse
 // the blocks of evicted ones; the budget (in MiB, the argument) is below the
 // clip's size so that every pass runs in that state and not on fresh pages.
+// One untimed pass fills the cache first; the cache is not emptied between
+// passes (that would hand its blocks back to the system and make the next
+// pass fault in fresh pages), and as it holds less than the clip, every
+// frame of a pass is decoded again.
 void PluginPlayback(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   OpenClip open = Open(clip.mp4);
   auto& cache = Host::FrameCache::Instance();
   const size_t budgetBefore = cache.Budget();
+  cache.Clear();
   cache.SetBudget(size_t(state.range(0)) << 20);
   int failures = 0;
   size_t decoded = 0;
+  for (int f = 0; f < clip.frames; ++f)
+    failures += !RequestFrame(open, f);
   for (auto _ : state) {
     state.PauseTiming();
-    cache.Clear();
+    cache.ClearAdditions();
     state.ResumeTiming();
     for (int f = 0; f < clip.frames; ++f)
       failures += !RequestFrame(open, f);
