@@ -1,12 +1,18 @@
 // Frames per second decoding 1920x1080 interlaced streams (long GOP with B
-// pictures, as cameras write them): a 4:2:0 stream at 35 Mbit/s and a 4:2:2
-// stream at 50 Mbit/s. Ours, libavcodec with one thread and libmpeg2, in the
-// same run on the same bytes; ours also at the reduced sizes, and one
-// picture's decode time with the slice pool on one and four threads.
+// pictures, as cameras write them): 4:2:0 at 35 Mbit/s, 4:2:2 at 50 Mbit/s,
+// and a grainy 4:2:2 50 Mbit/s stream with a GOP of 15. Ours, libavcodec with
+// one thread and libmpeg2, in the same run on the same bytes; ours also at
+// the reduced sizes beside libavcodec's own reduced decode, and one picture's
+// decode time with the slice pool on one and four threads.
+//
+// Ours decodes into the pictures the plug-in gets from the host: the host's
+// planar layout, page-aligned blocks, recycled through a pool as soon as no
+// later picture refers to them.
 #include <benchmark/benchmark.h>
 
 #include <inttypes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,7 +24,7 @@ extern "C" {
 
 #include "BenchStreams.h"
 #include "ElementaryStream.h"
-#include "FrameStore.h"
+#include "HostLayoutPictures.h"
 #include "StreamDecoder/StreamDecoder.h"
 
 namespace {
@@ -27,6 +33,10 @@ using sdbench::Stream;
 
 constexpr uint32_t kBufferSize = 0x300000;
 
+// The least disturbed of the repetitions, beside the median: on a machine
+// shared with other jobs the slow runs are the ones others slowed down.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
 void SetStreamCounters(benchmark::State& state, const Stream& s, int64_t frames) {
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["Mbit/s"] = double(s.bytes.size()) * 8 * 25 / double(s.frames.size()) / 1e6;
@@ -34,8 +44,8 @@ void SetStreamCounters(benchmark::State& state, const Stream& s, int64_t frames)
 
 // The label says which stream; range(0) picks it.
 const Stream* PickStream(benchmark::State& state) {
-  const Stream& s = sdbench::HdStream(state.range(0) == 1);
-  state.SetLabel(state.range(0) == 1 ? "4:2:2 50 Mbit/s" : "4:2:0 35 Mbit/s");
+  const Stream& s = sdbench::HdStream(int(state.range(0)));
+  state.SetLabel(s.label);
   if (s.frames.empty()) {
     state.SkipWithError("the encoder did not make the stream");
     return nullptr;
@@ -46,27 +56,61 @@ const Stream* PickStream(benchmark::State& state) {
 struct OurDecoder {
   StreamDecoder_Handle handle = nullptr;
   uint8_t* buffer = nullptr;
-  std::vector<mpeg2dec::PictureBuffer> pictures;
-  OurDecoder(const Stream& s, int hShift, int vShift, int sliceThreads) {
+  sdtest::HostPicturePool pool;
+  std::vector<sdtest::HostPicture*> held;  // by coded index, while decoded and still needed
+  std::vector<int> lastUse;                // the last coded frame that refers to each frame, -1 none
+
+  OurDecoder(const Stream& s, int hShift, int vShift, int sliceThreads)
+      : pool(CodedSize(s).codedWidth >> hShift, CodedSize(s).codedHeight >> vShift),
+        held(s.frames.size(), nullptr),
+        lastUse(s.frames.size(), -1) {
     StreamDecoder_Startup();
     StreamDecoder_OpenBufferInstance(nullptr, kBufferSize, &handle, &buffer);
     StreamDecoder_SetOption(handle, StreamDecoder_OptionSliceThreads, sliceThreads);
-    StreamDecoder_SequenceInfo info{};
-    StreamDecoder_ParseSequence(s.bytes.data(), s.bytes.size(), &info);
-    pictures.resize(s.frames.size());
-    for (auto& p : pictures) p.Allocate(info.codedWidth >> hShift, info.codedHeight >> vShift);
+    for (size_t i = 0; i < s.frames.size(); ++i)
+      for (int ref : {s.frames[i].past, s.frames[i].future})
+        if (ref >= 0) lastUse[size_t(ref)] = std::max(lastUse[size_t(ref)], int(i));
   }
   ~OurDecoder() {
     StreamDecoder_CloseFile(handle);
     StreamDecoder_Shutdown();
   }
-  int32_t Decode(const Stream& s, size_t i, int hShift, int vShift) {
+  static StreamDecoder_SequenceInfo CodedSize(const Stream& s) {
+    StreamDecoder_SequenceInfo info{};
+    StreamDecoder_ParseSequence(s.bytes.data(), s.bytes.size(), &info);
+    return info;
+  }
+  bool Ok() const { return handle && buffer && pool.Ok(); }
+
+  int32_t Decode(const Stream& s, size_t i, StreamDecoder_Planes* target, int hShift, int vShift) {
     const auto& f = s.frames[i];
     std::memcpy(buffer, s.bytes.data() + f.offset, f.size);
-    return StreamDecoder_GetFrameFromBuffer(handle, uint32_t(f.size), f.type, &pictures[i].planes,
-                                            f.past >= 0 ? &pictures[size_t(f.past)].planes : nullptr,
-                                            f.future >= 0 ? &pictures[size_t(f.future)].planes : nullptr, hShift,
-                                            vShift);
+    const sdtest::HostPicture* past = f.past >= 0 ? held[size_t(f.past)] : nullptr;
+    const sdtest::HostPicture* future = f.future >= 0 ? held[size_t(f.future)] : nullptr;
+    return StreamDecoder_GetFrameFromBuffer(handle, uint32_t(f.size), f.type, target, past ? &past->planes : nullptr,
+                                            future ? &future->planes : nullptr, hShift, vShift);
+  }
+
+  // The whole stream in coded order, each picture taken from the pool and
+  // given back once no later picture refers to it (a B picture right away).
+  // False when a frame does not decode.
+  bool DecodeAll(const Stream& s, int hShift, int vShift) {
+    bool ok = true;
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+      sdtest::HostPicture* pic = pool.Take();
+      if (!pic || Decode(s, i, &pic->planes, hShift, vShift) != 0) ok = false;
+      held[i] = pic;
+      for (int ref : {int(i), s.frames[i].past, s.frames[i].future})
+        if (ref >= 0 && held[size_t(ref)] && lastUse[size_t(ref)] <= int(i)) {
+          pool.Release(held[size_t(ref)]);
+          held[size_t(ref)] = nullptr;
+        }
+    }
+    for (auto& p : held) {
+      pool.Release(p);
+      p = nullptr;
+    }
+    return ok;
   }
 };
 
@@ -76,42 +120,61 @@ void BM_Ours(benchmark::State& state) {
   if (!s) return;
   const int hShift = int(state.range(1)), vShift = int(state.range(2));
   OurDecoder dec(*s, hShift, vShift, 0);
-  if (dec.Decode(*s, 0, hShift, vShift) == StreamDecoder_ErrorUnsupported) {
-    state.SkipWithError("this stream's chroma format is not decoded yet");
+  if (!dec.Ok()) {
+    state.SkipWithError("no decoder instance or picture layout");
+    return;
+  }
+  if (!dec.DecodeAll(*s, hShift, vShift)) {
+    state.SkipWithError("a frame did not decode");
     return;
   }
   int64_t frames = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < s->frames.size(); ++i)
-      if (dec.Decode(*s, i, hShift, vShift) != 0) state.SkipWithError("decode failed");
+    if (!dec.DecodeAll(*s, hShift, vShift)) state.SkipWithError("decode failed");
     frames += int64_t(s->frames.size());
   }
   SetStreamCounters(state, *s, frames);
+  // How many pictures the pool held at most: the recycling at work.
+  state.counters["pictures"] = double(dec.pool.Allocated());
+  state.counters["stride"] = double(dec.pool.Layout().stride[0]);
 }
 BENCHMARK(BM_Ours)
     ->Args({0, 0, 0})
     ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
     ->Args({0, 1, 1})
     ->Args({0, 2, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 2, 1})
+    ->Args({2, 1, 1})
+    ->Args({2, 2, 1})
     ->ArgNames({"stream", "h", "v"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // One picture at a time (the decode the plug-in waits for), with the slice
-// pool off and on. Args: stream, slice threads.
+// pool off and on; every frame keeps its own picture. Args: stream, slice
+// threads.
 void BM_OursPicture(benchmark::State& state) {
   const Stream* s = PickStream(state);
   if (!s) return;
   OurDecoder dec(*s, 0, 0, int(state.range(1)));
-  if (dec.Decode(*s, 0, 0, 0) == StreamDecoder_ErrorUnsupported) {
-    state.SkipWithError("this stream's chroma format is not decoded yet");
+  if (!dec.Ok()) {
+    state.SkipWithError("no decoder instance or picture layout");
     return;
   }
   // Every picture decoded once so that each has its references.
-  for (size_t i = 0; i < s->frames.size(); ++i) dec.Decode(*s, i, 0, 0);
+  for (size_t i = 0; i < s->frames.size(); ++i) {
+    dec.held[i] = dec.pool.Take();
+    if (!dec.held[i] || dec.Decode(*s, i, &dec.held[i]->planes, 0, 0) != 0) {
+      state.SkipWithError("a frame did not decode");
+      return;
+    }
+  }
   size_t i = 0;
   for (auto _ : state) {
-    if (dec.Decode(*s, i, 0, 0) != 0) state.SkipWithError("decode failed");
+    if (dec.Decode(*s, i, &dec.held[i]->planes, 0, 0) != 0) state.SkipWithError("decode failed");
     i = (i + 1) % s->frames.size();
   }
 }
@@ -120,7 +183,8 @@ BENCHMARK(BM_OursPicture)
     ->Args({0, 4})
     ->ArgNames({"stream", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 void RunLibavcodec(benchmark::State& state, int lowres) {
   const Stream* s = PickStream(state);
@@ -150,7 +214,14 @@ void RunLibavcodec(benchmark::State& state, int lowres) {
   avcodec_free_context(&ctx);
 }
 void BM_Libavcodec(benchmark::State& state) { RunLibavcodec(state, 0); }
-BENCHMARK(BM_Libavcodec)->Arg(0)->Arg(1)->ArgName("stream")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libavcodec)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("stream")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // libavcodec's own reduced decoding (both axes divided by 2^lowres): the
 // peer's rate for the same reduction, against its full-size rate above.
@@ -158,9 +229,14 @@ void BM_LibavcodecLowres(benchmark::State& state) { RunLibavcodec(state, int(sta
 BENCHMARK(BM_LibavcodecLowres)
     ->Args({0, 1})
     ->Args({0, 2})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({2, 1})
+    ->Args({2, 2})
     ->ArgNames({"stream", "lowres"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 // libmpeg2 with the processor's kernels (its default), its own picture
 // buffers, one coded frame handed over at a time.
@@ -191,7 +267,14 @@ void BM_Libmpeg2(benchmark::State& state) {
   SetStreamCounters(state, *s, frames);
   mpeg2_close(dec);
 }
-BENCHMARK(BM_Libmpeg2)->Arg(0)->Arg(1)->ArgName("stream")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Libmpeg2)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("stream")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

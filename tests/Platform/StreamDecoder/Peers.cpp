@@ -70,6 +70,21 @@ Yuv To422(const Yuv& in, bool interlaced) {
   return out;
 }
 
+// Adds up to amount levels either way to every sample, from a generator
+// seeded by the frame so that each frame's grain differs and every run is
+// the same.
+void AddNoise(Yuv& y, int frame, int amount) {
+  uint64_t state = 0x9E3779B97F4A7C15ull * uint64_t(frame + 1);
+  const int span = 2 * amount + 1;
+  for (uint8_t& v : y.data) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const int step = int((state >> 32) % uint64_t(span)) - amount;
+    v = uint8_t(std::clamp(int(v) + step, 0, 255));
+  }
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o) {
@@ -122,6 +137,7 @@ std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o) {
   for (int i = 0; i < o.frames; ++i) {
     Yuv src = MakePicture(o.width, o.height, i, o.interlaced, o.textureScale);
     if (o.chroma422) src = To422(src, o.interlaced);
+    if (o.noise > 0) AddNoise(src, i, o.noise);
     frame->format = ctx->pix_fmt;
     frame->width = o.width;
     frame->height = o.height;

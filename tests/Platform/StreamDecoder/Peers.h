@@ -48,6 +48,10 @@ struct EncodeOptions {
   bool floatIdct = true;
   bool chroma422 = false;  // 4:2:2 (422P@HL) instead of 4:2:0
   double textureScale = 1.0;
+  // Sensor-like grain: every sample of every frame moved by a fresh
+  // pseudo-random step of up to this many levels either way (0: none), so
+  // that a high bit rate is spent on coefficients, as a camera's is.
+  int noise = 0;
 };
 
 std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o);

@@ -159,8 +159,9 @@ Raster MakeRaster(int width, int height) {
   Raster raster;
   RK_PlanarLayout layout;
   RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, width, height, &layout);
-  raster.block.resize(layout.totalBytes + 64);
-  uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(raster.block.data()) + 63) & ~uintptr_t(63));
+  // Page-aligned, as the host's pool allocates its blocks.
+  raster.block.resize(layout.totalBytes + 4096);
+  uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(raster.block.data()) + 4095) & ~uintptr_t(4095));
   for (int i = 0; i < 3; ++i) {
     raster.planes.plane[i] = base + layout.offset[i];
     raster.planes.stride[i] = layout.stride[i];
@@ -176,9 +177,11 @@ void DecoderAlone(benchmark::State& state) {
   StreamDecoder_Startup();
   StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
   const int width = stream.parameters->width, height = stream.parameters->height;
-  // Each picture gets a raster of its own, as the plug-in's would.
+  // Three rasters, reused as the host's pool reuses the plug-in's: the two
+  // references and the picture being decoded (a new reference takes the
+  // place of the one that no later picture needs).
   std::vector<Raster> rasters;
-  for (size_t i = 0; i < stream.packets.size(); ++i)
+  for (int i = 0; i < 3; ++i)
     rasters.push_back(MakeRaster(width, height));
   int failures = 0;
   for (auto _ : state) {
@@ -189,7 +192,9 @@ void DecoderAlone(benchmark::State& state) {
       std::copy(packet.data.begin(), packet.data.end(), buffer);
       StreamDecoder_PictureInfo info{};
       StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
-      const StreamDecoder_Planes* target = &rasters[i].planes;
+      const StreamDecoder_Planes* target = nullptr;
+      for (const Raster& r : rasters)
+        if (&r.planes != older && &r.planes != newer) target = &r.planes;
       if (info.pictureType == StreamDecoder_PictureB) {
         failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
                                                      older, newer, 0, 0) != 0;
@@ -210,17 +215,24 @@ void DecoderAlone(benchmark::State& state) {
 // A host plays with a cache that is full and evicting, so new frames reuse
 // the blocks of evicted ones; the budget (in MiB, the argument) is below the
 // clip's size so that every pass runs in that state and not on fresh pages.
+// One untimed pass fills the cache first; the cache is not emptied between
+// passes (that would hand its blocks back to the system and make the next
+// pass fault in fresh pages), and as it holds less than the clip, every
+// frame of a pass is decoded again.
 void PluginPlayback(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   OpenClip open = Open(clip.mp4);
   auto& cache = Host::FrameCache::Instance();
   const size_t budgetBefore = cache.Budget();
+  cache.Clear();
   cache.SetBudget(size_t(state.range(0)) << 20);
   int failures = 0;
   size_t decoded = 0;
+  for (int f = 0; f < clip.frames; ++f)
+    failures += !RequestFrame(open, f);
   for (auto _ : state) {
     state.PauseTiming();
-    cache.Clear();
+    cache.ClearAdditions();
     state.ResumeTiming();
     for (int f = 0; f < clip.frames; ++f)
       failures += !RequestFrame(open, f);
@@ -365,12 +377,16 @@ void LibavScrub(benchmark::State& state) {
   avcodec_free_context(&context);
 }
 
-BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2);
-BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2);
+// With repetitions, the fastest one too: on a shared machine the slow runs
+// are the ones other jobs slowed down.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
