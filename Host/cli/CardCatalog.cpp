@@ -223,12 +223,13 @@ Recording CardCatalog::Resolve(const CardTake& take) const {
   if (!complete) {
     const fs::path beside = mCards.empty() ? fs::path() : mCards.front().folder.parent_path();
     r.missing.push_back("take " + take.name + " continues on another card that is not in " + beside.string() +
-                        " (its next part, take umid " + pending + ", and the clips on it are missing); the take has " +
-                        have + (where.empty() ? "" : " (on " + where + ")"));
+                        " (its next part, take umid " + pending +
+                        ", and the clips on it are missing); the take has " + have +
+                        (where.empty() ? "" : " (on " + where + ")"));
   }
   for (const std::string& umid : absentClips)
-    r.missing.push_back("take " + take.name + " names a clip (umid " + umid + ") that is on no card here; the take has " +
-                        have);
+    r.missing.push_back("take " + take.name + " names a clip (umid " + umid +
+                        ") that is on no card here; the take has " + have);
   return r;
 }
 
@@ -253,9 +254,7 @@ Recording CardCatalog::RecordingOf(const CardClip& clip) const {
 
 std::vector<Recording> CardCatalog::Recordings() const {
   std::vector<Recording> out;
-  auto sameFiles = [](const Recording& a, const Recording& b) {
-    return !a.files.empty() && a.files == b.files;
-  };
+  auto sameFiles = [](const Recording& a, const Recording& b) { return !a.files.empty() && a.files == b.files; };
   std::set<const CardClip*> inTakes;
   for (size_t asked : mAsked)
     for (const CardTake& take : mCards[asked].takes) {

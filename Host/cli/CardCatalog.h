@@ -48,8 +48,8 @@ struct Recording {
   bool isTake = false;
   std::string card;  // the card the take or clip is listed on
   std::vector<const CardClip*> files;
-  std::vector<std::string> cards;     // every card the files are on, in order
-  std::vector<std::string> missing;   // sentences: what is not here
+  std::vector<std::string> cards;    // every card the files are on, in order
+  std::vector<std::string> missing;  // sentences: what is not here
   int64_t Frames() const;
 };
 

@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 std::vector<CardRecording> CardRecordings(const std::string& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error))
-    throw Failure(folder + ": " + (fs::exists(folder, error) ? "is not a folder; give a card's folder"
-                                                             : "no such folder; give a card's folder"));
+    throw Failure(folder + ": " +
+                  (fs::exists(folder, error) ? "is not a folder; give a card's folder"
+                                             : "no such folder; give a card's folder"));
   const CardCatalog catalog = CardCatalog::Read(folder);
   if (catalog.Asked().empty()) throw Failure(folder + ": " + NotACardText());
   std::vector<CardRecording> recordings;

@@ -9,11 +9,11 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
-#include <filesystem>
 
 namespace QelvexCli {
 namespace {

@@ -24,8 +24,8 @@ struct XmlElement {
 };
 
 struct XmlFile {
-  bool found = false;   // the file exists and was read
-  int errorLine = 0;    // the first damaged line; 0 when the file is sound
+  bool found = false;  // the file exists and was read
+  int errorLine = 0;   // the first damaged line; 0 when the file is sound
   XmlElement root;
 };
 

@@ -70,8 +70,8 @@ std::optional<Host::Clip::Timecode> StartOf(Host::Clip& clip) {
 
 // Frames in order from the asynchronous importers when there are any,
 // otherwise from the synchronous path (which reuses the picture's planes).
-void NextPicture(ParallelFrames* parallel, Host::Clip& clip, const std::string& file, int64_t frame,
-                 SizeChoice size, Warnings& warnings, Host::Clip::Picture& picture) {
+void NextPicture(ParallelFrames* parallel, Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size,
+                 Warnings& warnings, Host::Clip::Picture& picture) {
   if (!parallel) return ReadPicture(clip, file, frame, size, warnings, picture);
   if (Interrupted()) throw Failure(file + ": interrupted");
   parallel->Read(frame, picture);

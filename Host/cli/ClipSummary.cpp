@@ -81,7 +81,8 @@ ClipSummary Summarize(Host::Clip& clip, const std::string& file) {
       s.takeName = recording.name;
       s.takeUmid = recording.umid;
     }
-    for (const CardClip* c : recording.files) s.files.push_back({c->name, c->umid, c->card, c->mp4.string(), c->frames});
+    for (const CardClip* c : recording.files)
+      s.files.push_back({c->name, c->umid, c->card, c->mp4.string(), c->frames});
     s.missing = recording.missing;
     const XmlFile metadata = ReadXmlFile(opened->metadata.string());
     if (const XmlElement* device = metadata.errorLine ? nullptr : metadata.root.Child("Device")) {
@@ -185,7 +186,7 @@ std::string SummaryJson(const ClipSummary& s) {
   json.IntArray("frameRate", {int64_t(i.frameRateTimeScale), int64_t(i.frameRateSampleSize)});
   json.Number("frameDurationTicks", int64_t(i.frameDuration));
   json.Bool("interlaced", i.fieldOrder != fieldOrderProgressive);
-  json.String("fieldOrder", i.fieldOrder == fieldOrderProgressive ? "progressive"
+  json.String("fieldOrder", i.fieldOrder == fieldOrderProgressive  ? "progressive"
                             : i.fieldOrder == fieldOrderUpperFirst ? "upper"
                             : i.fieldOrder == fieldOrderLowerFirst ? "lower"
                                                                    : "unknown");

@@ -23,10 +23,10 @@ struct MediaFileSummary {
 
 struct ClipSummary {
   std::string file;
-  std::string clipName, clipUmid;      // the opened clip (empty when the card index does not list it)
-  std::string takeName, takeUmid;      // the take it belongs to (empty for a lone clip)
-  std::vector<MediaFileSummary> files; // in playing order
-  std::vector<std::string> missing;    // what of the take is on no card here
+  std::string clipName, clipUmid;       // the opened clip (empty when the card index does not list it)
+  std::string takeName, takeUmid;       // the take it belongs to (empty for a lone clip)
+  std::vector<MediaFileSummary> files;  // in playing order
+  std::vector<std::string> missing;     // what of the take is on no card here
   std::optional<std::string> cameraMaker, cameraModel, cameraSerial;
   std::optional<std::string> endTimecode;
   ImportFileInfoRec info{};

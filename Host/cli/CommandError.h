@@ -7,7 +7,11 @@
 
 namespace QelvexCli {
 
-enum ExitStatus { kExitSuccess = 0, kExitUsage = 1, kExitFailure = 2 };
+enum ExitStatus {
+  kExitSuccess = 0,
+  kExitUsage = 1,
+  kExitFailure = 2
+};
 
 class CommandError : public std::runtime_error {
  public:

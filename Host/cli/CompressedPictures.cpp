@@ -19,7 +19,8 @@ Host::StreamDescription CompressedPictures::Describe() {
   if (!importer) throw Failure(none + " (" + Host::DescribeResult(selCreateAsyncImporter, created) + ")");
   FpixHandle buffer = nullptr;
   constexpr uint32_t kWaitMilliseconds = 60000;
-  const int32_t result = importer->WaitFor(0, {FrameFormat{0, 0, PixelFormat_CompressedInfo}}, &buffer, kWaitMilliseconds);
+  const int32_t result =
+      importer->WaitFor(0, {FrameFormat{0, 0, PixelFormat_CompressedInfo}}, &buffer, kWaitMilliseconds);
   const std::string text = buffer ? Host::DescriptionText(buffer) : std::string();
   if (buffer) Host::GetFpixSuite()->Dispose(buffer);
   if (result != asyncResultDone || text.empty()) throw Failure(none);

@@ -16,10 +16,10 @@
 namespace QelvexCli {
 
 struct CopyCheck {
-  std::string problem;              // empty when the copy is sound
-  std::vector<std::string> clips;   // the clips copied, in order
-  std::vector<std::string> cards;   // the cards they came from, in order
-  int64_t firstFrame = 0;           // clip frames first .. end - 1 of the source
+  std::string problem;             // empty when the copy is sound
+  std::vector<std::string> clips;  // the clips copied, in order
+  std::vector<std::string> cards;  // the cards they came from, in order
+  int64_t firstFrame = 0;          // clip frames first .. end - 1 of the source
   int64_t endFrame = 0;
   std::string startTimecode, endTimecode;  // of the copied frames
   size_t filesHashed = 0;

@@ -113,7 +113,8 @@ void CopyOne(Session& session, const Job& job, const std::optional<RangeText>& r
     if (result == resultCopyCancelled) throw Failure(job.file + ": interrupted, nothing was copied" + left);
     if (reason.empty()) reason = Host::DescribeResult(selCopyOrTrimClip, result);
     // The file named as the user named the destination.
-    if (reason.compare(0, absolute.size(), absolute) == 0) reason = job.card.string() + reason.substr(absolute.size());
+    if (reason.compare(0, absolute.size(), absolute) == 0)
+      reason = job.card.string() + reason.substr(absolute.size());
     throw Failure(job.file + ": could not copy to " + job.card.string() + ": " + reason + left);
   }
 
@@ -139,15 +140,15 @@ void CopyOne(Session& session, const Job& job, const std::optional<RangeText>& r
   std::printf("copied %s%s %s (%s from %s %s; %" PRId64 " frames", whole ? "" : "part of ",
               recording.isTake ? "take" : "clip", recording.name.c_str(), Joined(check.clips).c_str(),
               check.cards.size() == 1 ? "card" : "cards", Joined(check.cards).c_str(), frames);
-  if (!check.startTimecode.empty())
-    std::printf(", %s to %s", check.startTimecode.c_str(), check.endTimecode.c_str());
+  if (!check.startTimecode.empty()) std::printf(", %s to %s", check.startTimecode.c_str(), check.endTimecode.c_str());
   std::printf("; %s) to %s\n", Megabytes(progress.Total()).c_str(), job.card.string().c_str());
   if (range && (range->first != check.firstFrame || range->end != check.endFrame))
     std::printf("  --range %s widened to whole media files: frames %" PRId64 " to %" PRId64 " of %" PRId64 "\n",
                 rangeAsked->text.c_str(), check.firstFrame, check.endFrame - 1, clipFrames);
-  std::printf("  checked: the copy opens with the same frames and timecode; %zu files (%s) hash the same as on "
-              "the card\n",
-              check.filesHashed, Megabytes(check.bytesHashed).c_str());
+  std::printf(
+      "  checked: the copy opens with the same frames and timecode; %zu files (%s) hash the same as on "
+      "the card\n",
+      check.filesHashed, Megabytes(check.bytesHashed).c_str());
   std::fflush(stdout);
 }
 

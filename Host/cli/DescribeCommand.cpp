@@ -79,7 +79,8 @@ int RunDescribe(const Words& words) {
   std::snprintf(rate, sizeof rate, "%.1f Mbit/s", double(description.bitrate) / 1e6);
   line("bitrate", rate);
   char size[96];
-  std::snprintf(size, sizeof size, "%llu bytes (%.1f MiB)", static_cast<unsigned long long>(description.estimatedStreamSize),
+  std::snprintf(size, sizeof size, "%llu bytes (%.1f MiB)",
+                static_cast<unsigned long long>(description.estimatedStreamSize),
                 double(description.estimatedStreamSize) / (1024.0 * 1024.0));
   line("estimated size", size);
   line("frames", std::to_string(description.storageFrames.size()));

@@ -101,7 +101,8 @@ bool DestinationSnapshot::Restore() const {
   // someone else put in the destination meanwhile stays.
   for (const fs::path& path : others) {
     bool inCard = false;
-    for (const fs::path& part : path.lexically_relative(mRoot)) inCard = inCard || SameCardName(part.string(), "BPAV");
+    for (const fs::path& part : path.lexically_relative(mRoot))
+      inCard = inCard || SameCardName(part.string(), "BPAV");
     if (inCard) ok = fs::remove(path, error) && ok;
   }
   // Deepest first; a folder something else has put files in stays.

@@ -30,7 +30,7 @@ class DestinationSnapshot {
  private:
   std::filesystem::path mRoot;
   bool mRootExisted = false;
-  std::set<std::filesystem::path> mEntries;             // relative to mRoot
+  std::set<std::filesystem::path> mEntries;               // relative to mRoot
   std::map<std::filesystem::path, std::string> mIndexes;  // relative path, bytes
 };
 

@@ -49,8 +49,9 @@ bool PrepareFolder(const std::string& folder, bool replace) {
   if (fs::exists(folder, error)) {
     if (!fs::is_directory(folder, error)) throw Failure(folder + ": " + FolderProblem(folder));
     if (!replace && !fs::is_empty(folder, error))
-      throw Failure(folder + ": the folder exists and is not empty; give a new folder, or add --force to replace "
-                             "video.y4m, audio.wav and info.json in it");
+      throw Failure(folder +
+                    ": the folder exists and is not empty; give a new folder, or add --force to replace "
+                    "video.y4m, audio.wav and info.json in it");
     return false;
   }
   fs::create_directories(folder, error);
@@ -87,7 +88,8 @@ ExportResult ExportClip(Host::Clip& clip, const std::string& file, const std::st
     WriteWavFile(clip, file, audioPath);
     result.files.push_back(audioPath);
     result.notes.push_back(std::to_string(info.audioSampleFrames) + " sample frames, " +
-                           std::to_string(info.audioChannels) + (info.audioChannels == 1 ? " channel, " : " channels, ") +
+                           std::to_string(info.audioChannels) +
+                           (info.audioChannels == 1 ? " channel, " : " channels, ") +
                            std::to_string(info.audioSampleRate) + " Hz, " + std::to_string(info.audioBitsPerSample) +
                            " bits");
     result.audioSampleFrames = info.audioSampleFrames;

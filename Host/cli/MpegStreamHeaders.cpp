@@ -51,8 +51,8 @@ struct Rate {
   int32_t numerator, denominator;
 };
 // frame_rate_code 1..8.
-constexpr Rate kFrameRates[] = {{0, 1},     {24000, 1001}, {24, 1}, {25, 1},   {30000, 1001},
-                                {30, 1},    {50, 1},       {60000, 1001}, {60, 1}};
+constexpr Rate kFrameRates[] = {{0, 1},  {24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
+                                {30, 1}, {50, 1},       {60000, 1001}, {60, 1}};
 
 void SetSampleAspect(MpegStreamHeaders& h) {
   int64_t n = 1, d = 1;  // display aspect, or square pixels

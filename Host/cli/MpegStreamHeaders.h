@@ -23,11 +23,11 @@ struct MpegStreamHeaders {
   // profile (bits 6-4: 1 high, 4 main, 5 simple, 0 the 4:2:2 escape), level
   // (bits 3-0: 4 high, 6 high 1440, 8 main; 2 and 5 under the escape).
   int32_t profile = -1, level = -1;
-  int64_t bitRate = 0;          // bits per second; 0 when the header gives none
+  int64_t bitRate = 0;  // bits per second; 0 when the header gives none
   int64_t vbvBufferBits = 0;
-  int32_t chromaFormat = 1;     // 1 4:2:0, 2 4:2:2, 3 4:4:4
+  int32_t chromaFormat = 1;  // 1 4:2:0, 2 4:2:2, 3 4:4:4
   bool progressiveSequence = false;
-  bool hasExtension = false;    // false: an MPEG-1 stream
+  bool hasExtension = false;  // false: an MPEG-1 stream
   // From the first picture coding extension; meaningful for interlaced
   // sequences only.
   bool topFieldFirst = true;

@@ -56,7 +56,8 @@ std::unique_ptr<ParallelFrames> ParallelFrames::Start(Host::Clip& clip, const st
   if (frames->mImporters[0]->Get(0, {{0, 0, PixelFormat_CompressedInfo}}, &buffer) == asyncResultDone) {
     Host::StreamDescription description;
     std::string ignored;
-    if (Host::ParseStreamDescription(Host::DescriptionText(buffer), description, ignored)) starts = description.DecodeStarts();
+    if (Host::ParseStreamDescription(Host::DescriptionText(buffer), description, ignored))
+      starts = description.DecodeStarts();
     Host::GetFpixSuite()->Dispose(buffer);
   }
   std::vector<int64_t>& pieces = frames->mPieceStarts;
@@ -89,7 +90,9 @@ void ParallelFrames::QueueWave(size_t wave) {
   const size_t firstPiece = wave * n;
   if (firstPiece >= mPieceStarts.size()) return;
   const size_t endPiece = std::min(firstPiece + n, mPieceStarts.size());
-  auto pieceEnd = [&](size_t piece) { return piece + 1 < mPieceStarts.size() ? mPieceStarts[piece + 1] : mRange.end; };
+  auto pieceEnd = [&](size_t piece) {
+    return piece + 1 < mPieceStarts.size() ? mPieceStarts[piece + 1] : mRange.end;
+  };
   const std::vector<FrameFormat> format = Format();
   const int64_t duration = mClip.Info().frameDuration;
   // Frame k of every piece of the wave, then frame k + 1, ...

@@ -56,7 +56,8 @@ class ParallelFrames {
   size_t ImporterCount() const { return mImporters.size(); }
 
  private:
-  ParallelFrames(Host::Clip& clip, std::string file, FrameRange range) : mClip(clip), mFile(std::move(file)), mRange(range) {}
+  ParallelFrames(Host::Clip& clip, std::string file, FrameRange range)
+      : mClip(clip), mFile(std::move(file)), mRange(range) {}
   void QueueWave(size_t wave);
   size_t PieceOf(int64_t frame) const;
   std::vector<FrameFormat> Format() const;

@@ -16,7 +16,7 @@ constexpr float kCrG = -2.0f * (1.0f - 0.2126f) * 0.2126f / 0.7152f * 255.0f / 2
 inline uint8_t Clamp8(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
 struct RowBlend {
-  int32_t rowA, rowB;  // chroma rows
+  int32_t rowA, rowB;        // chroma rows
   int32_t weightA, weightB;  // eighths
 };
 
@@ -109,7 +109,8 @@ void HalveHeight(Host::Clip::Picture& picture) {
       const size_t have = picture.plane[p].size();
       picture.plane[p].resize(want);
       if (have >= size_t(cw))
-        std::copy_n(picture.plane[p].begin() + ptrdiff_t(have - size_t(cw)), cw, picture.plane[p].begin() + ptrdiff_t(have));
+        std::copy_n(picture.plane[p].begin() + ptrdiff_t(have - size_t(cw)), cw,
+                    picture.plane[p].begin() + ptrdiff_t(have));
     }
 }
 

@@ -40,10 +40,11 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},       {"frames", RunFrames, FramesUsage},
-    {"audio", RunAudio, AudioUsage},
-    {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},     {"rewrap", RunRewrap, RewrapUsage},
-    {"describe", RunDescribe, DescribeUsage}, {"demo", RunDemo, DemoUsage},
+    {"list", RunList, ListUsage},       {"info", RunInfo, InfoUsage},
+    {"frames", RunFrames, FramesUsage}, {"audio", RunAudio, AudioUsage},
+    {"export", RunExport, ExportUsage}, {"copy", RunCopy, CopyUsage},
+    {"rewrap", RunRewrap, RewrapUsage}, {"describe", RunDescribe, DescribeUsage},
+    {"demo", RunDemo, DemoUsage},
 };
 
 const Command* FindCommand(const std::string& name) {

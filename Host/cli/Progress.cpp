@@ -8,8 +8,11 @@
 namespace QelvexCli {
 
 Progress::Progress(std::string label, int64_t total)
-    : mLabel(std::move(label)), mTotal(total), mShown(::isatty(STDERR_FILENO) == 1),
-      mStart(std::chrono::steady_clock::now()), mLastDraw(mStart - std::chrono::seconds(1)) {}
+    : mLabel(std::move(label)),
+      mTotal(total),
+      mShown(::isatty(STDERR_FILENO) == 1),
+      mStart(std::chrono::steady_clock::now()),
+      mLastDraw(mStart - std::chrono::seconds(1)) {}
 
 Progress::~Progress() { Finish(); }
 

@@ -36,8 +36,7 @@ std::string RejectionReason(const std::optional<Qelvex::RejectionReport>& report
   switch (report->reason) {
     case Qelvex::Rejection::kNotOnCard:
       return lead + "it is not in a clip folder of a card (BPAV/CLPR/CLIP/CLIP.MP4)";
-    case Qelvex::Rejection::kNoCardIndex:
-      return lead + "the card has no card index (" + path + ")";
+    case Qelvex::Rejection::kNoCardIndex: return lead + "the card has no card index (" + path + ")";
     case Qelvex::Rejection::kNotListed: {
       const XmlFile index = ReadXmlFile(path);
       if (index.found && index.errorLine > 0)
@@ -51,8 +50,7 @@ std::string RejectionReason(const std::optional<Qelvex::RejectionReport>& report
     case Qelvex::Rejection::kFrameSizeDisagrees:
       return lead + "the video stream in " + path + " is not the frame size the clip's metadata declares";
     case Qelvex::Rejection::kMediaUnreadable:
-    case Qelvex::Rejection::kPictureIndexUnreadable:
-      break;
+    case Qelvex::Rejection::kPictureIndexUnreadable: break;
   }
   return lead + "the card lists it, but the clip's files or picture index could not be read";
 }

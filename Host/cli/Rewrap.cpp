@@ -31,8 +31,11 @@ std::string RecordingName(const std::string& file) {
 class SoundSpan {
  public:
   explicit SoundSpan(const ImportFileInfoRec& info)
-      : mFrames(info.durationFrames), mTotal(info.audioSampleFrames), mRate(info.audioSampleRate),
-        mScale(info.frameRateTimeScale), mSize(info.frameRateSampleSize) {}
+      : mFrames(info.durationFrames),
+        mTotal(info.audioSampleFrames),
+        mRate(info.audioSampleRate),
+        mScale(info.frameRateTimeScale),
+        mSize(info.frameRateSampleSize) {}
   int64_t At(int64_t frame) const {
     if (frame >= mFrames || mScale == 0) return mTotal;
     const __int128 samples = __int128(frame) * mRate * mSize / mScale;
@@ -47,8 +50,13 @@ class SoundSpan {
 class SoundCopier {
  public:
   SoundCopier(Host::Clip& clip, const std::string& file, RewrapMuxer& muxer, int64_t from)
-      : mClip(clip), mFile(file), mMuxer(muxer), mPosition(from), mTotal(clip.Info().audioSampleFrames),
-        mChannels(clip.Info().audioChannels), mBits(clip.Info().audioBitsPerSample) {}
+      : mClip(clip),
+        mFile(file),
+        mMuxer(muxer),
+        mPosition(from),
+        mTotal(clip.Info().audioSampleFrames),
+        mChannels(clip.Info().audioChannels),
+        mBits(clip.Info().audioBitsPerSample) {}
   // Copies the sample frames up to `end`; past the clip's last one, silence.
   void To(int64_t end) {
     while (mPosition < end) {
@@ -169,7 +177,8 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   }
   RewrapResult result;
   if (const auto start = clip.StartTimecode())
-    result.timecode = format.timecode = ContainerTimecode(start->text, start->timeScale, start->sampleSize, plan.first);
+    result.timecode = format.timecode =
+        ContainerTimecode(start->text, start->timeScale, start->sampleSize, plan.first);
   if (const auto date = clip.CreationDate())
     if (const auto utc = UtcDateTime(*date)) format.creationTime = *utc;
   format.title = RecordingName(file);
@@ -179,9 +188,9 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   int64_t soundEnd = sound ? span.At(plan.end) : 0;
   // MXF holds whole frames of sound: the samples those frames carry, from
   // the clip (silence only past its end).
-  if (const auto wrapped = RewrapMuxer::WrappedSoundSamples(*container, headers->rateNumerator,
-                                                            headers->rateDenominator, info.audioSampleRate,
-                                                            plan.end - plan.first);
+  if (const auto wrapped =
+          RewrapMuxer::WrappedSoundSamples(*container, headers->rateNumerator, headers->rateDenominator,
+                                           info.audioSampleRate, plan.end - plan.first);
       sound && wrapped)
     soundEnd = soundFrom + *wrapped;
   {
@@ -216,15 +225,15 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   std::string note = std::string(ContainerName(*container)) + ", " + std::to_string(written) + " frames " +
                      std::to_string(plan.first) + " to " + std::to_string(plan.end - 1) + ", MPEG-2 " +
                      std::to_string(headers->width) + "x" + std::to_string(headers->height) + " " +
-                     FieldOrderName(headers->progressiveSequence  ? fieldOrderProgressive
-                                    : headers->topFieldFirst ? fieldOrderUpperFirst
-                                                             : fieldOrderLowerFirst) +
+                     FieldOrderName(headers->progressiveSequence ? fieldOrderProgressive
+                                    : headers->topFieldFirst     ? fieldOrderUpperFirst
+                                                                 : fieldOrderLowerFirst) +
                      " at " + RateText(uint32_t(headers->rateNumerator), uint32_t(headers->rateDenominator)) +
                      " fps copied";
   if (sound)
-    note += "; " + std::to_string(result.audioSampleFrames) + " sample frames, " + std::to_string(info.audioChannels) +
-            (info.audioChannels == 1 ? " channel, " : " channels, ") + std::to_string(info.audioSampleRate) + " Hz, " +
-            std::to_string(info.audioBitsPerSample) + " bits";
+    note += "; " + std::to_string(result.audioSampleFrames) + " sample frames, " +
+            std::to_string(info.audioChannels) + (info.audioChannels == 1 ? " channel, " : " channels, ") +
+            std::to_string(info.audioSampleRate) + " Hz, " + std::to_string(info.audioBitsPerSample) + " bits";
   if (!result.timecode.empty()) note += "; timecode " + result.timecode;
   result.note = note;
   return result;

@@ -21,8 +21,8 @@ struct RewrapResult {
   bool widened = false;        // the range asked for was widened to whole GOPs
   FrameRange leftOut;          // frames asked for that could not be copied (at the front)
   int64_t audioSampleFrames = 0;
-  std::string timecode;        // of the first frame written, or empty
-  std::string note;            // what the file holds, for people
+  std::string timecode;  // of the first frame written, or empty
+  std::string note;      // what the file holds, for people
 };
 
 // Writes `out` (its extension names the container). `range` empty: the

@@ -44,8 +44,7 @@ bool RewrapMuxer::LittleEndianAudio(Container container) {
 }
 
 std::optional<int64_t> RewrapMuxer::WrappedSoundSamples(Container container, int32_t rateNumerator,
-                                                        int32_t rateDenominator, int32_t sampleRate,
-                                                        int64_t frames) {
+                                                        int32_t rateDenominator, int32_t sampleRate, int64_t frames) {
   if (container != Container::Mxf || rateNumerator <= 0 || rateDenominator <= 0 || frames <= 0) return std::nullopt;
   const int64_t perSecond = int64_t(sampleRate) * rateDenominator;
   if (perSecond % rateNumerator == 0) return frames * (perSecond / rateNumerator);
@@ -236,12 +235,16 @@ void RewrapMuxer::WriteAudio(const int32_t* interleaved, size_t sampleFrames) {
     const uint32_t v = uint32_t(interleaved[i]);
     if (s.bytesPerSample == 2) {
       const uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
-      if (s.littleEndian) *out++ = b[1], *out++ = b[0];
-      else *out++ = b[0], *out++ = b[1];
+      if (s.littleEndian)
+        *out++ = b[1], *out++ = b[0];
+      else
+        *out++ = b[0], *out++ = b[1];
     } else {
       const uint8_t b[3] = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-      if (s.littleEndian) *out++ = b[2], *out++ = b[1], *out++ = b[0];
-      else *out++ = b[0], *out++ = b[1], *out++ = b[2];
+      if (s.littleEndian)
+        *out++ = b[2], *out++ = b[1], *out++ = b[0];
+      else
+        *out++ = b[0], *out++ = b[1], *out++ = b[2];
     }
   }
   av_packet_unref(s.packet);

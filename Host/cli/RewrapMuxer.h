@@ -14,7 +14,12 @@
 
 namespace QelvexCli {
 
-enum class Container { Mov, Mxf, Matroska, Mp4 };
+enum class Container {
+  Mov,
+  Mxf,
+  Matroska,
+  Mp4
+};
 
 // By the file name's extension (.mov, .mxf, .mkv, .mp4, any letter case).
 std::optional<Container> ContainerForPath(const std::string& path);
@@ -37,8 +42,7 @@ class RewrapMuxer {
  public:
   // Creates `path` and writes the container's header. Throws Failure naming
   // `shownPath` (the name the user gave).
-  RewrapMuxer(const std::string& path, const std::string& shownPath, Container container,
-              const RewrapFormat& format);
+  RewrapMuxer(const std::string& path, const std::string& shownPath, Container container, const RewrapFormat& format);
   ~RewrapMuxer();
   RewrapMuxer(const RewrapMuxer&) = delete;
   RewrapMuxer& operator=(const RewrapMuxer&) = delete;

@@ -59,8 +59,7 @@ void WavWriter::Write(const std::vector<std::vector<float>>& channels, size_t fr
   for (size_t c = 0; c < size_t(mChannels); ++c) {
     const float* in = c < channels.size() ? channels[c].data() : nullptr;
     for (size_t i = 0; i < frames; ++i)
-      mInterleaved[i * size_t(mChannels) + c] =
-          int32_t(uint32_t(in ? FloatToSample(in[i], mBits) : 0) << shift);
+      mInterleaved[i * size_t(mChannels) + c] = int32_t(uint32_t(in ? FloatToSample(in[i], mBits) : 0) << shift);
   }
   if (sf_writef_int(mFile, mInterleaved.data(), sf_count_t(frames)) != sf_count_t(frames))
     throw Failure(mPath + ": the audio could not be written (is the disk full?)");

@@ -54,7 +54,8 @@ std::string DescribeResult(int32_t selector, int32_t result) {
   }
   switch (selector) {
     case selOpenFile:
-      if (result == resultFileRejected) return "not a clip of a camera card (no card index lists it, or the clip or its index cannot be read)";
+      if (result == resultFileRejected)
+        return "not a clip of a camera card (no card index lists it, or the clip or its index cannot be read)";
       if (result == resultDecoderUnavailable) return "no video decoder is available";
       if (result == resultInstanceFailed) return "the importer could not set up the file";
       break;
@@ -67,7 +68,8 @@ std::string DescribeResult(int32_t selector, int32_t result) {
       break;
     case selImportAudio:
       if (result == resultAudioPastEnd) return "the audio position lies past the end of the clip";
-      if (result == resultAudioReadFailed) return "the audio could not be read: the media file holds less than its picture index says";
+      if (result == resultAudioReadFailed)
+        return "the audio could not be read: the media file holds less than its picture index says";
       return "the audio could not be read";
     case selGetTimecode:
       if (result == resultNoTimecode) return "the clip has no readable timecode";
@@ -245,8 +247,8 @@ int32_t Clip::Copy(const CopyRequest& request, int32_t* filesWritten, std::strin
     const auto reports = ErrorLog::Instance().Reports();
     for (size_t i = std::min(reportsBefore, reports.size()); i < reports.size(); ++i) {
       if (reports[i].text.empty()) continue;
-      *reason = reports[i].displayPath.empty() ? std::string()
-                                               : tessel::utility::UTF16to8(reports[i].displayPath) + ": ";
+      *reason =
+          reports[i].displayPath.empty() ? std::string() : tessel::utility::UTF16to8(reports[i].displayPath) + ": ";
       *reason += tessel::utility::UTF16to8(reports[i].text);
     }
   }

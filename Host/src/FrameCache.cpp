@@ -15,14 +15,12 @@ FrameCache& FrameCache::Instance() {
 FrameCache::~FrameCache() { Clear(); }
 
 bool FrameCache::AddFrame(int32_t importerID, int32_t streamIndex, PixelBuffer* buffer, int32_t frame) {
-  if (!buffer)
-    return false;
-  Entry entry{false, {importerID, streamIndex, frame, buffer->Width(), buffer->Height(), buffer->PixelFormat()}, {},
-              buffer};
+  if (!buffer) return false;
+  Entry entry{
+      false, {importerID, streamIndex, frame, buffer->Width(), buffer->Height(), buffer->PixelFormat()}, {}, buffer};
   std::lock_guard<std::mutex> lock(mMutex);
   buffer->AddRef();
-  if (auto it = mFrames.find(entry.key); it != mFrames.end())
-    Erase(it->second);
+  if (auto it = mFrames.find(entry.key); it != mFrames.end()) Erase(it->second);
   mAdditions.push_back({false, entry.key, {}});
   Insert(std::move(entry));
   return true;
@@ -41,8 +39,7 @@ PixelBuffer* FrameCache::GetFrame(int32_t importerID, int32_t streamIndex, int32
     const FrameFormat& format = formats[i];
     for (auto it = mFrames.lower_bound(first); it != mFrames.end(); ++it) {
       const FrameKey& key = it->first;
-      if (key.importerID != importerID || key.streamIndex != streamIndex || key.frame != frame)
-        break;
+      if (key.importerID != importerID || key.streamIndex != streamIndex || key.frame != frame) break;
       if ((format.width && format.width != key.width) || (format.height && format.height != key.height) ||
           (format.pixelFormat && format.pixelFormat != key.pixelFormat))
         continue;
@@ -59,8 +56,7 @@ void FrameCache::FlushImporter(int32_t importerID) {
   std::lock_guard<std::mutex> lock(mMutex);
   for (auto it = mLru.begin(); it != mLru.end();) {
     auto next = std::next(it);
-    if (!it->raw && it->key.importerID == importerID)
-      Erase(it);
+    if (!it->raw && it->key.importerID == importerID) Erase(it);
     it = next;
   }
 }
@@ -77,12 +73,10 @@ void FrameCache::RemoveFrame(int32_t importerID, int32_t streamIndex, int32_t fr
 }
 
 bool FrameCache::AddRawFrame(const std::string& key, PixelBuffer* buffer) {
-  if (!buffer)
-    return false;
+  if (!buffer) return false;
   std::lock_guard<std::mutex> lock(mMutex);
   buffer->AddRef();
-  if (auto it = mRawFrames.find(key); it != mRawFrames.end())
-    Erase(it->second);
+  if (auto it = mRawFrames.find(key); it != mRawFrames.end()) Erase(it->second);
   mAdditions.push_back({true, {}, key});
   Insert(Entry{true, {}, key, buffer});
   return true;
@@ -91,8 +85,7 @@ bool FrameCache::AddRawFrame(const std::string& key, PixelBuffer* buffer) {
 PixelBuffer* FrameCache::GetRawFrame(const std::string& key) {
   std::lock_guard<std::mutex> lock(mMutex);
   auto it = mRawFrames.find(key);
-  if (it == mRawFrames.end())
-    return nullptr;
+  if (it == mRawFrames.end()) return nullptr;
   Touch(it->second);
   PixelBuffer* buffer = it->second->buffer;
   buffer->AddRef();
@@ -101,8 +94,7 @@ PixelBuffer* FrameCache::GetRawFrame(const std::string& key) {
 
 void FrameCache::RemoveRawFrame(const std::string& key) {
   std::lock_guard<std::mutex> lock(mMutex);
-  if (auto it = mRawFrames.find(key); it != mRawFrames.end())
-    Erase(it->second);
+  if (auto it = mRawFrames.find(key); it != mRawFrames.end()) Erase(it->second);
 }
 
 void FrameCache::SetBudget(size_t bytes) {
@@ -144,8 +136,7 @@ size_t FrameCache::Evictions() const {
 
 void FrameCache::Clear() {
   std::lock_guard<std::mutex> lock(mMutex);
-  while (!mLru.empty())
-    Erase(mLru.begin());
+  while (!mLru.empty()) Erase(mLru.begin());
   mAdditions.clear();
   mEvictions = 0;
 }
@@ -155,9 +146,9 @@ void FrameCache::Insert(Entry entry) {
   const size_t size = buffer.DataSize();
   // Room for the blocks of the next buffers of this layout, so that they
   // reuse evicted ones: a picture and a reference it needs decoded first.
-  const size_t reserve =
-      mPool && buffer.GetKind() == PixelBuffer::Kind::Planar && mBudget / kSpareBuffers >= size ? kSpareBlocks * size
-                                                                                             : 0;
+  const size_t reserve = mPool && buffer.GetKind() == PixelBuffer::Kind::Planar && mBudget / kSpareBuffers >= size
+                             ? kSpareBlocks * size
+                             : 0;
   mBytes += size;
   mLru.push_front(std::move(entry));
   Entry& inserted = mLru.front();
@@ -186,8 +177,7 @@ void FrameCache::Touch(Lru::iterator it) { mLru.splice(mLru.begin(), mLru, it); 
 
 void FrameCache::EvictOverBudget(size_t reserve) {
   // Idle blocks give way before entries do, unless room is kept for them.
-  if (mPool && reserve == 0)
-    mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
+  if (mPool && reserve == 0) mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
   // The front entry is the newest; it stays even when it alone is over.
   while (mBytes + reserve > mBudget && mLru.size() > 1) {
     Erase(std::prev(mLru.end()));
@@ -196,8 +186,7 @@ void FrameCache::EvictOverBudget(size_t reserve) {
 }
 
 void FrameCache::UpdatePoolRoom() {
-  if (mPool)
-    mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
+  if (mPool) mPool->SetRoom(mBudget > mBytes ? mBudget - mBytes : 0);
 }
 
 }  // namespace Host

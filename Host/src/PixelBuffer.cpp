@@ -72,8 +72,7 @@ PixelBuffer* PixelBuffer::Allocate(Kind kind, uint32_t pixelFormat, uint32_t wid
     *outError = FpixErrorMemory;
     return nullptr;
   }
-  if (clear)
-    std::memset(data, 0, bytes);
+  if (clear) std::memset(data, 0, bytes);
   buffer->mKind = kind;
   buffer->mPixelFormat = pixelFormat;
   buffer->mWidth = width;
@@ -97,8 +96,7 @@ PixelBuffer* PixelBuffer::Track(PixelBuffer* buffer) {
 }
 
 PixelBuffer* PixelBuffer::FromHandle(FpixHandle handle) {
-  if (!handle)
-    return nullptr;
+  if (!handle) return nullptr;
   auto* buffer = reinterpret_cast<PixelBuffer*>(handle);
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
@@ -108,8 +106,7 @@ PixelBuffer* PixelBuffer::FromHandle(FpixHandle handle) {
 void PixelBuffer::AddRef() { mRefs.fetch_add(1, std::memory_order_relaxed); }
 
 void PixelBuffer::Release() {
-  if (mRefs.fetch_sub(1, std::memory_order_acq_rel) != 1)
-    return;
+  if (mRefs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
@@ -128,8 +125,7 @@ PixelBuffer::~PixelBuffer() {
 
 RK_PlanarBuffers PixelBuffer::Planes() const {
   RK_PlanarBuffers planes{};
-  if (mKind == Kind::Planar)
-    RK_GetPlanarBuffers(mData, int32_t(mWidth), int32_t(mHeight), mRKFormat, &planes);
+  if (mKind == Kind::Planar) RK_GetPlanarBuffers(mData, int32_t(mWidth), int32_t(mHeight), mRKFormat, &planes);
   return planes;
 }
 

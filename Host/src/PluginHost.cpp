@@ -112,8 +112,8 @@ std::vector<PluginHost::Format> PluginHost::Formats() {
   return formats;
 }
 
-PluginHost::OpenResult PluginHost::OpenFile(const std::u16string& path, int32_t importerID,
-                                            uint64_t fileRef, void* instance) {
+PluginHost::OpenResult PluginHost::OpenFile(const std::u16string& path, int32_t importerID, uint64_t fileRef,
+                                            void* instance) {
   ImportOpenStatusRec status{};
   ImportOpenFileRec rec{};
   rec.fileRef = fileRef;

@@ -20,7 +20,8 @@ class Reader {
   const std::string& Error() const { return mError; }
 
   void Space() {
-    while (mAt < mText.size() && (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\n' || mText[mAt] == '\r'))
+    while (mAt < mText.size() &&
+           (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\n' || mText[mAt] == '\r'))
       ++mAt;
   }
   bool Peek(char c) {
@@ -127,7 +128,8 @@ class Reader {
     }
     // A number, integer or not.
     const size_t start = mAt;
-    while (mAt < mText.size() && std::string_view("+-0123456789.eE").find(mText[mAt]) != std::string_view::npos) ++mAt;
+    while (mAt < mText.size() && std::string_view("+-0123456789.eE").find(mText[mAt]) != std::string_view::npos)
+      ++mAt;
     return mAt > start || Fail("expected a value");
   }
 

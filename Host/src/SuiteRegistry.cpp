@@ -76,9 +76,7 @@ int32_t BasicAcquire(const char* name, int32_t version, const void** suite) {
   return SuiteRegistry::Global().Acquire(name, version, suite);
 }
 
-int32_t BasicRelease(const char* name, int32_t version) {
-  return SuiteRegistry::Global().Release(name, version);
-}
+int32_t BasicRelease(const char* name, int32_t version) { return SuiteRegistry::Global().Release(name, version); }
 
 const BasicSuite kBasicSuite{BasicAcquire, BasicRelease};
 

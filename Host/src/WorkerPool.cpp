@@ -24,8 +24,7 @@ WorkerPool& WorkerPool::Instance() {
   return *pool;
 }
 
-WorkerPool::WorkerPool(uint32_t workers)
-    : mWorkerCount(workers ? workers : tessel::threads::GetProcessorCount()) {}
+WorkerPool::WorkerPool(uint32_t workers) : mWorkerCount(workers ? workers : tessel::threads::GetProcessorCount()) {}
 
 WorkerPool::~WorkerPool() { Shutdown(); }
 

@@ -26,22 +26,15 @@ int32_t AsyncImporter::AsyncImporterEntry(int32_t selector, void* record) {
     return asyncResultDone;
   }
   if (!record) return asyncResultDone;
-  AsyncImporter* importer =
-      selector == asyncSelFlush ? static_cast<AsyncImporter*>(record) : ImporterAtStart(record);
+  AsyncImporter* importer = selector == asyncSelFlush ? static_cast<AsyncImporter*>(record) : ImporterAtStart(record);
   if (!importer) return asyncResultDone;
   switch (selector) {
-    case asyncSelInitiateRead:
-      return importer->OnInitiateAsyncRead(SourceOf(record));
-    case asyncSelCancelRead:
-      return importer->OnCancelAsyncRead(SourceOf(record));
-    case 5:
-      return importer->OnAsyncSelector5(SourceOf(record));
-    case asyncSelFlush:
-      return importer->OnFlush();
-    case 6:
-      return importer->OnAsyncSelector6(record);
-    case asyncSelGetFrame:
-      return importer->OnGetFrame(static_cast<SourceFrameRecord*>(record));
+    case asyncSelInitiateRead: return importer->OnInitiateAsyncRead(SourceOf(record));
+    case asyncSelCancelRead: return importer->OnCancelAsyncRead(SourceOf(record));
+    case 5: return importer->OnAsyncSelector5(SourceOf(record));
+    case asyncSelFlush: return importer->OnFlush();
+    case 6: return importer->OnAsyncSelector6(record);
+    case asyncSelGetFrame: return importer->OnGetFrame(static_cast<SourceFrameRecord*>(record));
   }
   return asyncResultDone;
 }

@@ -24,13 +24,13 @@ class AsyncImporter {
   static int32_t AsyncImporterEntry(int32_t selector, void* record);
 
   // The operations in table order (asynchronous selector in brackets).
-  virtual ~AsyncImporter() = default;                                      // (4)
-  virtual int32_t OnInitiateAsyncRead(SourceFrameRecord* source);          // (0)
-  virtual int32_t OnCancelAsyncRead(SourceFrameRecord* source);            // (1)
-  virtual int32_t OnAsyncSelector5(SourceFrameRecord* source);             // (5)
-  virtual int32_t OnFlush();                                               // (2)
-  virtual int32_t OnAsyncSelector6(void* record);                          // (6)
-  virtual int32_t OnGetFrame(SourceFrameRecord* request);                  // (3)
+  virtual ~AsyncImporter() = default;                              // (4)
+  virtual int32_t OnInitiateAsyncRead(SourceFrameRecord* source);  // (0)
+  virtual int32_t OnCancelAsyncRead(SourceFrameRecord* source);    // (1)
+  virtual int32_t OnAsyncSelector5(SourceFrameRecord* source);     // (5)
+  virtual int32_t OnFlush();                                       // (2)
+  virtual int32_t OnAsyncSelector6(void* record);                  // (6)
+  virtual int32_t OnGetFrame(SourceFrameRecord* request);          // (3)
 
  protected:
   AsyncImporter() = default;

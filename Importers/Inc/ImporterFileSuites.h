@@ -37,8 +37,7 @@ typedef struct ImporterFileManagerSuite4 {
      non-zero, which the importer ignores. */
   int32_t (*SetMediaFileCount)(uint64_t fileRef, uint32_t count);
 } ImporterFileManagerSuite4;
-IMPORTER_SDK_STATIC_ASSERT(offsetof(ImporterFileManagerSuite4, SetMediaFileCount) == 24,
-                           "file manager slot 3");
+IMPORTER_SDK_STATIC_ASSERT(offsetof(ImporterFileManagerSuite4, SetMediaFileCount) == 24, "file manager slot 3");
 
 /* ---------------------------------------------------------------------------
  * "Vistrel Time Suite" version 1: the host's time base. Host times are signed

@@ -43,6 +43,9 @@
 #ifndef IMPORTER_SDK_H
 #define IMPORTER_SDK_H
 
+/* The records' fields, byte offsets and notes are aligned by hand. */
+/* clang-format off */
+
 #include <stddef.h>
 #include <stdint.h>
 #ifndef __cplusplus
@@ -830,5 +833,7 @@ typedef int32_t (*ImportEntryFunc)(int32_t selector, ImportStdParms* stdParms,
 #ifdef __cplusplus
 }
 #endif
+
+/* clang-format on */
 
 #endif /* IMPORTER_SDK_H */

@@ -31,10 +31,10 @@ extern "C" {
 /* Codes answered by every suite function below. */
 enum FpixResult {
   FpixSuccess = 0,
-  FpixErrorArgument = -1,    /* null handle or out pointer, bad size, unknown format */
-  FpixErrorMemory = -2,      /* the host has no memory for the buffer                */
-  FpixErrorNotFound = -3,    /* the cache holds no such frame                        */
-  FpixErrorUnsupported = -4  /* the operation does not apply to this buffer         */
+  FpixErrorArgument = -1,   /* null handle or out pointer, bad size, unknown format */
+  FpixErrorMemory = -2,     /* the host has no memory for the buffer                */
+  FpixErrorNotFound = -3,   /* the cache holds no such frame                        */
+  FpixErrorUnsupported = -4 /* the operation does not apply to this buffer         */
 };
 
 /* Access asked for with GetPixels and given at creation. */

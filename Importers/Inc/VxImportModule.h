@@ -97,8 +97,7 @@ class VxImportModule {
   virtual void SetStdParms(ImportStdParms* stdParms) { mStdParms = stdParms; }
   ImportStdParms* GetStdParms() const { return mStdParms; }
 
-  static int32_t ImportEntry(int32_t selector, ImportStdParms* stdParms, ImportParam param1,
-                             ImportParam param2);
+  static int32_t ImportEntry(int32_t selector, ImportStdParms* stdParms, ImportParam param1, ImportParam param2);
 
   // A new instance with its standard parameters set, or null when there is
   // no memory. A standard exception from construction is reported and
@@ -164,9 +163,7 @@ class VxImportModule {
     return CreateOnDemand(c, false, [&](Derived* m) { return m->GetClipInfo(c.param1, c.param2); });
   }
   static int32_t GetAnalysisDetails(Call& c) { return c.instance->GetAnalysisDetails(c.param1, c.param2); }
-  static int32_t ImportAudio(Call& c) {
-    return c.instance->ImportAudio(reinterpret_cast<ImportAudioRec*>(c.param2));
-  }
+  static int32_t ImportAudio(Call& c) { return c.instance->ImportAudio(reinterpret_cast<ImportAudioRec*>(c.param2)); }
   static int32_t GetIndexedPixelFormat(Call& c) {
     const int32_t index = static_cast<int32_t>(c.param1);
     if (index < 0 || index > 2) return resultNoMoreEntries;
@@ -208,6 +205,8 @@ class VxImportModule {
   using AtParam1 = Importer::AtParam1;
   using AtParam2 = Importer::AtParam2;
 
+  // Laid out by hand: the table is laid out in columns.
+  // clang-format off
   static constexpr Route kRoutes[] = {
       // selector                  instance                                                   lock        no instance        runs
       {selInit,                  kNone,                                                     kUntouched, kAlways,           &Initialize},
@@ -258,6 +257,7 @@ class VxImportModule {
       {selInstanceCheck73,       AtParam2(kFirst),                                          kUntouched, resultNoInstance,  &Answer<resultUnsupported>},
       {selInstanceCheck74,       AtParam2(kFirst),                                          kUntouched, resultNoInstance,  &Answer<resultUnsupported>},
   };
+  // clang-format on
 
   // Row + 1 of each selector's route, 0 for none; a selector listed twice,
   // or outside 0 to selLastSelector, does not compile.
@@ -312,10 +312,9 @@ Derived* VxImportModule<Derived>::CreateImportModuleInstance(ImportStdParms* std
     if (instance) instance->SetStdParms(stdParms);
   } catch (const std::exception& e) {
     delete instance;
-    Importer::ReportException(
-        ignoreReports,
-        Importer::FormatCreationException(Importer::ReportTypeName(typeid(Derived)), e.what()),
-        FunctionName("CreateImportModuleInstance").c_str(), __LINE__);
+    Importer::ReportException(ignoreReports,
+                              Importer::FormatCreationException(Importer::ReportTypeName(typeid(Derived)), e.what()),
+                              FunctionName("CreateImportModuleInstance").c_str(), __LINE__);
     throw;
   }
   return instance;
@@ -359,8 +358,8 @@ int32_t VxImportModule<Derived>::CreateOnDemand(Call& call, bool destroyOnFailur
 }
 
 template <class Derived>
-int32_t VxImportModule<Derived>::ImportEntry(int32_t selector, ImportStdParms* stdParms,
-                                             ImportParam param1, ImportParam param2) {
+int32_t VxImportModule<Derived>::ImportEntry(int32_t selector, ImportStdParms* stdParms, ImportParam param1,
+                                             ImportParam param2) {
   static std::atomic<bool> ignoreStandardReports{false};
   static std::atomic<bool> ignoreUnknownReports{false};
 
@@ -381,15 +380,15 @@ int32_t VxImportModule<Derived>::ImportEntry(int32_t selector, ImportStdParms* s
   } catch (const std::exception& e) {
     Importer::ReportException(
         ignoreStandardReports,
-        Importer::FormatDispatchException(
-            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(call.instance)), selector, e.what()),
+        Importer::FormatDispatchException(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(call.instance)), selector,
+                                          e.what()),
         FunctionName("ImportEntry").c_str(), __LINE__);
     throw;
   } catch (...) {
     Importer::ReportException(
         ignoreUnknownReports,
-        Importer::FormatDispatchException(
-            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(call.instance)), selector, nullptr),
+        Importer::FormatDispatchException(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(call.instance)), selector,
+                                          nullptr),
         FunctionName("ImportEntry").c_str(), __LINE__);
     throw;
   }

@@ -19,9 +19,8 @@ int main(int argc, char** argv)
     }
     try {
         const cardgen::Manifest manifest = cardgen::MakeCards(options);
-        std::printf("qelvex-cardgen: %zu card(s), %zu clip(s), %zu take playlist(s) in %s\n",
-                    manifest.cards.size(), manifest.clips.size(), manifest.takes.size(),
-                    options.outDir.c_str());
+        std::printf("qelvex-cardgen: %zu card(s), %zu clip(s), %zu take playlist(s) in %s\n", manifest.cards.size(),
+                    manifest.clips.size(), manifest.takes.size(), options.outDir.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qelvex-cardgen: %s\n", e.what());
         return 1;

@@ -16,10 +16,10 @@ namespace mpeg2dec {
 struct CodedFrame {
   size_t offset = 0;
   size_t size = 0;
-  int type = 0;            // 1 I, 2 P, 3 B
-  int past = -1;           // coded index of the forward reference, -1 when none
-  int future = -1;         // coded index of the backward reference
-  int displayIndex = 0;    // position in display order
+  int type = 0;          // 1 I, 2 P, 3 B
+  int past = -1;         // coded index of the forward reference, -1 when none
+  int future = -1;       // coded index of the backward reference
+  int displayIndex = 0;  // position in display order
 };
 
 inline size_t NextStartCode(const std::vector<uint8_t>& d, size_t pos) {

@@ -32,8 +32,7 @@ int Usage() {
 void WriteFrame(std::FILE* out, const mpeg2dec::PictureBuffer& p, int w, int h) {
   for (int c = 0; c < 3; ++c) {
     int pw = c ? (w + 1) / 2 : w, ph = c ? (h + 1) / 2 : h;
-    for (int y = 0; y < ph; ++y)
-      std::fwrite(p.planes.plane[c] + size_t(y) * p.planes.stride[c], 1, size_t(pw), out);
+    for (int y = 0; y < ph; ++y) std::fwrite(p.planes.plane[c] + size_t(y) * p.planes.stride[c], 1, size_t(pw), out);
   }
 }
 
@@ -68,8 +67,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--order" && i + 1 < argc) {
       std::string v = argv[++i];
-      if (v == "random") random = true;
-      else if (v != "coded") return Usage();
+      if (v == "random")
+        random = true;
+      else if (v != "coded")
+        return Usage();
     } else if (a == "--seed" && i + 1 < argc) {
       seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (a == "--shift" && i + 2 < argc) {

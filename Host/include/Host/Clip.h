@@ -44,7 +44,7 @@ class Clip {
   };
 
   struct Timecode {
-    std::string text;         // "HH:MM:SS:FF", ';' separators for drop-frame
+    std::string text;  // "HH:MM:SS:FF", ';' separators for drop-frame
     uint32_t timeScale = 0;
     uint32_t sampleSize = 0;
     bool DropFrame() const { return text.find(';') != std::string::npos; }
@@ -65,11 +65,11 @@ class Clip {
   PluginHost& Plugin() const { return mHost; }
 
   // Each answers nothing when the plug-in does not serve the property.
-  std::optional<uint32_t> MediaFileCount() const;        // file manager suite report
-  std::optional<std::pair<int32_t, int32_t>> FrameSize(); // selector 45
-  std::optional<Timecode> StartTimecode();                // selector 52
-  std::optional<std::string> CreationDate();              // selector 55
-  std::optional<std::string> AnalysisDetails();           // selector 12
+  std::optional<uint32_t> MediaFileCount() const;          // file manager suite report
+  std::optional<std::pair<int32_t, int32_t>> FrameSize();  // selector 45
+  std::optional<Timecode> StartTimecode();                 // selector 52
+  std::optional<std::string> CreationDate();               // selector 55
+  std::optional<std::string> AnalysisDetails();            // selector 12
 
   // Clip frame `frame` (selector 47) at width >> hShift (0..2) and height >>
   // vShift (0..1). Answers the selector's result; `out` is filled on 0.

@@ -10,7 +10,7 @@
 namespace Host {
 
 struct ErrorReport {
-  int32_t kind = 0;            // an ErrorKind of ImporterSuites.h
+  int32_t kind = 0;  // an ErrorKind of ImporterSuites.h
   std::u16string text;
   std::u16string displayPath;  // empty when the plug-in gave none
 };

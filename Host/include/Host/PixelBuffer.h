@@ -14,7 +14,10 @@ namespace Host {
 
 class PixelBuffer {
  public:
-  enum class Kind { Planar, Custom };
+  enum class Kind {
+    Planar,
+    Custom
+  };
 
   // Largest custom buffer.
   static constexpr uint32_t kMaxCustomBytes = 64u << 20;
@@ -67,8 +70,8 @@ class PixelBuffer {
   // A tracked buffer over a fresh block of the given size, with the fields
   // both kinds share; null with *outError set when there is no memory.
   static PixelBuffer* Allocate(Kind kind, uint32_t pixelFormat, uint32_t width, uint32_t height, bool writable,
-                               uint32_t aspectNumerator, uint32_t aspectDenominator, uint32_t rkFormat,
-                               size_t bytes, bool clear, int32_t* outError);
+                               uint32_t aspectNumerator, uint32_t aspectDenominator, uint32_t rkFormat, size_t bytes,
+                               bool clear, int32_t* outError);
 
   std::atomic<uint32_t> mRefs{1};
   Kind mKind = Kind::Custom;

@@ -8,8 +8,7 @@ namespace {
 int32_t AddFrameToCache(int32_t importerID, int32_t streamIndex, FpixHandle handle, int32_t frame,
                         const void* /*reserved1*/, int32_t /*reserved2*/) {
   PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
-  if (!buffer)
-    return FpixErrorArgument;
+  if (!buffer) return FpixErrorArgument;
   FrameCache::Instance().AddFrame(importerID, streamIndex, buffer, frame);
   return FpixSuccess;
 }
@@ -17,8 +16,7 @@ int32_t AddFrameToCache(int32_t importerID, int32_t streamIndex, FpixHandle hand
 int32_t GetFrameFromCache(int32_t importerID, int32_t streamIndex, int32_t frame, int32_t formatCount,
                           const FrameFormat* formats, FpixHandle* outBuffer, const void* /*reserved1*/,
                           int32_t /*reserved2*/) {
-  if (!outBuffer || (formatCount > 0 && !formats))
-    return FpixErrorArgument;
+  if (!outBuffer || (formatCount > 0 && !formats)) return FpixErrorArgument;
   PixelBuffer* buffer = FrameCache::Instance().GetFrame(importerID, streamIndex, frame, formats, formatCount);
   *outBuffer = buffer ? buffer->Handle() : nullptr;
   return buffer ? FpixSuccess : FpixErrorNotFound;
@@ -36,26 +34,21 @@ int32_t RemoveFrame(int32_t importerID, int32_t streamIndex, int32_t frame) {
 
 int32_t AddRawFrameToCache(const char* key, FpixHandle handle) {
   PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
-  if (!key || !buffer)
-    return FpixErrorArgument;
+  if (!key || !buffer) return FpixErrorArgument;
   FrameCache::Instance().AddRawFrame(key, buffer);
   return FpixSuccess;
 }
 
 int32_t GetRawFrameFromCache(const char* key, FpixHandle* outBuffer) {
-  if (!outBuffer)
-    return FpixErrorArgument;
+  if (!outBuffer) return FpixErrorArgument;
   *outBuffer = nullptr;
-  if (!key)
-    return FpixErrorArgument;
-  if (PixelBuffer* buffer = FrameCache::Instance().GetRawFrame(key))
-    *outBuffer = buffer->Handle();
+  if (!key) return FpixErrorArgument;
+  if (PixelBuffer* buffer = FrameCache::Instance().GetRawFrame(key)) *outBuffer = buffer->Handle();
   return FpixSuccess;
 }
 
 int32_t RemoveRawFrame(const char* key) {
-  if (!key)
-    return FpixErrorArgument;
+  if (!key) return FpixErrorArgument;
   FrameCache::Instance().RemoveRawFrame(key);
   return FpixSuccess;
 }

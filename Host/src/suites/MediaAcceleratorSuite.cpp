@@ -17,15 +17,13 @@ std::set<uint32_t>& AcceleratedCodecs() {
 }
 
 int32_t IsAccelerationAvailable(uint32_t codecFourCC, int32_t* outAvailable) {
-  if (!outAvailable)
-    return FpixErrorArgument;
+  if (!outAvailable) return FpixErrorArgument;
   *outAvailable = MediaAcceleratorSettings::Enabled() && MediaAcceleratorSettings::Accelerated(codecFourCC);
   return FpixSuccess;
 }
 
 int32_t IsAccelerationEnabled(int32_t* outEnabled) {
-  if (!outEnabled)
-    return FpixErrorArgument;
+  if (!outEnabled) return FpixErrorArgument;
   *outEnabled = MediaAcceleratorSettings::Enabled();
   return FpixSuccess;
 }

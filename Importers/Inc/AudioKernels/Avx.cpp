@@ -68,19 +68,23 @@ QX_TARGET void ConvertS16LET(float* dst, const uint8_t* src, uint32_t samples) {
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16LE)
 
 template <bool S>
-QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, false); }
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, false);
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
 template <bool S>
-QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, true); }
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, true);
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 template <bool S>
 QX_TARGET void ConvertS32LET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256 scale = _mm256_set1_ps(1.0f / 2147483648.0f);
   for (uint32_t i = 0; i < samples; i += 8)
-    Put<S>(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(
-                                                reinterpret_cast<const __m256i*>(src + 4 * i))),
-                                            scale));
+    Put<S>(dst + i,
+           _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i))),
+                         scale));
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32LE)
 

@@ -60,7 +60,7 @@ QX_TARGET_FMA void ConvertU8T(float* dst, const uint8_t* src, uint32_t samples) 
   for (uint32_t i = 0; i < samples; i += 16) {
     Put<S>(dst + i, _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i))), scale, minusOne));
     Put<S>(dst + i + 8,
-                     _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i + 8))), scale, minusOne));
+           _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Load8(src + i + 8))), scale, minusOne));
   }
 }
 QX_DEFINE_CONVERSION(QX_TARGET_FMA, ConvertU8)
@@ -91,10 +91,14 @@ QX_TARGET void ConvertS16BET(float* dst, const uint8_t* src, uint32_t samples) {
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS16BE)
 
 template <bool S>
-QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, false); }
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, false);
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
 template <bool S>
-QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, true); }
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, true);
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 namespace {
@@ -118,8 +122,7 @@ QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32BE)
 template <bool S>
 QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m256i m = Swap32Mask2x();
-  for (uint32_t i = 0; i < samples; i += 8)
-    Put<S>(dst + i, _mm256_shuffle_epi8(Load256(src + 4 * i), m));
+  for (uint32_t i = 0; i < samples; i += 8) Put<S>(dst + i, _mm256_shuffle_epi8(Load256(src + 4 * i), m));
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32BE)
 

@@ -36,21 +36,25 @@ const KernelVariant kFormat1[] = {C("avx2", kCpuAVX2, avx2, ConvertS8), C("avx",
 const KernelVariant kFormat2[] = {C("avx2", kCpuAVX2 | kCpuFMA, avx2, ConvertU8), C("avx", kCpuAVX, avx, ConvertU8),
                                   C("sse4.1", kCpuSSE41, sse41, ConvertU8), C("sse2", kCpuSSE2, sse2, ConvertU8)};
 const KernelVariant kFormat3[] = {C("avx2", kCpuAVX2, avx2, ConvertS16LE), C("avx", kCpuAVX, avx, ConvertS16LE),
-                                  C("sse4.1", kCpuSSE41, sse41, ConvertS16LE), C("sse2", kCpuSSE2, sse2, ConvertS16LE)};
+                                  C("sse4.1", kCpuSSE41, sse41, ConvertS16LE),
+                                  C("sse2", kCpuSSE2, sse2, ConvertS16LE)};
 const KernelVariant kFormat4[] = {C("xop", kCpuXOP, xop, ConvertS24LE), C("avx2", kCpuAVX2, avx2, ConvertS24LE),
                                   C("avx", kCpuAVX, avx, ConvertS24LE), C("ssse3", kCpuSSSE3, ssse3, ConvertS24LE),
                                   C("sse2", kCpuSSE2, sse2, ConvertS24LE)};
 const KernelVariant kFormat5[] = {C("avx", kCpuAVX, avx, ConvertS32LE), C("sse2", kCpuSSE2, sse2, ConvertS32LE)};
 const KernelVariant kFormat6[] = {C("avx", kCpuAVX, avx, ConvertF32LE), C("sse2", kCpuSSE2, sse2, ConvertF32LE)};
 const KernelVariant kFormat7[] = {C("avx", kCpuAVX, avx, ConvertF64LE), C("sse2", kCpuSSE2, sse2, ConvertF64LE)};
-const KernelVariant kFormat8[] = {C("avx2", kCpuAVX2, avx2, ConvertS16BE), C("sse4.1", kCpuSSE41, sse41, ConvertS16BE),
-                                  C("ssse3", kCpuSSSE3, ssse3, ConvertS16BE), C("sse2", kCpuSSE2, sse2, ConvertS16BE)};
+const KernelVariant kFormat8[] = {
+    C("avx2", kCpuAVX2, avx2, ConvertS16BE), C("sse4.1", kCpuSSE41, sse41, ConvertS16BE),
+    C("ssse3", kCpuSSSE3, ssse3, ConvertS16BE), C("sse2", kCpuSSE2, sse2, ConvertS16BE)};
 const KernelVariant kFormat9[] = {C("xop", kCpuXOP, xop, ConvertS24BE), C("avx2", kCpuAVX2, avx2, ConvertS24BE),
                                   C("avx", kCpuAVX, avx, ConvertS24BE), C("ssse3", kCpuSSSE3, ssse3, ConvertS24BE),
                                   C("sse2", kCpuSSE2, sse2, ConvertS24BE)};
 const KernelVariant kFormat10[] = {C("avx2", kCpuAVX2, avx2, ConvertS32BE), C("avx", kCpuAVX, avx, ConvertS32BE),
-                                   C("ssse3", kCpuSSSE3, ssse3, ConvertS32BE), C("sse2", kCpuSSE2, sse2, ConvertS32BE)};
-const KernelVariant kFormat11[] = {C("avx2", kCpuAVX2, avx2, ConvertF32BE), C("ssse3", kCpuSSSE3, ssse3, ConvertF32BE),
+                                   C("ssse3", kCpuSSSE3, ssse3, ConvertS32BE),
+                                   C("sse2", kCpuSSE2, sse2, ConvertS32BE)};
+const KernelVariant kFormat11[] = {C("avx2", kCpuAVX2, avx2, ConvertF32BE),
+                                   C("ssse3", kCpuSSSE3, ssse3, ConvertF32BE),
                                    C("sse2", kCpuSSE2, sse2, ConvertF32BE)};
 const KernelVariant kPacked1V[] = {V("avx", kCpuAVX, avx::Packed1), V("sse2", kCpuSSE2, sse2::Packed1)};
 const KernelVariant kStrided1V[] = {V("sse4.1", kCpuSSE41, sse41::Strided1), V("sse2", kCpuSSE2, sse2::Strided1)};
@@ -69,13 +73,26 @@ struct KernelEntry {
 };
 
 const KernelEntry kKernels[kKernelCount] = {
-    {"format 1", kFormat1},     {"format 2", kFormat2},     {"format 3", kFormat3},
-    {"format 4", kFormat4},     {"format 5", kFormat5},     {"format 6", kFormat6},
-    {"format 7", kFormat7},     {"format 8", kFormat8},     {"format 9", kFormat9},
-    {"format 10", kFormat10},   {"format 11", kFormat11},   {"1 channel, packed", kPacked1V},
-    {"1 channel, strided", kStrided1V}, {"2 channels, packed", kPacked2V}, {"2 channels, strided", kStrided2V},
-    {"4 channels, packed", kPacked4V},  {"4 channels, strided", kStrided4V}, {"6 channels, packed", kPacked6V},
-    {"8 channels, packed", kPacked8V},  {"8 channels, strided", kStrided8V},
+    {"format 1", kFormat1},
+    {"format 2", kFormat2},
+    {"format 3", kFormat3},
+    {"format 4", kFormat4},
+    {"format 5", kFormat5},
+    {"format 6", kFormat6},
+    {"format 7", kFormat7},
+    {"format 8", kFormat8},
+    {"format 9", kFormat9},
+    {"format 10", kFormat10},
+    {"format 11", kFormat11},
+    {"1 channel, packed", kPacked1V},
+    {"1 channel, strided", kStrided1V},
+    {"2 channels, packed", kPacked2V},
+    {"2 channels, strided", kStrided2V},
+    {"4 channels, packed", kPacked4V},
+    {"4 channels, strided", kStrided4V},
+    {"6 channels, packed", kPacked6V},
+    {"8 channels, packed", kPacked8V},
+    {"8 channels, strided", kStrided8V},
 };
 
 std::atomic<uint32_t> gLimit{~0u};
@@ -145,8 +162,7 @@ GenericKernel Resolve(KernelId k) {
   if (k <= kConvertFormat11) {
     gConversionStream[k].store(reinterpret_cast<ConversionKernel>(best.stream), std::memory_order_relaxed);
     gConversion[k].store(reinterpret_cast<ConversionKernel>(fn), std::memory_order_relaxed);
-  }
-  else if (PackedSlot(k) >= 0)
+  } else if (PackedSlot(k) >= 0)
     gPacked[PackedSlot(k)].store(reinterpret_cast<DeinterleaveKernel>(fn), std::memory_order_relaxed);
   else
     gStrided[StridedSlot(k)].store(reinterpret_cast<StridedDeinterleaveKernel>(fn), std::memory_order_relaxed);
@@ -220,7 +236,7 @@ int StridedSlotFor(uint32_t groupChannels) {
 // than a nearer first-level prefetch or the hardware prefetcher alone. The
 // audio handler's refills are shorter and never take this path.
 constexpr uint32_t kStreamFrom = 1u << 16;
-constexpr uint32_t kStreamPiece = 256;         // a multiple of every conversion block
+constexpr uint32_t kStreamPiece = 256;       // a multiple of every conversion block
 constexpr size_t kPrefetchDistance = 12288;  // bytes of input ahead of the piece being converted
 
 void ConvertStreaming(ConversionKernel stream, uint32_t format, float* dst, const uint8_t* src, uint32_t samples) {
@@ -228,8 +244,7 @@ void ConvertStreaming(ConversionKernel stream, uint32_t format, float* dst, cons
   const uint32_t block = ConversionBlock(format);
   // The streaming forms need a 32-byte aligned destination: the samples
   // before it go one by one, as do those after the last whole block.
-  const uint32_t head =
-      std::min(samples, uint32_t((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) & 31) / 4);
+  const uint32_t head = std::min(samples, uint32_t((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) & 31) / 4);
   ConvertSamplesScalar(format, dst, src, head);
   dst += head;
   src += size_t(head) * width;

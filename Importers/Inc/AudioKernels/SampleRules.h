@@ -28,17 +28,23 @@ enum SampleFormat : uint32_t {
   kSampleNone = 12,
 };
 
-constexpr float kScale7 = 1.0f / 128.0f;              // 2^-7
-constexpr float kScale15 = 1.0f / 32768.0f;           // 2^-15
-constexpr float kScale31 = 1.0f / 2147483648.0f;      // 2^-31
+constexpr float kScale7 = 1.0f / 128.0f;          // 2^-7
+constexpr float kScale15 = 1.0f / 32768.0f;       // 2^-15
+constexpr float kScale31 = 1.0f / 2147483648.0f;  // 2^-31
 
 // Bytes one stored sample takes, 0 for the no-conversion format.
 constexpr uint32_t StoredSampleBytes(uint32_t format) {
   switch (format) {
-    case kSampleS8: case kSampleU8: return 1;
-    case kSampleS16LE: case kSampleS16BE: return 2;
-    case kSampleS24LE: case kSampleS24BE: return 3;
-    case kSampleS32LE: case kSampleF32LE: case kSampleS32BE: case kSampleF32BE: return 4;
+    case kSampleS8:
+    case kSampleU8: return 1;
+    case kSampleS16LE:
+    case kSampleS16BE: return 2;
+    case kSampleS24LE:
+    case kSampleS24BE: return 3;
+    case kSampleS32LE:
+    case kSampleF32LE:
+    case kSampleS32BE:
+    case kSampleF32BE: return 4;
     case kSampleF64LE: return 8;
     default: return 0;
   }

@@ -95,8 +95,7 @@ QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) {
   for (uint32_t i = 0; i < samples; i += 16) {
     __m128i g[4];
     Load24x16(src + 3 * i, g);
-    for (int k = 0; k < 4; ++k)
-      Put<S>(dst + i + 4 * k, ToFloat(_mm_slli_epi32(Spread24(g[k]), 8), scale));
+    for (int k = 0; k < 4; ++k) Put<S>(dst + i + 4 * k, ToFloat(_mm_slli_epi32(Spread24(g[k]), 8), scale));
   }
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
@@ -113,7 +112,7 @@ QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
       // bytes b0 b1 b2 -> word b0<<24 | b1<<16 | b2<<8
       const __m128i v = Spread24(g[k]);
       const __m128i w = _mm_or_si128(_mm_slli_epi32(v, 24), _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 8), mid),
-                                                                          _mm_and_si128(_mm_srli_epi32(v, 8), low)));
+                                                                         _mm_and_si128(_mm_srli_epi32(v, 8), low)));
       Put<S>(dst + i + 4 * k, ToFloat(w, scale));
     }
   }
@@ -142,8 +141,7 @@ QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32LE)
 
 template <bool S>
 QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
-  for (uint32_t i = 0; i < samples; i += 4)
-    Put<S>(dst + i, SwapBytes32(Load(src + 4 * i)));
+  for (uint32_t i = 0; i < samples; i += 4) Put<S>(dst + i, SwapBytes32(Load(src + 4 * i)));
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32BE)
 
@@ -188,7 +186,8 @@ QX_TARGET inline void Split4(float* const* c, uint32_t at, __m128 r0, __m128 r1,
 QX_TARGET QX_STRIDED_VARIANT(Strided1) {
   float* out = channels[0] + written;
   for (uint32_t i = 0; i < frames; i += 4) {
-    const __m128 a = _mm_unpacklo_ps(_mm_load_ss(Frame(src, i, strideBytes)), _mm_load_ss(Frame(src, i + 1, strideBytes)));
+    const __m128 a =
+        _mm_unpacklo_ps(_mm_load_ss(Frame(src, i, strideBytes)), _mm_load_ss(Frame(src, i + 1, strideBytes)));
     const __m128 b =
         _mm_unpacklo_ps(_mm_load_ss(Frame(src, i + 2, strideBytes)), _mm_load_ss(Frame(src, i + 3, strideBytes)));
     _mm_storeu_ps(out + i, _mm_movelh_ps(a, b));
@@ -198,7 +197,8 @@ QX_TARGET QX_STRIDED_VARIANT(Strided1) {
 QX_TARGET QX_PACKED_VARIANT(Packed2) {
   float* c0 = channels[0] + written;
   float* c1 = channels[1] + written;
-  for (uint32_t i = 0; i < frames; i += 4) Split2(c0 + i, c1 + i, _mm_loadu_ps(src + 2 * i), _mm_loadu_ps(src + 2 * i + 4));
+  for (uint32_t i = 0; i < frames; i += 4)
+    Split2(c0 + i, c1 + i, _mm_loadu_ps(src + 2 * i), _mm_loadu_ps(src + 2 * i + 4));
 }
 
 QX_TARGET QX_STRIDED_VARIANT(Strided2) {
@@ -218,8 +218,9 @@ QX_TARGET QX_PACKED_VARIANT(Packed4) {
 
 QX_TARGET QX_STRIDED_VARIANT(Strided4) {
   for (uint32_t i = 0; i < frames; i += 4)
-    Split4(channels, written + i, _mm_loadu_ps(Frame(src, i, strideBytes)), _mm_loadu_ps(Frame(src, i + 1, strideBytes)),
-           _mm_loadu_ps(Frame(src, i + 2, strideBytes)), _mm_loadu_ps(Frame(src, i + 3, strideBytes)));
+    Split4(channels, written + i, _mm_loadu_ps(Frame(src, i, strideBytes)),
+           _mm_loadu_ps(Frame(src, i + 1, strideBytes)), _mm_loadu_ps(Frame(src, i + 2, strideBytes)),
+           _mm_loadu_ps(Frame(src, i + 3, strideBytes)));
 }
 
 QX_TARGET QX_PACKED_VARIANT(Packed6) {

@@ -27,11 +27,15 @@ QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples
 }  // namespace
 
 template <bool S>
-QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, Mask24(false, 0), Mask24(false, 4)); }
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, Mask24(false, 0), Mask24(false, 4));
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
 
 template <bool S>
-QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, Mask24(true, 0), Mask24(true, 4)); }
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, Mask24(true, 0), Mask24(true, 4));
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 template <bool S>
@@ -59,8 +63,7 @@ QX_DEFINE_CONVERSION(QX_TARGET, ConvertS32BE)
 template <bool S>
 QX_TARGET void ConvertF32BET(float* dst, const uint8_t* src, uint32_t samples) {
   const __m128i m = Swap32Mask();
-  for (uint32_t i = 0; i < samples; i += 4)
-    Put<S>(dst + i, _mm_shuffle_epi8(Load(src + 4 * i), m));
+  for (uint32_t i = 0; i < samples; i += 4) Put<S>(dst + i, _mm_shuffle_epi8(Load(src + 4 * i), m));
 }
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertF32BE)
 

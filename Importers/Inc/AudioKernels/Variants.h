@@ -10,7 +10,7 @@
 #define QX_CONVERSION_PAIR(name) \
   QX_CONVERSION_VARIANT(name);   \
   QX_CONVERSION_VARIANT(name##Stream)
-#define QX_DEFINE_CONVERSION(target, name)                                    \
+#define QX_DEFINE_CONVERSION(target, name)                                  \
   target QX_CONVERSION_VARIANT(name) { name##T<false>(dst, src, samples); } \
   target QX_CONVERSION_VARIANT(name##Stream) { name##T<true>(dst, src, samples); }
 #define QX_PACKED_VARIANT(name) void name(float* const* channels, const float* src, uint32_t frames, uint32_t written)

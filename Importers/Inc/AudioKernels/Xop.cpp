@@ -14,7 +14,6 @@ namespace {
 
 #include "AudioKernels/VariantHelpers.h"
 
-
 // Selector bytes 0-15 pick from the first source, 16-31 from the second,
 // 0x80 yields a zero byte. Group g (samples 4g..4g+3) starts at byte 12g of
 // the run; `first` is its first byte within the first source.
@@ -40,8 +39,10 @@ QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples
   for (uint32_t i = 0; i < samples; i += 16) {
     const uint8_t* s = src + 3 * i;
     const __m128i v0 = Load(s), v1 = Load(s + 16), v2 = Load(s + 32);
-    const __m256i a = _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_perm_epi8(v0, v0, g0)), _mm_perm_epi8(v0, v1, g1), 1);
-    const __m256i b = _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_perm_epi8(v1, v2, g2)), _mm_perm_epi8(v2, v2, g3), 1);
+    const __m256i a =
+        _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_perm_epi8(v0, v0, g0)), _mm_perm_epi8(v0, v1, g1), 1);
+    const __m256i b =
+        _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_perm_epi8(v1, v2, g2)), _mm_perm_epi8(v2, v2, g3), 1);
     Put<S>(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(a), scale));
     Put<S>(dst + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(b), scale));
   }
@@ -50,10 +51,14 @@ QX_TARGET inline void Convert24(float* dst, const uint8_t* src, uint32_t samples
 }  // namespace
 
 template <bool S>
-QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, false); }
+QX_TARGET void ConvertS24LET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, false);
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24LE)
 template <bool S>
-QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) { Convert24<S>(dst, src, samples, true); }
+QX_TARGET void ConvertS24BET(float* dst, const uint8_t* src, uint32_t samples) {
+  Convert24<S>(dst, src, samples, true);
+}
 QX_DEFINE_CONVERSION(QX_TARGET, ConvertS24BE)
 
 QX_TARGET QX_PACKED_VARIANT(Packed2) {

@@ -38,8 +38,8 @@ namespace rejection_trace {
 
 inline constexpr std::string_view kLead = "Qelvex rejection (";
 
-inline constexpr std::string_view kWords[] = {"not-on-card",      "no-card-index",    "not-listed",
-                                              "media-unreadable", "no-picture-index", "picture-index-unreadable",
+inline constexpr std::string_view kWords[] = {"not-on-card",         "no-card-index",    "not-listed",
+                                              "media-unreadable",    "no-picture-index", "picture-index-unreadable",
                                               "frame-size-disagrees"};
 
 }  // namespace rejection_trace

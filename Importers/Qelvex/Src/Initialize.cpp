@@ -19,8 +19,8 @@ int32_t Qelvex::Initialize(ImportStdParms* stdParms, ImportInitRec* init) {
                                                                            "Start Initializing Qelvex");
   // Without the host's tables or an init record to answer into there is
   // nothing to initialise against.
-  if (!stdParms || !stdParms->funcs || !stdParms->funcs->utilFuncs ||
-      !stdParms->funcs->utilFuncs->getBasicSuite || !init) {
+  if (!stdParms || !stdParms->funcs || !stdParms->funcs->utilFuncs || !stdParms->funcs->utilFuncs->getBasicSuite ||
+      !init) {
     return resultInitFailed;
   }
 

@@ -15,8 +15,7 @@ Qelvex::~Qelvex() = default;
 
 uint32_t Qelvex::NativePixelFormat() const {
   if (!mMediaFiles || mMediaFiles->empty()) return PixelFormat_EmptyClip;
-  return mMediaFiles->front().progressive ? PixelFormat_YUV420Progressive
-                                          : PixelFormat_YUV420Interlaced;
+  return mMediaFiles->front().progressive ? PixelFormat_YUV420Progressive : PixelFormat_YUV420Interlaced;
 }
 
 }  // namespace Qelvex

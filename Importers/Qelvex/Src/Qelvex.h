@@ -41,16 +41,16 @@ class Qelvex : public VxImportModule<Qelvex> {
   static void QueryHostType();
 
   // --- Per-file selectors. ---
-  int32_t Open(ImportParam param1, ImportParam param2);             // 39, QelvexOpen.cpp
-  int32_t Close(ImportParam param1);                                // 8, 9, QelvexOpen.cpp
-  int32_t GetClipInfo(ImportParam param1, ImportParam param2);      // 37, clip/ClipInfoHandler.cpp
-  int32_t ImportAudio(ImportAudioRec* request);                     // 25, audio/ImportAudioHandler.cpp
-  int32_t GetSourceVideo(ImportParam param1, ImportParam param2);   // 47, video/SourceVideoHandler.cpp
-  int32_t CreateAsyncImporter(ImportParam param1);                  // 46, async/CreateAsyncImporterHandler.cpp
-  int32_t GetTimecode(ImportParam param1, ImportParam param2);      // 52, metadata/TimecodeHandler.cpp
+  int32_t Open(ImportParam param1, ImportParam param2);                // 39, QelvexOpen.cpp
+  int32_t Close(ImportParam param1);                                   // 8, 9, QelvexOpen.cpp
+  int32_t GetClipInfo(ImportParam param1, ImportParam param2);         // 37, clip/ClipInfoHandler.cpp
+  int32_t ImportAudio(ImportAudioRec* request);                        // 25, audio/ImportAudioHandler.cpp
+  int32_t GetSourceVideo(ImportParam param1, ImportParam param2);      // 47, video/SourceVideoHandler.cpp
+  int32_t CreateAsyncImporter(ImportParam param1);                     // 46, async/CreateAsyncImporterHandler.cpp
+  int32_t GetTimecode(ImportParam param1, ImportParam param2);         // 52, metadata/TimecodeHandler.cpp
   int32_t GetAnalysisDetails(ImportParam param1, ImportParam param2);  // 12, metadata/AnalysisDetailsHandler.cpp
-  int32_t GetCreationDate(ImportParam param1);                      // 55, metadata/CreationDateHandler.cpp
-  int32_t CopyOrTrimClip(ImportParam param1);                       // 51, clip/CopyOrTrimHandler.cpp
+  int32_t GetCreationDate(ImportParam param1);                         // 55, metadata/CreationDateHandler.cpp
+  int32_t CopyOrTrimClip(ImportParam param1);                          // 51, clip/CopyOrTrimHandler.cpp
 
   // The clip's native decoded pixel format: "badf" for a clip without media
   // files, else "yv17" or "yvi7" by the first file's progressive mark.
@@ -75,7 +75,7 @@ class Qelvex : public VxImportModule<Qelvex> {
 
   // --- Clip properties (set by the clip-properties handler) ---
   int32_t mStreamIndex = 0;
-  int64_t mFrameDuration = 0;          // host ticks per frame
+  int64_t mFrameDuration = 0;  // host ticks per frame
   uint32_t mPixelAspectNumerator = 0;
   uint32_t mPixelAspectDenominator = 0;
   int32_t mFrameWidth = 0;

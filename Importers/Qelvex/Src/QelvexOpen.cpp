@@ -113,8 +113,7 @@ int32_t Qelvex::Open(ImportParam param1, ImportParam param2) {
   for (MediaFileDescriptor& descriptor : *mMediaFiles) {
     auto file = boost::make_shared<Gantri::File>();
     mOpenFiles.push_back(file);
-    if (file->Open(descriptor.mediaPath, Gantri::File::Access::kRead) != Gantri::kSuccess ||
-        !CheckMediaFile(*file)) {
+    if (file->Open(descriptor.mediaPath, Gantri::File::Access::kRead) != Gantri::kSuccess || !CheckMediaFile(*file)) {
       FailOpen(*this);
       TraceRejection(Rejection::kMediaUnreadable, descriptor.mediaPath);
       return resultFileRejected;

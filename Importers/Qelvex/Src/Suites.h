@@ -14,14 +14,14 @@
 namespace Qelvex {
 
 struct HostSuites {
-  const ImporterFileManagerSuite4* fileManager = nullptr;  // open: the clip's media file count
-  const FpixSuite1* fpix = nullptr;                         // pixel buffers; handed to the decoder
-  const FpixCacheSuite7* fpixCache = nullptr;               // decoded and reference frames
-  const FpixCreatorSuite3* fpixCreator = nullptr;           // new pixel buffers
-  const VistrelTimeSuite1* time = nullptr;                  // ticks per second; handed to the decoder
-  const MediaAcceleratorSuite4* mediaAccelerator = nullptr; // handed to the decoder
-  const ErrorSuite3* error = nullptr;                       // stream errors shown to the user
-  const ThreadedWorkSuite2* threadedWork = nullptr;         // the asynchronous importer's decode queue
+  const ImporterFileManagerSuite4* fileManager = nullptr;    // open: the clip's media file count
+  const FpixSuite1* fpix = nullptr;                          // pixel buffers; handed to the decoder
+  const FpixCacheSuite7* fpixCache = nullptr;                // decoded and reference frames
+  const FpixCreatorSuite3* fpixCreator = nullptr;            // new pixel buffers
+  const VistrelTimeSuite1* time = nullptr;                   // ticks per second; handed to the decoder
+  const MediaAcceleratorSuite4* mediaAccelerator = nullptr;  // handed to the decoder
+  const ErrorSuite3* error = nullptr;                        // stream errors shown to the user
+  const ThreadedWorkSuite2* threadedWork = nullptr;          // the asynchronous importer's decode queue
 };
 
 // Every suite of the table acquired through `cache` (which asks the host

@@ -96,8 +96,8 @@ std::size_t File::Read(std::uint64_t offset, void* buffer, std::size_t count) co
   while (done < count) {
     const std::uint64_t at = offset + done;
     if (at > static_cast<std::uint64_t>(INT64_MAX)) break;
-    const ssize_t n = ::pread(mDescriptor, out + done, std::min<std::size_t>(count - done, 1u << 30),
-                              static_cast<off_t>(at));
+    const ssize_t n =
+        ::pread(mDescriptor, out + done, std::min<std::size_t>(count - done, 1u << 30), static_cast<off_t>(at));
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -197,8 +197,8 @@ Result File::Copy(const UTF16String& source, const UTF16String& destination, boo
   return CopyWithProgress(source, destination, overwrite, ProgressCallback());
 }
 
-Result File::CopyWithProgress(const UTF16String& source, const UTF16String& destination,
-                              bool overwrite, const ProgressCallback& progress) {
+Result File::CopyWithProgress(const UTF16String& source, const UTF16String& destination, bool overwrite,
+                              const ProgressCallback& progress) {
   if (source.empty() || destination.empty()) return kErrInvalidArgument;
   File in;
   Result r = in.Open(source, Access::kRead);
@@ -208,7 +208,8 @@ Result File::CopyWithProgress(const UTF16String& source, const UTF16String& dest
   if (r != kSuccess) return r;
 
   // Copying a file onto itself would truncate it before the first read.
-  struct stat srcStat {}, dstStat {};
+  struct stat srcStat {
+  }, dstStat{};
   if (StatPath(destination, dstStat) == kSuccess) {
     if (!overwrite) return kErrAlreadyExists;
     if (S_ISDIR(dstStat.st_mode)) return kErrIsDirectory;

@@ -31,9 +31,7 @@ UTF16String GetExtensionPart(UTF16StringView path) {
   return file.substr(dot + 1);
 }
 
-bool HasTrailingSeparator(UTF16StringView path) {
-  return !path.empty() && path.back() == kPathSeparator;
-}
+bool HasTrailingSeparator(UTF16StringView path) { return !path.empty() && path.back() == kPathSeparator; }
 
 UTF16String Append(UTF16StringView folder, UTF16StringView name) {
   UTF16String out(folder);

@@ -13,9 +13,7 @@ ApplicationType GetApplicationType() {
   return static_cast<ApplicationType>(gType.load(std::memory_order_acquire));
 }
 
-void SetApplicationType(ApplicationType type) {
-  gType.store(static_cast<int32_t>(type), std::memory_order_release);
-}
+void SetApplicationType(ApplicationType type) { gType.store(static_cast<int32_t>(type), std::memory_order_release); }
 
 uint64_t GetApplicationTypeQueryCount() { return gQueries.load(std::memory_order_relaxed); }
 

@@ -12,16 +12,12 @@ constexpr uint32_t FourCC(const char (&text)[5]) {
 
 tessel::PixelFormat SDKToBEPixelFormat(uint32_t sdkPixelFormat) {
   switch (sdkPixelFormat) {
-    case FourCC("yv17"):
-      return tessel::PixelFormat::YUV420Planar8Progressive;
-    case FourCC("yvi7"):
-      return tessel::PixelFormat::YUV420Planar8Interlaced;
+    case FourCC("yv17"): return tessel::PixelFormat::YUV420Planar8Progressive;
+    case FourCC("yvi7"): return tessel::PixelFormat::YUV420Planar8Interlaced;
     // Compressed pictures and their descriptions are opaque bytes here.
     case FourCC("@M40"):
-    case FourCC("@MIX"):
-      return tessel::PixelFormat::CustomData;
-    default:
-      return tessel::PixelFormat::Invalid;
+    case FourCC("@MIX"): return tessel::PixelFormat::CustomData;
+    default: return tessel::PixelFormat::Invalid;
   }
 }
 

@@ -33,12 +33,10 @@ int32_t RK_GetPlanarLayout(RK_PixelFormat format, int32_t width, int32_t height,
 
 int32_t RK_GetPlanarBuffers(void* base, int32_t width, int32_t height, RK_PixelFormat format,
                             RK_PlanarBuffers* outBuffers) {
-  if (!outBuffers)
-    return RK_ErrorArgument;
+  if (!outBuffers) return RK_ErrorArgument;
   *outBuffers = RK_PlanarBuffers{};
   RK_PlanarLayout layout;
-  if (!base || RK_GetPlanarLayout(format, width, height, &layout) != RK_Success)
-    return RK_ErrorArgument;
+  if (!base || RK_GetPlanarLayout(format, width, height, &layout) != RK_Success) return RK_ErrorArgument;
   uint8_t* bytes = static_cast<uint8_t*>(base);
   for (int i = 0; i < 3; ++i) {
     outBuffers->plane[i] = bytes + layout.offset[i];
@@ -49,11 +47,8 @@ int32_t RK_GetPlanarBuffers(void* base, int32_t width, int32_t height, RK_PixelF
 
 RK_PixelFormat RK_TesselPixelFormatToRKPixelFormat(tessel::PixelFormat format) {
   switch (format) {
-    case tessel::PixelFormat::YUV420Planar8Progressive:
-      return RK_PixelFormat_Planar420Progressive;
-    case tessel::PixelFormat::YUV420Planar8Interlaced:
-      return RK_PixelFormat_Planar420Interlaced;
-    default:
-      return RK_PixelFormat_Invalid;
+    case tessel::PixelFormat::YUV420Planar8Progressive: return RK_PixelFormat_Planar420Progressive;
+    case tessel::PixelFormat::YUV420Planar8Interlaced: return RK_PixelFormat_Planar420Interlaced;
+    default: return RK_PixelFormat_Invalid;
   }
 }

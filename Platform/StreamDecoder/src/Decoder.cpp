@@ -87,8 +87,10 @@ void Decoder::OnSequenceHeader(BitReader& br) {
     return;
   }
   CommitSequence();
-  if (ParseSequenceHeader(br, f.pending)) f.havePending = f.pendingNeedsExtension = true;
-  else f.Fail(StreamDecoder_ErrorStream);
+  if (ParseSequenceHeader(br, f.pending))
+    f.havePending = f.pendingNeedsExtension = true;
+  else
+    f.Fail(StreamDecoder_ErrorStream);
 }
 
 void Decoder::OnExtension(BitReader& br) {
@@ -105,8 +107,7 @@ void Decoder::OnExtension(BitReader& br) {
     case kPictureCodingExtension:
       if (f.havePicture && !f.inSlices && !ParsePictureCodingExtension(br, f.pic)) f.Fail(StreamDecoder_ErrorStream);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -125,8 +126,10 @@ void Decoder::OnPictureHeader(BitReader& br) {
   }
   Picture p;
   f.havePicture = ParsePictureHeader(br, p);
-  if (f.havePicture) f.pic = p;
-  else f.Fail(StreamDecoder_ErrorStream);
+  if (f.havePicture)
+    f.pic = p;
+  else
+    f.Fail(StreamDecoder_ErrorStream);
 }
 
 void Decoder::OnSlice(const StartCodeUnit& unit) {
@@ -137,8 +140,10 @@ void Decoder::OnSlice(const StartCodeUnit& unit) {
     f.inSlices = true;
   }
   if (!f.pictureOk) return;
-  if (f.pool) mSlices.push_back(SliceRef{unit.body, unit.size, unit.code});
-  else if (!DecodeSlice(f.ctx, unit.body, unit.size, unit.code)) f.Fail(StreamDecoder_ErrorStream);
+  if (f.pool)
+    mSlices.push_back(SliceRef{unit.body, unit.size, unit.code});
+  else if (!DecodeSlice(f.ctx, unit.body, unit.size, unit.code))
+    f.Fail(StreamDecoder_ErrorStream);
 }
 
 void Decoder::OnSequenceEnd() {

@@ -41,8 +41,8 @@ class Decoder {
   // Where one call is in its frame; made afresh by each Decode.
   struct FrameState {
     PictureContext ctx;
-    int32_t pictureType = 0;  // the caller's claim, 0 for none
-    SlicePool* pool = nullptr;  // gathers the slices of a picture when slice threads are set
+    int32_t pictureType = 0;            // the caller's claim, 0 for none
+    SlicePool* pool = nullptr;          // gathers the slices of a picture when slice threads are set
     int32_t result = StreamDecoder_OK;  // the first failure
     Picture pic;
     bool havePicture = false;  // a picture header of this frame was read

@@ -53,16 +53,12 @@ const Levels& AllLevels() {
 const Dsp* DspVariant(int level) {
   const Levels& l = AllLevels();
   switch (level) {
-    case kDspPortable:
-      return &l.portable;
+    case kDspPortable: return &l.portable;
 #if defined(__x86_64__)
-    case kDspSse2:
-      return &l.sse2;  // part of every x86-64 processor
-    case kDspAvx2:
-      return tessel::GetCpuFeatures().avx2 ? &l.avx2 : nullptr;
+    case kDspSse2: return &l.sse2;  // part of every x86-64 processor
+    case kDspAvx2: return tessel::GetCpuFeatures().avx2 ? &l.avx2 : nullptr;
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -127,7 +127,12 @@ struct Dsp {
   ReducedMcKernels reducedMc;
 };
 
-enum DspLevel { kDspPortable = 0, kDspSse2 = 1, kDspAvx2 = 2, kDspBest = kDspAvx2 };
+enum DspLevel {
+  kDspPortable = 0,
+  kDspSse2 = 1,
+  kDspAvx2 = 2,
+  kDspBest = kDspAvx2
+};
 
 // The best variant at or below maxLevel that this processor runs.
 const Dsp& SelectDsp(int maxLevel);

@@ -33,15 +33,33 @@ enum ExtensionId {
 // more bits of the slice's row, above the seven of its start code.
 constexpr int kSliceRowExtensionHeight = 2800;
 
-enum ChromaFormat { kChroma420 = 1, kChroma422 = 2, kChroma444 = 3 };
+enum ChromaFormat {
+  kChroma420 = 1,
+  kChroma422 = 2,
+  kChroma444 = 3
+};
 
-enum PictureStructure { kTopField = 1, kBottomField = 2, kFramePicture = 3 };
-enum PictureCoding { kCodingI = 1, kCodingP = 2, kCodingB = 3 };
+enum PictureStructure {
+  kTopField = 1,
+  kBottomField = 2,
+  kFramePicture = 3
+};
+enum PictureCoding {
+  kCodingI = 1,
+  kCodingP = 2,
+  kCodingB = 3
+};
 
 // frame_motion_type and field_motion_type share their codes; 2 is one frame
 // vector in a frame picture and two vectors for the upper and lower 16x8
 // halves in a field picture.
-enum MotionType { kMotionReserved = 0, kMotionField = 1, kMotionFrame = 2, kMotion16x8 = 2, kMotionDualPrime = 3 };
+enum MotionType {
+  kMotionReserved = 0,
+  kMotionField = 1,
+  kMotionFrame = 2,
+  kMotion16x8 = 2,
+  kMotionDualPrime = 3
+};
 
 struct Sequence {
   int horizontalSize = 0;
@@ -65,9 +83,7 @@ struct Sequence {
 
   int MbWidth() const { return (horizontalSize + 15) / 16; }
   // Interlaced sequences code frames in pairs of field macroblock rows.
-  int MbHeight() const {
-    return progressiveSequence ? (verticalSize + 15) / 16 : 2 * ((verticalSize + 31) / 32);
-  }
+  int MbHeight() const { return progressiveSequence ? (verticalSize + 15) / 16 : 2 * ((verticalSize + 31) / 32); }
 };
 
 struct Gop {

@@ -60,8 +60,8 @@ void PredictBlockInside(uint8_t* dst, int dstStride, const uint8_t* src, int src
 void PredictBlockSlow(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
                       bool average, const Dsp* dsp) {
   if (x >= 0 && y >= 0 && x + w + hx <= ref.width && y + h + hy <= ref.height) {
-    PredictBlockInside(dst, dstStride, ref.base + std::ptrdiff_t(y) * ref.stride + x, ref.stride, hx, hy, w, h, average,
-                       dsp);
+    PredictBlockInside(dst, dstStride, ref.base + std::ptrdiff_t(y) * ref.stride + x, ref.stride, hx, hy, w, h,
+                       average, dsp);
     return;
   }
   // Outside the plane: gather the needed samples with the edge repeated.

@@ -33,8 +33,9 @@ void PredictChromaSlow(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstS
 inline void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x, int y, int hx, int hy, int w, int h,
                          bool average, const Dsp* dsp = nullptr) {
   if (dsp && x >= 0 && y >= 0 && x + w + hx <= ref.width && y + h + hy <= ref.height) {
-    dsp->mc.block[average][w == 16 ? 0 : 1][hx * 2 + hy](dst, dstStride, ref.base + std::ptrdiff_t(y) * ref.stride + x,
-                                                   ref.stride, h);
+    dsp->mc.block[average][w == 16 ? 0 : 1][hx * 2 + hy](dst, dstStride,
+                                                         ref.base + std::ptrdiff_t(y) * ref.stride + x, ref.stride,
+                                                         h);
     return;
   }
   PredictBlockSlow(dst, dstStride, ref, x, y, hx, hy, w, h, average, dsp);
@@ -44,8 +45,8 @@ inline void PredictBlock(uint8_t* dst, int dstStride, const RefPlane& ref, int x
 // each plane: one kernel call for the two where the planes share a stride.
 inline void PredictChroma(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dstStrideCr, const RefPlane& cb,
                           const RefPlane& cr, int x, int y, int hx, int hy, int h, bool average, const Dsp* dsp) {
-  if (dsp && dstStrideCb == dstStrideCr && cb.stride == cr.stride && cb.width == cr.width &&
-      cb.height == cr.height && x >= 0 && y >= 0 && x + 8 + hx <= cb.width && y + h + hy <= cb.height) {
+  if (dsp && dstStrideCb == dstStrideCr && cb.stride == cr.stride && cb.width == cr.width && cb.height == cr.height &&
+      x >= 0 && y >= 0 && x + 8 + hx <= cb.width && y + h + hy <= cb.height) {
     const std::ptrdiff_t offset = std::ptrdiff_t(y) * cb.stride + x;
     dsp->mc.pair[average][hx * 2 + hy](dstCb, dstCr, dstStrideCb, cb.base + offset, cr.base + offset, cb.stride, h);
     return;

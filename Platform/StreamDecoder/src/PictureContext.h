@@ -29,13 +29,13 @@ struct Frame {
 
 // What the macroblock syntax yields; reconstruction works from this alone.
 struct Macroblock {
-  int x = 0, y = 0;         // macroblock column and row in the picture being decoded
-  int type = 0;             // kMb* flags
+  int x = 0, y = 0;               // macroblock column and row in the picture being decoded
+  int type = 0;                   // kMb* flags
   int motionType = kMotionFrame;  // MotionType
   bool fieldDct = false;
-  int cbp = 0;              // bit 5 = block 0 ... bit 0 = block 5
-  int cbp2 = 0;             // 4:2:2: bit 1 = block 6, bit 0 = block 7
-  int mv[2][2][2] = {};     // [first/second vector][forward/backward][horizontal/vertical], half samples
+  int cbp = 0;           // bit 5 = block 0 ... bit 0 = block 5
+  int cbp2 = 0;          // 4:2:2: bit 1 = block 6, bit 0 = block 7
+  int mv[2][2][2] = {};  // [first/second vector][forward/backward][horizontal/vertical], half samples
   int fieldSelect[2][2] = {};
   int dmv[2] = {};
   bool dcOnly[8] = {};
@@ -54,8 +54,8 @@ struct PictureContext {
   Frame target, past, future;
   bool hasPast = false, hasFuture = false;
   int mbWidth = 0;
-  int mbHeight = 0;     // rows of this picture (half the frame's rows for a field picture)
-  int frameWidth = 0;   // coded luma size of the frame, at the output's size
+  int mbHeight = 0;    // rows of this picture (half the frame's rows for a field picture)
+  int frameWidth = 0;  // coded luma size of the frame, at the output's size
   int frameHeight = 0;
   bool secondField = false;
   std::vector<uint8_t>* mbDone = nullptr;  // per macroblock of this picture
@@ -67,13 +67,13 @@ struct PictureContext {
   bool ReducedSize() const { return hShift || vShift; }
   // What the averaging reconstruction's macroblocks share (PrepareReconstruction).
   struct Averaging {
-    int horizontal = 0;      // the reduced inverse DCT's basis across (ReducedBasis)
+    int horizontal = 0;  // the reduced inverse DCT's basis across (ReducedBasis)
     // Chroma lines averaged by 2^chromaVShift: vShift, one more for 4:2:2
     // chroma taken to 4:2:0.
     int chromaVShift = 0;
-    bool fields[3] = {};     // per plane: averaged lines come from one field
+    bool fields[3] = {};       // per plane: averaged lines come from one field
     int w[3] = {}, h[3] = {};  // a macroblock's size in each plane
-    uint8_t* dst[3] = {};    // this picture's lines of the target (a field's, for a field picture)
+    uint8_t* dst[3] = {};      // this picture's lines of the target (a field's, for a field picture)
     int dstStride[3] = {};
     ReducedPlane past[3] = {}, future[3] = {}, target[3] = {};  // whole frames
     int vertical[2][8] = {};  // the basis down of each block, by DCT type (frame, field)

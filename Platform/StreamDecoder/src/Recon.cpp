@@ -200,8 +200,10 @@ void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   int stride[3];
   TargetOf(ctx, mb, dst, stride);
   if (!(mb.type & kMbIntra)) {
-    if (ctx.pic->structure == kFramePicture) PredictFramePicture<true>(ctx, mb, dst, stride);
-    else PredictFieldPicture<true>(ctx, mb, dst, stride);
+    if (ctx.pic->structure == kFramePicture)
+      PredictFramePicture<true>(ctx, mb, dst, stride);
+    else
+      PredictFieldPicture<true>(ctx, mb, dst, stride);
   }
   // The target's lines, for writing: a recycled picture's lines are long
   // out of the caches.
@@ -221,23 +223,29 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
 
   if (mb.type & kMbIntra) {
     for (int b = 0; b < 4; ++b) {
-      uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
-                               : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
+      uint8_t* d =
+          mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8 : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
       int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-      if (mb.dcOnly[b]) ctx.dsp->idct.putDc(mb.block[b], d, ds);
-      else ctx.dsp->idct.put(mb.block[b], d, ds);
+      if (mb.dcOnly[b])
+        ctx.dsp->idct.putDc(mb.block[b], d, ds);
+      else
+        ctx.dsp->idct.put(mb.block[b], d, ds);
     }
     for (int c = 1; c < 3 && !ctx.chromaTo420; ++c) {
       int b = 3 + c;
-      if (mb.dcOnly[b]) ctx.dsp->idct.putDc(mb.block[b], dst[c], stride[c]);
-      else ctx.dsp->idct.put(mb.block[b], dst[c], stride[c]);
+      if (mb.dcOnly[b])
+        ctx.dsp->idct.putDc(mb.block[b], dst[c], stride[c]);
+      else
+        ctx.dsp->idct.put(mb.block[b], dst[c], stride[c]);
     }
     if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);
     return;
   }
 
-  if (framePic) PredictFramePicture<false>(ctx, mb, dst, stride);
-  else PredictFieldPicture<false>(ctx, mb, dst, stride);
+  if (framePic)
+    PredictFramePicture<false>(ctx, mb, dst, stride);
+  else
+    PredictFieldPicture<false>(ctx, mb, dst, stride);
   // 4:2:2 chroma taken to 4:2:0: predicted as 4:2:0 chroma (the vector
   // halved down too), its residual taken to 4:2:0 lines.
   if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);
@@ -245,17 +253,21 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
   if (!mb.cbp) return;
   for (int b = 0; b < 4; ++b) {
     if (!(mb.cbp & (0x20 >> b))) continue;
-    uint8_t* d = mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8
-                             : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
+    uint8_t* d =
+        mb.fieldDct ? dst[0] + (b >> 1) * stride[0] + (b & 1) * 8 : dst[0] + (b >> 1) * 8 * stride[0] + (b & 1) * 8;
     int ds = mb.fieldDct ? stride[0] * 2 : stride[0];
-    if (mb.dcOnly[b]) ctx.dsp->idct.addDc(mb.block[b], d, ds);
-    else ctx.dsp->idct.add(mb.block[b], d, ds);
+    if (mb.dcOnly[b])
+      ctx.dsp->idct.addDc(mb.block[b], d, ds);
+    else
+      ctx.dsp->idct.add(mb.block[b], d, ds);
   }
   for (int c = 1; c < 3 && !ctx.chromaTo420; ++c) {
     int b = 3 + c;
     if (!(mb.cbp & (0x20 >> b))) continue;
-    if (mb.dcOnly[b]) ctx.dsp->idct.addDc(mb.block[b], dst[c], stride[c]);
-    else ctx.dsp->idct.add(mb.block[b], dst[c], stride[c]);
+    if (mb.dcOnly[b])
+      ctx.dsp->idct.addDc(mb.block[b], dst[c], stride[c]);
+    else
+      ctx.dsp->idct.add(mb.block[b], dst[c], stride[c]);
   }
 }
 

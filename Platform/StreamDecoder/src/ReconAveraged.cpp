@@ -29,9 +29,7 @@ Basis VerticalBasis(int shift, bool fieldsApart) {
   return fieldsApart ? kBasisFieldQuads2 : kBasisQuads2;
 }
 
-int HorizontalBasis(int hShift) {
-  return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2);
-}
+int HorizontalBasis(int hShift) { return hShift == 0 ? kBasisFull8 : (hShift == 1 ? kBasisPairs4 : kBasisQuads2); }
 
 // Frame-organised blocks of interlaced material keep their fields apart
 // (the picture's field rules r.fields, with its chroma lines' reduction
@@ -93,7 +91,12 @@ class Reducer {
   // chromaOnly: the chroma residual alone; the full-size path does the luma
   // and predicts the chroma as 4:2:0 chroma.
   Reducer(const PictureContext& ctx, const Macroblock& mb, bool chromaOnly)
-      : mCtx(ctx), mL(ctx.averaging), mMb(mb), mFirst(chromaOnly ? 1 : 0), mHs(ctx.hShift), mVs(ctx.vShift),
+      : mCtx(ctx),
+        mL(ctx.averaging),
+        mMb(mb),
+        mFirst(chromaOnly ? 1 : 0),
+        mHs(ctx.hShift),
+        mVs(ctx.vShift),
         mTo420(ctx.chromaTo420) {}
 
   // Reduced plane c of a frame's planes: the frame, or one field of it.
@@ -136,15 +139,15 @@ class Reducer {
   void Predict(MbPrediction& out, int row0, int rowStep, int rows, const ReducedPlane* f, int field, int lumaLine,
                int vx, int vy, bool average) const {
     PredictPlane(out, 0, row0, rowStep, rows, f, field, lumaLine, vx, vy, average);
-    PredictPlane(out, 1, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2, ChromaY(vy),
-                 average);
+    PredictPlane(out, 1, rowStep == 1 ? row0 / 2 : row0, rowStep, rows / 2, f, field, lumaLine / 2, vx / 2,
+                 ChromaY(vy), average);
   }
 
   // A frame vector in interlaced material at half height, field by field
   // (see PredictReducedByFields).
   void PredictFrameVectorByFields(MbPrediction& out, int c, const ReducedPlane* ref, int vx, int vy) const {
     const int pvx = c ? vx / 2 : vx, pvy = c ? ChromaY(vy) : vy;  // half samples of plane c
-    const int mbLine = mMb.y * mL.h[c];                         // reduced frame line of the macroblock
+    const int mbLine = mMb.y * mL.h[c];                           // reduced frame line of the macroblock
     const McAxis ax{mHs, LeftEdge(c) + pvx};
     const int vs = c ? mL.chromaVShift : mVs;
     if (c == 0) {
@@ -165,9 +168,12 @@ class Reducer {
       if (mMb.motionType == kMotionFrame) {
         const int vx = mMb.mv[0][s][0], vy = mMb.mv[0][s][1];
         for (int c = 0; c < 2; ++c) {  // luma, then both chroma planes
-          if (mL.fields[c]) PredictFrameVectorByFields(out, c, ref, vx, vy);
-          else if (c == 0) PredictPlane(out, 0, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
-          else PredictPlane(out, c, 0, 1, mh / 2, ref, -1, mbLine / 2, vx / 2, ChromaY(vy), false);
+          if (mL.fields[c])
+            PredictFrameVectorByFields(out, c, ref, vx, vy);
+          else if (c == 0)
+            PredictPlane(out, 0, 0, 1, mh, ref, -1, mbLine, vx, vy, false);
+          else
+            PredictPlane(out, c, 0, 1, mh / 2, ref, -1, mbLine / 2, vx / 2, ChromaY(vy), false);
         }
         return;
       }
@@ -213,7 +219,8 @@ class Reducer {
       }
     } else {
       const int* v = mMb.mv[0][0];
-      int dv[2] = {((v[0] + (v[0] > 0)) >> 1) + mMb.dmv[0], ((v[1] + (v[1] > 0)) >> 1) + (parity ? 1 : -1) + mMb.dmv[1]};
+      int dv[2] = {((v[0] + (v[0] > 0)) >> 1) + mMb.dmv[0],
+                   ((v[1] + (v[1] > 0)) >> 1) + (parity ? 1 : -1) + mMb.dmv[1]};
       int fsSame = parity, fsOther = 1 - parity;
       const ReducedPlane* refSame = fieldRef(fsSame);
       const ReducedPlane* refOther = fieldRef(fsOther);
@@ -253,13 +260,17 @@ class Reducer {
     ReducedSumsBlock summed[8];
     int n = 0;
     const auto take = [&](int b, uint8_t* d, int s) {
-      if constexpr (kSummed) summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
-      else blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical[b], mb.dcOnly[b]};
+      if constexpr (kSummed)
+        summed[n++] = ReducedSumsBlock{mb.sums[b], d, s, vertical[b], mb.dc[b], mb.dcOnly[b]};
+      else
+        blocks[n++] = ReducedIdctBlock{mb.block[b], d, s, vertical[b], mb.dcOnly[b]};
     };
     for (int b = 0; b < 4 && !mFirst; ++b) {
       if (!(cbp & (0x20 >> b))) continue;
-      if (framePic && mb.fieldDct) take(b, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2);
-      else take(b, dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0]);
+      if (framePic && mb.fieldDct)
+        take(b, dst[0] + (b >> 1) * stride[0] + (b & 1) * bw, stride[0] * 2);
+      else
+        take(b, dst[0] + (b >> 1) * bh * stride[0] + (b & 1) * bw, stride[0]);
     }
     if (!mTo420) {
       for (int c = 1; c < 3; ++c) {
@@ -276,13 +287,17 @@ class Reducer {
         for (int half = 0; half < 2; ++half) {
           const int b = 3 + c + 2 * half;
           if (!(half ? cbp2 & (2 >> (b - 6)) : cbp & (0x20 >> b))) continue;
-          if (framePic && mb.fieldDct) take(b, dst[c] + half * stride[c], stride[c] * 2);
-          else take(b, dst[c] + half * bhC * stride[c], stride[c]);
+          if (framePic && mb.fieldDct)
+            take(b, dst[c] + half * stride[c], stride[c] * 2);
+          else
+            take(b, dst[c] + half * bhC * stride[c], stride[c]);
         }
     }
     if (!n) return;
-    if constexpr (kSummed) mCtx.dsp->reducedSums.macroblock(summed, n, horizontal, !intra);
-    else mCtx.dsp->reducedIdct.macroblock(blocks, n, horizontal, !intra);
+    if constexpr (kSummed)
+      mCtx.dsp->reducedSums.macroblock(summed, n, horizontal, !intra);
+    else
+      mCtx.dsp->reducedIdct.macroblock(blocks, n, horizontal, !intra);
   }
 
  private:

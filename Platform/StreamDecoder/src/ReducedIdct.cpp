@@ -21,7 +21,8 @@ struct Bases {
       for (int n = 0; n < 8; ++n) b[kBasisFull8][n][k] = basis(n, k);
       for (int n = 0; n < 4; ++n) b[kBasisPairs4][n][k] = (basis(2 * n, k) + basis(2 * n + 1, k)) / 2;
       for (int n = 0; n < 2; ++n)
-        b[kBasisQuads2][n][k] = (basis(4 * n, k) + basis(4 * n + 1, k) + basis(4 * n + 2, k) + basis(4 * n + 3, k)) / 4;
+        b[kBasisQuads2][n][k] =
+            (basis(4 * n, k) + basis(4 * n + 1, k) + basis(4 * n + 2, k) + basis(4 * n + 3, k)) / 4;
       static const int first[4] = {0, 1, 4, 5};
       for (int n = 0; n < 4; ++n) b[kBasisFieldPairs4][n][k] = (basis(first[n], k) + basis(first[n] + 2, k)) / 2;
       for (int n = 0; n < 2; ++n)
@@ -133,8 +134,10 @@ void ReducedIdctC(int16_t* block, int horizontal, int vertical, uint8_t* dst, in
 void ReducedIdctBlocksC(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
   for (int i = 0; i < count; ++i) {
     const ReducedIdctBlock& b = blocks[i];
-    if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
-    else ReducedIdctC(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    if (b.dcOnly)
+      ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    else
+      ReducedIdctC(b.block, horizontal, b.vertical, b.dst, b.stride, add);
   }
 }
 

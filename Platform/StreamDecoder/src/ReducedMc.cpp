@@ -75,8 +75,8 @@ void ReducedAcrossC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStri
     }
 }
 
-void ReducedDownC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w, int h,
-                  bool average) {
+void ReducedDownC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
+                  int h, bool average) {
   const int16_t* t = f.t;
   for (int r = 0; r < h; ++r, dst += dstStride, src += srcStride)
     for (int c = 0; c < w; ++c) {
@@ -134,8 +134,10 @@ void PredictReducedAtEdge(uint8_t* dst, int dstStride, const ReducedPlane& ref, 
   const bool across = x0 >= 0 && x0 + ww <= ref.width;  // only rows past the top or bottom repeat
   for (int r = 0; r < h + kReducedTaps - 1; ++r) {
     const uint8_t* line = ref.base + std::ptrdiff_t(Clamp(y0 + r, 0, ref.height - 1)) * ref.stride;
-    if (across) std::memcpy(win + r * kWin, line + x0, size_t(ww));
-    else CopyClamped(win + r * kWin, line, x0, ww, ref.width);
+    if (across)
+      std::memcpy(win + r * kWin, line + x0, size_t(ww));
+    else
+      CopyClamped(win + r * kWin, line, x0, ww, ref.width);
   }
   ReducedMc(dst, dstStride, win, kWin, fx, fy, w, h, average, dsp);
 }
@@ -153,8 +155,8 @@ void PredictReducedPair(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb, int dst
     // Down to the planes from rows of both; the identity down reads just
     // the block's own rows, from the second on.
     if (fy.identity)
-      dsp.reducedMc.acrossPair(rows + 16, 16, cb.base + offset + cb.stride, cr.base + offset + cb.stride, cb.stride, fx,
-                            w, h);
+      dsp.reducedMc.acrossPair(rows + 16, 16, cb.base + offset + cb.stride, cr.base + offset + cb.stride, cb.stride,
+                               fx, w, h);
     else
       dsp.reducedMc.acrossPair(rows, 16, cb.base + offset, cr.base + offset, cb.stride, fx, w, h + kReducedTaps - 1);
     dsp.reducedMc.downPair(dstCb, dstCr, dstStrideCb, rows, 16, fy, w, h, average);
@@ -171,8 +173,8 @@ namespace {
 // part of field 0 and the first of field 1 are the same: parts 0 .. count
 // by s. Frame row R holds field row R >> 1 of field R & 1.
 struct FieldParts {
-  int count;  // parts per field: 1, or 2 for a half line
-  int n;      // rows per field
+  int count;   // parts per field: 1, or 2 for a half line
+  int n;       // rows per field
   int row[3];  // frame row of the first tap row
   const ReducedFilter* fy[3];
   int first, last;  // frame rows read, all parts together
@@ -218,8 +220,10 @@ void GatherFieldRows(uint8_t* win, const ReducedPlane& frame, int fieldHeight, i
   for (int r = first; r <= last; ++r, win += kWin) {
     const int fieldRow = Clamp(r >> 1, 0, fieldHeight - 1);
     const uint8_t* line = frame.base + std::ptrdiff_t(2 * fieldRow + (r & 1)) * frame.stride;
-    if (across) std::memcpy(win, line + x0, size_t(ww));
-    else CopyClamped(win, line, x0, ww, frame.width);
+    if (across)
+      std::memcpy(win, line + x0, size_t(ww));
+    else
+      CopyClamped(win, line, x0, ww, frame.width);
   }
 }
 
@@ -247,7 +251,8 @@ void PredictReducedByFields(uint8_t* dst, int dstStride, const ReducedPlane& fra
   if (fp.inside && x0 >= 0 && x0 + w + kReducedTaps - 1 <= frame.width) {
     const uint8_t* src = frame.base + std::ptrdiff_t(fp.first) * frame.stride + x0;
     if (fx.identity) {
-      dsp.reducedMc.fieldsDown(dst, dstStride, PartsAt(fp, src + 1, frame.stride, fp.first), 2 * frame.stride, w, fp.n);
+      dsp.reducedMc.fieldsDown(dst, dstStride, PartsAt(fp, src + 1, frame.stride, fp.first), 2 * frame.stride, w,
+                               fp.n);
       return;
     }
     dsp.reducedMc.across(across, 16, src, frame.stride, fx, w, rows, false);

@@ -70,7 +70,8 @@ inline void PredictReduced(uint8_t* dst, int dstStride, const ReducedPlane& ref,
   const ReducedFilter& fy = ReducedTaps(y, ky);
   const int x0 = kx - 1, y0 = ky - 1;
   if (x0 >= 0 && y0 >= 0 && x0 + w + kReducedTaps - 1 <= ref.width && y0 + h + kReducedTaps - 1 <= ref.height)
-    ReducedMc(dst, dstStride, ref.base + std::ptrdiff_t(y0) * ref.stride + x0, ref.stride, fx, fy, w, h, average, dsp);
+    ReducedMc(dst, dstStride, ref.base + std::ptrdiff_t(y0) * ref.stride + x0, ref.stride, fx, fy, w, h, average,
+              dsp);
   else
     PredictReducedAtEdge(dst, dstStride, ref, x0, y0, fx, fy, w, h, average, dsp);
 }
@@ -95,8 +96,8 @@ void PredictReducedPairByFields(uint8_t* dstCb, uint8_t* dstCr, int dstStrideCb,
 // others (x86/) equal bit for bit.
 void ReducedAcrossC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
                     int h, bool average);
-void ReducedDownC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w, int h,
-                  bool average);
+void ReducedDownC(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f, int w,
+                  int h, bool average);
 void ReducedAcrossPairC(uint8_t* dst, int dstStride, const uint8_t* srcCb, const uint8_t* srcCr, int srcStride,
                         const ReducedFilter& f, int w, int h);
 void ReducedDownPairC(uint8_t* dstCb, uint8_t* dstCr, int dstStride, const uint8_t* src, int srcStride,

@@ -16,8 +16,10 @@ void ReducedSumsBlocksC(const ReducedSumsBlock* blocks, int count, int horizonta
     const int outH = ReducedBasisSize(ReducedBasis(b.vertical));
     if (b.dcOnly) {
       const int dc = (b.dc + 4) >> 3;
-      if (outW == 4) ReducedFlat<4>(dc, b.dst, b.stride, outH, add);
-      else ReducedFlat<2>(dc, b.dst, b.stride, outH, add);
+      if (outW == 4)
+        ReducedFlat<4>(dc, b.dst, b.stride, outH, add);
+      else
+        ReducedFlat<2>(dc, b.dst, b.stride, outH, add);
       continue;
     }
     uint8_t* dst = b.dst;

@@ -14,7 +14,13 @@ namespace StreamDecoder {
 namespace {
 
 // The quantiser matrices, as SliceState keeps their weights.
-enum WeightMatrix { kIntraLuma = 0, kIntraChroma = 1, kNonIntraLuma = 2, kNonIntraChroma = 3, kWeightMatrices = 4 };
+enum WeightMatrix {
+  kIntraLuma = 0,
+  kIntraChroma = 1,
+  kNonIntraLuma = 2,
+  kNonIntraChroma = 3,
+  kWeightMatrices = 4
+};
 
 // The coded block pattern of a macroblock whose blocks are all coded: the
 // six of 4:2:0 (cbp), and 4:2:2's two more (cbp2).
@@ -137,8 +143,10 @@ __attribute__((always_inline)) inline bool MotionComponent(BitReader& br, SliceS
   int f = 1 << rSize;
   int low = -16 * f, high = 16 * f - 1, range = 32 * f;
   int v = prediction + delta;
-  if (v < low) v += range;
-  else if (v > high) v -= range;
+  if (v < low)
+    v += range;
+  else if (v > high)
+    v -= range;
   vector = v;
   return true;
 }
@@ -228,8 +236,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
     out.Put(0, dcValue);
     w.Ensure(24);
     int i = 0, parity = dcValue;
-    if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], out, i, parity))
-      return false;
+    if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], out, i, parity)) return false;
     out.Finish(mb, b, i, parity);
   }
   w.Commit();
@@ -256,8 +263,7 @@ __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceSt
     // level 1, and no end of block comes).
     int i = -1, parity = 0;
     typename Recon::Block out = recon.Begin(mb, b);
-    if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], out, i, parity))
-      return false;
+    if (!Coefficients<false>(w, root, entries, first[w.Peek(kDctRootBits)], wq[b >= 4], out, i, parity)) return false;
     out.Finish(mb, b, i, parity);
   }
   w.Commit();

@@ -124,7 +124,10 @@ constexpr uint8_t kDctStepEscape = 0x81;
 constexpr uint8_t kDctStepInvalid = 0x82;
 constexpr uint8_t kDctStepSub = 0xC0;  // plus the sub-table's width
 
-enum class DctLevels { kIntraFactor, kNonIntraFactor };
+enum class DctLevels {
+  kIntraFactor,
+  kNonIntraFactor
+};
 
 class DctTable {
  public:

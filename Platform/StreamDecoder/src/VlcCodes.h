@@ -15,7 +15,7 @@ struct VlcCode {
 
 struct DctCode {
   const char* bits;
-  uint8_t run;    // kDctEob / kDctEscape for the two special codes
+  uint8_t run;  // kDctEob / kDctEscape for the two special codes
   uint8_t level;
 };
 
@@ -52,7 +52,7 @@ extern const CodeList kMacroblockTypeI;
 extern const CodeList kMacroblockTypeP;
 extern const CodeList kMacroblockTypeB;
 extern const CodeList kCodedBlockPattern;
-extern const CodeList kMotionCode;      // magnitude only, a sign bit follows non-zero codes
+extern const CodeList kMotionCode;  // magnitude only, a sign bit follows non-zero codes
 extern const CodeList kDmVector;
 extern const CodeList kDcSizeLuma;
 extern const CodeList kDcSizeChroma;

@@ -21,8 +21,8 @@ AssertState& State() {
 }
 
 bool DefaultHandler(const AssertReport& r, bool&) {
-  std::fprintf(stderr, "assertion (%s) at %s:%d in %s: %s", r.condition ? r.condition : "",
-               r.file ? r.file : "", r.line, r.function ? r.function : "", r.message ? r.message : "");
+  std::fprintf(stderr, "assertion (%s) at %s:%d in %s: %s", r.condition ? r.condition : "", r.file ? r.file : "",
+               r.line, r.function ? r.function : "", r.message ? r.message : "");
   const size_t n = r.message ? std::strlen(r.message) : 0;
   if (n == 0 || r.message[n - 1] != '\n') std::fputc('\n', stderr);
   return false;
@@ -50,8 +50,8 @@ void SetAssertHandler(AssertHandler handler) {
   State().handler = std::move(handler);
 }
 
-bool BreakAfterAssertDialog(bool& ignore, const char* condition, const char* message,
-                            const char* file, int line, const char* function, bool offerBreak) {
+bool BreakAfterAssertDialog(bool& ignore, const char* condition, const char* message, const char* file, int line,
+                            const char* function, bool offerBreak) {
   if (ignore) return false;
   AssertHandler handler;
   {

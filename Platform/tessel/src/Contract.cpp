@@ -6,8 +6,7 @@
 namespace tessel {
 namespace error {
 
-void RaiseInputContractViolation(const char* condition, const char* file, int line,
-                                 const char* function) {
+void RaiseInputContractViolation(const char* condition, const char* file, int line, const char* function) {
   const std::string text = config::Localizer::Get().GetLocalizedUTF8(kInputContractViolationKey);
 #ifndef NDEBUG
   static bool ignore = false;

@@ -57,14 +57,13 @@ class Writer {
       // old and the new copy at once: room for all of it is made first.
       ReserveForPairs(pairs);
       // Each pair on one line even when indenting: it reads as one entry.
-      Array(pairs,
-            [&](const std::pair<int64_t, int64_t>& pair) {
-              Char('[');
-              Number(pair.first);
-              Char(',');
-              Number(pair.second);
-              Char(']');
-            });
+      Array(pairs, [&](const std::pair<int64_t, int64_t>& pair) {
+        Char('[');
+        Number(pair.first);
+        Char(',');
+        Number(pair.second);
+        Char(']');
+      });
     } else {
       throw UnsupportedValueError(type.name());
     }

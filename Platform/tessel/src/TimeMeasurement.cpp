@@ -28,14 +28,12 @@ void GlobalTimeMeasurement::IntermediateMeasurementWithLogging(const char* categ
   const int64_t us = ElapsedMicroseconds();
   if (!TraceEnabled(category, kTraceLevel)) return;
   char ms[32];
-  std::snprintf(ms, sizeof ms, "%lld.%03lld", static_cast<long long>(us / 1000),
-                static_cast<long long>(us % 1000));
+  std::snprintf(ms, sizeof ms, "%lld.%03lld", static_cast<long long>(us / 1000), static_cast<long long>(us % 1000));
   std::string message = text ? text : "";
   message += " at ";
   message += ms;
   message += " ms";
-  Trace(category, kTraceLevel,
-        FormatTraceLine(threads::GetCurrentThreadID(), category, kTraceLevel, message));
+  Trace(category, kTraceLevel, FormatTraceLine(threads::GetCurrentThreadID(), category, kTraceLevel, message));
 }
 
 }  // namespace debug

@@ -24,9 +24,7 @@ TraceState& State() {
   return *state;
 }
 
-void DefaultSink(std::string_view, int, std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void DefaultSink(std::string_view, int, std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
 
 }  // namespace
 
@@ -81,8 +79,7 @@ void ClearTraceLevels() {
   s.changeCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::string FormatTraceLine(uint32_t threadID, std::string_view category, int level,
-                            std::string_view message) {
+std::string FormatTraceLine(uint32_t threadID, std::string_view category, int level, std::string_view message) {
   std::string line;
   line.reserve(message.size() + category.size() + 32);
   line += '<';

@@ -11,8 +11,7 @@ PixelAspectRatio PixelAspectRatio::Reduced() const {
 }
 
 bool PixelAspectRatio::operator==(const PixelAspectRatio& other) const {
-  if (!IsValid() || !other.IsValid())
-    return numerator == other.numerator && denominator == other.denominator;
+  if (!IsValid() || !other.IsValid()) return numerator == other.numerator && denominator == other.denominator;
   return int64_t(numerator) * other.denominator == int64_t(other.numerator) * denominator;
 }
 

@@ -11,9 +11,9 @@ constexpr int kRate = 48000;
 double Sine(int phase)
 {
     const double pi = 3.14159265358979323846;
-    int q = (phase * 4) / kRate;                 // quadrant
+    int q = (phase * 4) / kRate;  // quadrant
     const int inQuadrant = phase - q * kRate / 4;
-    double x = 2.0 * pi * inQuadrant / kRate;    // 0 .. pi/2
+    double x = 2.0 * pi * inQuadrant / kRate;  // 0 .. pi/2
     if (q == 1 || q == 3)
         x = pi / 2 - x;
     const double x2 = x * x;
@@ -32,7 +32,10 @@ int64_t AudioFrameStart(int64_t frame, const VideoFormat& f)
     return frame * kRate * f.rateDen / f.rateNum;
 }
 
-int ToneFrequency(int channel) { return 500 + 250 * channel; }
+int ToneFrequency(int channel)
+{
+    return 500 + 250 * channel;
+}
 
 void AppendTrackSamples(std::vector<uint8_t>& out, const AudioLayout& a, int track, int64_t start, int64_t count)
 {

@@ -16,7 +16,6 @@ int ToneFrequency(int channel);
 
 // Appends `count` sample frames from absolute sample `start` of one track
 // (channels interleaved, big-endian signed) to out.
-void AppendTrackSamples(std::vector<uint8_t>& out, const AudioLayout& layout, int track, int64_t start,
-                        int64_t count);
+void AppendTrackSamples(std::vector<uint8_t>& out, const AudioLayout& layout, int track, int64_t start, int64_t count);
 
 }  // namespace cardgen

@@ -13,10 +13,26 @@ struct Bytes {
 
     size_t Size() const { return data.size(); }
     void U8(uint32_t v) { data.push_back(uint8_t(v)); }
-    void U16(uint32_t v) { U8(v >> 8); U8(v); }
-    void U24(uint32_t v) { U8(v >> 16); U16(v & 0xFFFF); }
-    void U32(uint32_t v) { U16(v >> 16); U16(v & 0xFFFF); }
-    void U64(uint64_t v) { U32(uint32_t(v >> 32)); U32(uint32_t(v)); }
+    void U16(uint32_t v)
+    {
+        U8(v >> 8);
+        U8(v);
+    }
+    void U24(uint32_t v)
+    {
+        U8(v >> 16);
+        U16(v & 0xFFFF);
+    }
+    void U32(uint32_t v)
+    {
+        U16(v >> 16);
+        U16(v & 0xFFFF);
+    }
+    void U64(uint64_t v)
+    {
+        U32(uint32_t(v >> 32));
+        U32(uint32_t(v));
+    }
     void Zeros(size_t n) { data.insert(data.end(), n, 0); }
     void Raw(const void* p, size_t n)
     {

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -74,7 +74,10 @@ std::string CreationDate(const Timecode& t)
     return buf;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -92,8 +95,7 @@ void WriteText(const fs::path& path, const std::string& text)
 
 bool PlainName(const std::string& s)
 {
-    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
-           s.find('\\') == std::string::npos;
+    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos && s.find('\\') == std::string::npos;
 }
 
 const Fault* FindFault(const CardOptions& o, const std::string& kind, int clip)
@@ -105,8 +107,8 @@ const Fault* FindFault(const CardOptions& o, const std::string& kind, int clip)
 }
 
 struct Timing {
-    int tcCount;        // timecode frames per second
-    int perTc;          // pictures per timecode frame (2 with half steps)
+    int tcCount;  // timecode frames per second
+    int perTc;    // pictures per timecode frame (2 with half steps)
     bool drop;
 };
 
@@ -121,7 +123,7 @@ struct ClipPlan {
     bool listed = true;
     std::string name, umid;
     int frames = 0, offset = 0;
-    int64_t timeline = 0;      // pictures of earlier files, for motion and audio phase
+    int64_t timeline = 0;  // pictures of earlier files, for motion and audio phase
     int firstNumber = 0;
     int64_t startPicture = 0;  // timecode position of the clip's first frame, in pictures
 };
@@ -175,8 +177,8 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
         Timecode t = drop5994 ? FramesToTimecode(FloorDiv(picture, 2), 30, true) : PictureTimecode(picture, timing);
         if (timing.perTc == 2 && !drop5994)
             t.frames = t.frames * 2 + int(((picture % 2) + 2) % 2);
-        return (uint32_t(timing.drop) << 24) | (uint32_t(t.hours) << 19) | (uint32_t(t.minutes) << 13) |
-               (1u << 12) | (uint32_t(t.seconds) << 6) | uint32_t(t.frames);
+        return (uint32_t(timing.drop) << 24) | (uint32_t(t.hours) << 19) | (uint32_t(t.minutes) << 13) | (1u << 12) |
+               (uint32_t(t.seconds) << 6) | uint32_t(t.frames);
     };
     std::vector<CodedPicture> coded = o.videoStream.empty() ? EncodeVideo(job) : SplitVideoStream(o.videoStream, job);
     if (int(coded.size()) != fileFrames)
@@ -270,7 +272,8 @@ ClipResult WriteClip(const CardOptions& o, const VideoFormat& f, const AudioLayo
     for (int k = 0; k < fileFrames; ++k) {
         entries[k].audioSize = chunkSize[k];
         // The reader adds the header's adjustment to every position.
-        entries[k].audioPosition = chunkSize[k] ? int32_t(int64_t(chunkOffset[k]) - int64_t(picOffset[k]) - o.audioAdjust) : 0;
+        entries[k].audioPosition =
+            chunkSize[k] ? int32_t(int64_t(chunkOffset[k]) - int64_t(picOffset[k]) - o.audioAdjust) : 0;
     }
 
     if (const Fault* c = FindFault(o, "corrupt-picture", clipNo)) {
@@ -383,8 +386,9 @@ void Validate(const CardOptions& o, const VideoFormat* f, const AudioLayout* a)
     Timecode tc;
     if (!ParseTimecode(o.startTimecode, tc) || tc.frames >= (o.halfStep ? f->tcFps / 2 : f->tcFps))
         throw std::runtime_error("bad start timecode " + o.startTimecode);
-    const int totalClips = o.clips + (o.faults.end() != std::find_if(o.faults.begin(), o.faults.end(),
-                                                                      [](const Fault& x) { return x.kind == "unlisted"; }));
+    const int totalClips =
+        o.clips + (o.faults.end() !=
+                   std::find_if(o.faults.begin(), o.faults.end(), [](const Fault& x) { return x.kind == "unlisted"; }));
     for (const auto& x : o.faults) {
         if (x.clip < 1 || x.clip > totalClips)
             throw std::runtime_error("fault " + x.kind + " names a clip that is not generated");
@@ -437,7 +441,8 @@ Manifest MakeCards(const CardOptions& options)
     for (int k = 0; k < cardCount; ++k)
         cardNames.push_back(cardCount > 1 ? o.cardName + "_" + std::to_string(k + 1) : o.cardName);
 
-    const bool unlisted = std::any_of(o.faults.begin(), o.faults.end(), [](const Fault& x) { return x.kind == "unlisted"; });
+    const bool unlisted =
+        std::any_of(o.faults.begin(), o.faults.end(), [](const Fault& x) { return x.kind == "unlisted"; });
     std::vector<ClipPlan> plans;
     int64_t timeline = 0;
     int clipFrames = 0;
@@ -484,8 +489,8 @@ Manifest MakeCards(const CardOptions& options)
     auto worker = [&] {
         for (size_t i; (i = next++) < plans.size();) {
             try {
-                results[i] = WriteClip(o, *f, *a, timing, plans[i], out / cardNames[plans[i].card],
-                                       cardNames[plans[i].card]);
+                results[i] =
+                    WriteClip(o, *f, *a, timing, plans[i], out / cardNames[plans[i].card], cardNames[plans[i].card]);
             } catch (...) {
                 failures[i] = std::current_exception();
             }

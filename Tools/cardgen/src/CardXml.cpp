@@ -14,7 +14,10 @@ std::string AudioCodecText(const AudioLayout& a)
     return a.tracks == 0 ? "NONE" : a.bytesPerSample == 3 ? "LPCM24" : "LPCM16";
 }
 
-int ChannelCount(const AudioLayout& a) { return a.tracks * a.channelsPerTrack; }
+int ChannelCount(const AudioLayout& a)
+{
+    return a.tracks * a.channelsPerTrack;
+}
 
 // SMIL clock value of a frame count at the format's timecode base.
 std::string SmpteClock(int frames, const VideoFormat& f)
@@ -37,8 +40,7 @@ std::string Playlist(const std::string& refs)
       << "\t<head/>\n"
       << "\t<body>\n"
       << "\t\t<par>\n"
-      << refs
-      << "\t\t</par>\n"
+      << refs << "\t\t</par>\n"
       << "\t</body>\n"
       << "</smil>\n";
     return x.str();
@@ -62,11 +64,10 @@ std::string MediaProfileXml(const std::string& cardName, const VideoFormat& f, c
     for (const auto& c : clips) {
         const std::string dir = "./CLPR/" + c.name + "/" + c.name;
         x << "\t\t<Material uri=\"" << dir << ".SMI\" type=\"MP4\" videoType=\"" << f.codec << "\" audioType=\""
-          << AudioCodecText(a) << "\" fps=\"" << f.formatFps << "\" dur=\"" << c.frames << "\" ch=\""
-          << ChannelCount(a) << "\" aspectRatio=\"16:9\" offset=\"" << c.frameOffset << "\" umid=\"" << c.umid
-          << "\">\n"
-          << "\t\t\t<Component uri=\"" << dir << ".MP4\" type=\"MP4\" dur=\"" << c.frames << "\" fps=\""
-          << f.formatFps << "\" ch=\"" << ChannelCount(a) << "\"/>\n"
+          << AudioCodecText(a) << "\" fps=\"" << f.formatFps << "\" dur=\"" << c.frames << "\" ch=\"" << ChannelCount(a)
+          << "\" aspectRatio=\"16:9\" offset=\"" << c.frameOffset << "\" umid=\"" << c.umid << "\">\n"
+          << "\t\t\t<Component uri=\"" << dir << ".MP4\" type=\"MP4\" dur=\"" << c.frames << "\" fps=\"" << f.formatFps
+          << "\" ch=\"" << ChannelCount(a) << "\"/>\n"
           << "\t\t\t<RelevantInfo uri=\"" << dir << "M01.XML\" type=\"XML\"/>\n"
           << "\t\t\t<RelevantInfo uri=\"" << dir << "R01.BIM\" type=\"BiM\" offset=\"" << c.frameOffset << "\"/>\n"
           << "\t\t\t<RelevantInfo uri=\"" << dir << "I01.PPN\" type=\"PPN\"/>\n"
@@ -90,10 +91,11 @@ std::string ClipMetadataXml(const ClipXmlInfo& c, const VideoFormat& f, const Au
     std::ostringstream x;
     const int tcFps = c.halfStep ? f.tcFps / 2 : f.tcFps;
     x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<NonRealTimeMeta xmlns=\"" << kNamespaceBase << "nonRealTimeMeta:ver.1.00\" xmlns:lib=\""
-      << kNamespaceBase << "lib:ver.1.00\" lastUpdate=\"" << c.creationDate << "\">\n"
+      << "<NonRealTimeMeta xmlns=\"" << kNamespaceBase << "nonRealTimeMeta:ver.1.00\" xmlns:lib=\"" << kNamespaceBase
+      << "lib:ver.1.00\" lastUpdate=\"" << c.creationDate << "\">\n"
       << "\t<TargetMaterial umidRef=\"" << c.umid << "\"/>\n"
-      << "\t<Duration value=\"" << c.frames << "\"/>\n"
+      << "\t<Duration value=\"" << c.frames
+      << "\"/>\n"
       // The change table's opening tag stays on one line, with halfStep last.
       << "\t<LtcChangeTable tcFps=\"" << tcFps << "\" halfStep=\"" << (c.halfStep ? "true" : "false") << "\">\n"
       << "\t\t<LtcChange frameCount=\"0\" value=\"" << c.timecodeValue << "\" status=\"increment\"/>\n"
@@ -110,8 +112,8 @@ std::string ClipMetadataXml(const ClipXmlInfo& c, const VideoFormat& f, const Au
       << "\t</VideoFormat>\n"
       << "\t<AudioFormat numOfChannel=\"" << ChannelCount(a) << "\">\n";
     for (int ch = 0; ch < ChannelCount(a); ++ch)
-        x << "\t\t<AudioRecPort port=\"DIRECT\" audioCodec=\"" << AudioCodecText(a) << "\" trackDst=\"CH"
-          << (ch + 1) << "\"/>\n";
+        x << "\t\t<AudioRecPort port=\"DIRECT\" audioCodec=\"" << AudioCodecText(a) << "\" trackDst=\"CH" << (ch + 1)
+          << "\"/>\n";
     x << "\t</AudioFormat>\n"
       << "\t<Device manufacturer=\"Qelvex\" modelName=\"qelvex-cardgen\" serialNo=\"0000001\"/>\n"
       << "\t<RecordingMode type=\"normal\"/>\n"
@@ -130,8 +132,8 @@ std::string TakeMetadataXml(const TakeXmlInfo& t, const VideoFormat& f, const Au
 {
     std::ostringstream x;
     x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<NonRealTimeMeta xmlns=\"" << kNamespaceBase << "nonRealTimeMeta:ver.1.00\" lastUpdate=\""
-      << creationDate << "\">\n"
+      << "<NonRealTimeMeta xmlns=\"" << kNamespaceBase << "nonRealTimeMeta:ver.1.00\" lastUpdate=\"" << creationDate
+      << "\">\n"
       << "\t<TargetMaterial umidRef=\"" << t.umid << "\"/>\n"
       << "\t<Duration value=\"" << t.frames << "\"/>\n"
       << "\t<CreationDate value=\"" << creationDate << "\"/>\n"
@@ -157,8 +159,8 @@ std::string TakePlaylistXml(const TakeXmlInfo& t, const VideoFormat& f)
 {
     std::ostringstream x;
     for (size_t i = 0; i < t.refUmids.size(); ++i)
-        x << "\t\t\t<ref src=\"urn:smpte:umid:" << t.refUmids[i] << "\" type=\"clip\" clipBegin=\""
-          << SmpteClock(0, f) << "\" clipEnd=\"" << SmpteClock(t.refFrames[i], f) << "\"/>\n";
+        x << "\t\t\t<ref src=\"urn:smpte:umid:" << t.refUmids[i] << "\" type=\"clip\" clipBegin=\"" << SmpteClock(0, f)
+          << "\" clipEnd=\"" << SmpteClock(t.refFrames[i], f) << "\"/>\n";
     // The recording goes on in a take on the next card: its ref has no end.
     if (!t.continuationUmid.empty())
         x << "\t\t\t<ref src=\"urn:smpte:umid:" << t.continuationUmid << "\" type=\"take\" clipBegin=\""

@@ -10,13 +10,13 @@
 namespace cardgen {
 
 struct ClipXmlInfo {
-    std::string name;          // C0001
+    std::string name;  // C0001
     std::string umid;
-    int frames = 0;            // clip duration
+    int frames = 0;  // clip duration
     int frameOffset = 0;
-    std::string startTimecode; // timecode text of the clip's first frame (timecode frames)
-    std::string timecodeValue; // same as BCD digits "FFSSMMHH" for the change table
-    std::string endValue;      // timecode of the clip's last frame, "FFSSMMHH"
+    std::string startTimecode;  // timecode text of the clip's first frame (timecode frames)
+    std::string timecodeValue;  // same as BCD digits "FFSSMMHH" for the change table
+    std::string endValue;       // timecode of the clip's last frame, "FFSSMMHH"
     int tcFps = 30;
     bool halfStep = false;
     bool dropFrame = false;
@@ -24,12 +24,12 @@ struct ClipXmlInfo {
 };
 
 struct TakeXmlInfo {
-    std::string name;          // T0001
+    std::string name;  // T0001
     std::string umid;
     int frames = 0;
-    std::vector<std::string> refUmids;   // clips, in order
+    std::vector<std::string> refUmids;  // clips, in order
     std::vector<int> refFrames;
-    std::string continuationUmid;        // empty on the last card
+    std::string continuationUmid;  // empty on the last card
     std::vector<std::string> componentUmids;
 };
 

@@ -6,27 +6,27 @@
 namespace cardgen {
 
 struct VideoFormat {
-    const char* name;          // --format text
+    const char* name;  // --format text
     int width, height;
-    int rateNum, rateDen;      // pictures per second
+    int rateNum, rateDen;  // pictures per second
     bool interlaced;
     int gopLength;
-    const char* codec;         // videoCodec text of the clip metadata
-    const char* formatFps;     // formatFps text of the clip metadata
+    const char* codec;      // videoCodec text of the clip metadata
+    const char* formatFps;  // formatFps text of the clip metadata
     double nominalMbps;
     bool cbr;
-    int level;                 // MPEG-2 level_indication: 4 high, 6 high-1440
-    int ppnRateCode;           // PPN header frame-rate code (non-drop timecode)
-    int tcFps;                 // timecode base (frames per timecode second)
-    bool chroma422;            // 4:2:2 profile (422P@HL) instead of Main profile 4:2:0
+    int level;        // MPEG-2 level_indication: 4 high, 6 high-1440
+    int ppnRateCode;  // PPN header frame-rate code (non-drop timecode)
+    int tcFps;        // timecode base (frames per timecode second)
+    bool chroma422;   // 4:2:2 profile (422P@HL) instead of Main profile 4:2:0
 };
 
 struct AudioLayout {
-    const char* name;          // --audio text
-    int tracks;                // tracks in the MP4 and in each audio chunk
+    const char* name;  // --audio text
+    int tracks;        // tracks in the MP4 and in each audio chunk
     int channelsPerTrack;
-    int bytesPerSample;        // 2 or 3
-    int ppnLayoutCode;         // 1, 2, 4, 17, 18
+    int bytesPerSample;  // 2 or 3
+    int ppnLayoutCode;   // 1, 2, 4, 17, 18
 };
 
 // nullptr when the name is unknown.

@@ -161,7 +161,7 @@ void VideoSampleEntry(Bytes& b, const Mp4Movie& m)
 
     Bytes dcd;
     dcd.U8(m.chroma422 ? 0x65 : 0x61);  // ISO/IEC 13818-2 422 or Main profile
-    dcd.U8((4 << 2) | 1);  // visual stream
+    dcd.U8((4 << 2) | 1);               // visual stream
     dcd.U24(0);
     dcd.U32(m.bitrate);
     dcd.U32(m.bitrate);

@@ -9,8 +9,8 @@ namespace cardgen {
 
 namespace {
 
-const char* const kFaultKinds[] = {"corrupt-picture", "truncate-picture", "truncate-mp4", "no-ppn", "no-xml",
-                                   "no-bim", "ppn-past-eof", "oversize-picture", "unlisted"};
+const char* const kFaultKinds[] = {"corrupt-picture", "truncate-picture", "truncate-mp4",     "no-ppn",  "no-xml",
+                                   "no-bim",          "ppn-past-eof",     "oversize-picture", "unlisted"};
 
 bool ToInt(const std::string& s, long lo, long hi, int& out)
 {
@@ -129,30 +129,36 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
         if (arg == "--help" || arg == "-h") {
             wantHelp = true;
         } else if (arg == "--out") {
-            if (!value(o.outDir)) return false;
+            if (!value(o.outDir))
+                return false;
         } else if (arg == "--card") {
-            if (!value(o.cardName)) return false;
+            if (!value(o.cardName))
+                return false;
         } else if (arg == "--format") {
-            if (!value(o.format)) return false;
+            if (!value(o.format))
+                return false;
             if (!FindVideoFormat(o.format)) {
                 error = "unknown format " + o.format;
                 return false;
             }
         } else if (arg == "--chroma") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             if (v != "420" && v != "422") {
                 error = "--chroma takes 420 or 422";
                 return false;
             }
             o.chroma422 = v == "422";
         } else if (arg == "--audio") {
-            if (!value(o.audio)) return false;
+            if (!value(o.audio))
+                return false;
             if (!FindAudioLayout(o.audio)) {
                 error = "unknown audio layout " + o.audio;
                 return false;
             }
         } else if (arg == "--gop") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             if (v == "closed")
                 o.gop = GopMode::Closed;
             else if (v == "open")
@@ -166,15 +172,19 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
                 return false;
             }
         } else if (arg == "--clips") {
-            if (!number(o.clips, 1, 999)) return false;
+            if (!number(o.clips, 1, 999))
+                return false;
         } else if (arg == "--frames") {
-            if (!number(o.frames, 1, 100000)) return false;
+            if (!number(o.frames, 1, 100000))
+                return false;
         } else if (arg == "--take") {
             o.take = true;
         } else if (arg == "--span-cards") {
-            if (!number(o.spanCards, 1, 99)) return false;
+            if (!number(o.spanCards, 1, 99))
+                return false;
         } else if (arg == "--bitrate") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             char* end = nullptr;
             o.bitrateMbps = std::strtod(v.c_str(), &end);
             if (v.empty() || *end || !(o.bitrateMbps > 0 && o.bitrateMbps <= 80)) {
@@ -182,17 +192,21 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
                 return false;
             }
         } else if (arg == "--audio-adjust") {
-            if (!number(o.audioAdjust, 0, 255)) return false;
+            if (!number(o.audioAdjust, 0, 255))
+                return false;
         } else if (arg == "--frame-offset") {
-            if (!number(o.frameOffset, 0, 100000)) return false;
+            if (!number(o.frameOffset, 0, 100000))
+                return false;
         } else if (arg == "--start-tc") {
-            if (!value(o.startTimecode)) return false;
+            if (!value(o.startTimecode))
+                return false;
         } else if (arg == "--drop-frame") {
             o.dropFrame = true;
         } else if (arg == "--half-step") {
             o.halfStep = true;
         } else if (arg == "--seed") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             char* end = nullptr;
             const unsigned long long s = std::strtoull(v.c_str(), &end, 10);
             if (v.empty() || *end || s > 0xFFFFFFFFull) {
@@ -201,7 +215,8 @@ bool ParseArguments(int argc, const char* const* argv, CardOptions& o, bool& wan
             }
             o.seed = uint32_t(s);
         } else if (arg == "--fault") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             Fault f;
             if (!ParseFault(v, f)) {
                 error = "bad fault " + v;

@@ -32,13 +32,13 @@ void DrawGlyph(const PlanarImage& im, const NumberLayout& l, uint8_t segs, int x
 {
     const int half = l.gh / 2, w = l.gw, h = l.gh, t = l.t, y = l.gy;
     const int rects[7][4] = {
-        {x, y, w, t},                     // a
-        {x + w - t, y, t, half},          // b
+        {x, y, w, t},                        // a
+        {x + w - t, y, t, half},             // b
         {x + w - t, y + half, t, h - half},  // c
-        {x, y + h - t, w, t},             // d
-        {x, y + half, t, h - half},       // e
-        {x, y, t, half},                  // f
-        {x, y + half - t / 2, w, t},      // g
+        {x, y + h - t, w, t},                // d
+        {x, y + half, t, h - half},          // e
+        {x, y, t, half},                     // f
+        {x, y + half - t / 2, w, t},         // g
     };
     for (int s = 0; s < 7; ++s)
         if (segs & (0x40 >> s))

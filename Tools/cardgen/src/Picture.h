@@ -10,7 +10,7 @@ struct PlanarImage {
     uint8_t* y;
     uint8_t* u;
     uint8_t* v;
-    int yStride, cStride;   // 4:2:0 chroma
+    int yStride, cStride;  // 4:2:0 chroma
 };
 
 // Draws picture `number` (may be negative for frames before the clip's

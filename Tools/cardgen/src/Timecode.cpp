@@ -5,8 +5,11 @@
 namespace cardgen {
 
 namespace {
-int DroppedPerMinute(int fps) { return fps == 60 ? 4 : 2; }
+int DroppedPerMinute(int fps)
+{
+    return fps == 60 ? 4 : 2;
 }
+}  // namespace
 
 bool ParseTimecode(const std::string& text, Timecode& tc)
 {

@@ -222,7 +222,8 @@ std::vector<std::vector<uint8_t>> Decode(const std::vector<const CodedPicture*>&
             for (int p = 0; p < 3; ++p) {
                 const int w = p ? fr->width / 2 : fr->width, h = p && !full ? fr->height / 2 : fr->height;
                 for (int y = 0; y < h; ++y)
-                    planes.insert(planes.end(), fr->data[p] + y * fr->linesize[p], fr->data[p] + y * fr->linesize[p] + w);
+                    planes.insert(planes.end(), fr->data[p] + y * fr->linesize[p],
+                                  fr->data[p] + y * fr->linesize[p] + w);
             }
             pictures.push_back(std::move(planes));
             av_frame_unref(c.frame);
@@ -319,8 +320,13 @@ std::vector<CodedPicture> EncodeVideo(const VideoJob& job)
     for (size_t i = 0; i < plan.size(); ++i) {
         if (av_frame_make_writable(c.frame) < 0)
             throw std::runtime_error("out of memory");
-        PlanarImage im{f.width, f.height, c.frame->data[0], c.frame->data[1], c.frame->data[2],
-                       c.frame->linesize[0], c.frame->linesize[1]};
+        PlanarImage im{f.width,
+                       f.height,
+                       c.frame->data[0],
+                       c.frame->data[1],
+                       c.frame->data[2],
+                       c.frame->linesize[0],
+                       c.frame->linesize[1]};
         if (f.chroma422) {
             im.u = chroma420.data();
             im.v = chroma420.data() + chroma420.size() / 2;
@@ -433,7 +439,8 @@ std::vector<CodedPicture> SplitVideoStream(const std::vector<uint8_t>& stream, V
             // The picture coding extension that follows gives the structure.
             int structure = 3;
             for (size_t j = k + 1; j < starts.size() && stream[starts[j] + 3] != 0x00; ++j)
-                if (stream[starts[j] + 3] == 0xB5 && starts[j] + 7 < stream.size() && (stream[starts[j] + 4] >> 4) == 8) {
+                if (stream[starts[j] + 3] == 0xB5 && starts[j] + 7 < stream.size() &&
+                    (stream[starts[j] + 4] >> 4) == 8) {
                     structure = stream[starts[j] + 6] & 3;
                     break;
                 }

@@ -14,8 +14,8 @@ namespace cardgen {
 struct CodedPicture {           // in decoding order
     std::vector<uint8_t> data;  // sequence and GOP headers included before an I picture
     int displayIndex = 0;
-    char type = 'I';            // I, P or B, from the picture header
-    int ppnType = 0;            // 0 I, 1 P, 2 B from its future reference only, 3 B from both
+    char type = 'I';  // I, P or B, from the picture header
+    int ppnType = 0;  // 0 I, 1 P, 2 B from its future reference only, 3 B from both
     int temporalReference = 0;
     bool sequenceHeader = false;
 };
@@ -23,8 +23,8 @@ struct CodedPicture {           // in decoding order
 struct VideoJob {
     const VideoFormat* format = nullptr;
     int pictures = 0;
-    int firstNumber = 0;        // number drawn on picture 0
-    int motionBase = 0;         // motion phase of picture 0
+    int firstNumber = 0;  // number drawn on picture 0
+    int motionBase = 0;   // motion phase of picture 0
     int tint = 0;
     GopMode gop = GopMode::Closed;
     double mbps = 0;

@@ -109,10 +109,14 @@ int main(int argc, char** argv) {
   std::vector<int> lengths = {150, 1800};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--frames") frames = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--tmp") tmp = argv[i + 1];
-    else if (option == "--lengths") lengths = ParseLengths(argv[i + 1]);
+    if (option == "--frames")
+      frames = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--runs")
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (option == "--tmp")
+      tmp = argv[i + 1];
+    else if (option == "--lengths")
+      lengths = ParseLengths(argv[i + 1]);
   }
 
   const std::string clip = ClipOfLength(frames);
@@ -120,9 +124,11 @@ int main(int argc, char** argv) {
   const fs::path out = fs::path(tmp) / ("qelvex-frames-bench-" + std::to_string(::getpid()));
   fs::create_directories(out);
   const std::string qelvex = std::string(QELVEX_BUILD_DIR) + "/bin/qelvex";
-  const std::vector<std::string> ours = {qelvex, "frames", clip, "--format", "y4m", "--jobs", "1", "--out", (out / "qelvex").string()};
-  const std::vector<std::string> theirs = {QELVEX_FFMPEG, "-nostdin", "-v", "error", "-y", "-threads", "1", "-i", clip,
-                                           "-f", "yuv4mpegpipe", (out / "ffmpeg.y4m").string()};
+  const std::vector<std::string> ours = {
+      qelvex, "frames", clip, "--format", "y4m", "--jobs", "1", "--out", (out / "qelvex").string()};
+  const std::vector<std::string> theirs = {
+      QELVEX_FFMPEG, "-nostdin", "-v", "error", "-y",           "-threads",
+      "1",           "-i",       clip, "-f",    "yuv4mpegpipe", (out / "ffmpeg.y4m").string()};
 
   // Interleaved, so that a busy spell of the machine hits both.
   std::vector<Usage> oursRuns, theirsRuns;

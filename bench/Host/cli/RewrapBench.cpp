@@ -89,7 +89,8 @@ void BM_FfmpegCopy(benchmark::State& state, const char* extension) {
   }
   const Clip& clip = TheClip();
   const std::string out = (clip.dir / (std::string("ffmpeg.") + extension)).string();
-  std::vector<std::string> args{QELVEX_FFMPEG, "-nostdin", "-v", "error", "-y", "-i", clip.mp4, "-map", "0", "-c", "copy"};
+  std::vector<std::string> args{QELVEX_FFMPEG, "-nostdin", "-v", "error", "-y",  "-i",
+                                clip.mp4,      "-map",     "0",  "-c",    "copy"};
   // MXF takes little-endian PCM only: the sound is rewritten, the pictures copied.
   if (std::string(extension) == "mxf") args.insert(args.end(), {"-c:a", "pcm_s16le"});
   args.push_back(out);

@@ -23,7 +23,8 @@ const std::vector<int16_t>& Blocks() {
     for (int i = 0; i < 256; ++i) {
       int16_t* x = &b[size_t(i) * 64];
       const int n = i & 1 ? 40 : 4;
-      for (int k = 0; k < n; ++k) x[(i & 1 ? rng() % 64 : (rng() % 3) * 8 + rng() % 3)] = int16_t(int(rng() % 400) - 200);
+      for (int k = 0; k < n; ++k)
+        x[(i & 1 ? rng() % 64 : (rng() % 3) * 8 + rng() % 3)] = int16_t(int(rng() % 400) - 200);
       if (rng() & 1) x[63] ^= 1;
     }
     return b;
@@ -32,8 +33,10 @@ const std::vector<int16_t>& Blocks() {
 }
 
 void SkipIfMissing(benchmark::State& state, const Dsp* d) {
-  if (!d) state.SkipWithError("variant not runnable on this processor");
-  else state.SetLabel(d->name);
+  if (!d)
+    state.SkipWithError("variant not runnable on this processor");
+  else
+    state.SetLabel(d->name);
 }
 
 // Args: level, add.
@@ -87,8 +90,10 @@ void BM_Predict(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const size_t off = (i & 31) * 3 + ((i >> 5) & 15) * 256 * 2;
-    if (luma) d->mc.block[avg][0][k](dst.data(), 64, ref.data() + off, 256, 16);
-    else d->mc.pair[avg][k](dst.data(), dst2.data(), 64, ref.data() + off, ref2.data() + off, 256, 8);
+    if (luma)
+      d->mc.block[avg][0][k](dst.data(), 64, ref.data() + off, 256, 16);
+    else
+      d->mc.pair[avg][k](dst.data(), dst2.data(), 64, ref.data() + off, ref2.data() + off, 256, 8);
     ++i;
   }
   benchmark::DoNotOptimize(dst.data());

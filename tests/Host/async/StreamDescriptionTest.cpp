@@ -31,7 +31,8 @@ TEST(StreamDescription, ReadsEveryMemberAndSkipsUnknownOnes) {
   // The pairs as given, and an exponent inside a skipped member.
   Host::StreamDescription plain;
   ASSERT_TRUE(Host::ParseStreamDescription(
-      "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[0,0],[2,-2],[1,-1]],\"mOther\":{\"a\":[1,1.5e3]}}", plain, why))
+      "{\"mPixelFormat\":808734016,\"mStorageFrames\":[[0,0],[2,-2],[1,-1]],\"mOther\":{\"a\":[1,1.5e3]}}", plain,
+      why))
       << why;
   EXPECT_EQ(plain.storageFrames, (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {2, -2}, {1, -1}}));
 }

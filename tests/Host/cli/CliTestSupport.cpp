@@ -1,12 +1,12 @@
 #include "CliTestSupport.h"
 
 #include <fcntl.h>
-#include <csignal>
 #include <png.h>
 #include <pty.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ namespace clitest {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device random;
-  mPath = fs::temp_directory_path() /
-          ("qelvex-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(random()));
+  mPath = fs::temp_directory_path() / ("qelvex-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                                       "-" + std::to_string(random()));
   fs::create_directories(mPath);
 }
 
@@ -323,8 +323,8 @@ std::vector<Picture> DecodeVideo(const std::string& mp4) {
       const int h = p ? (frame->height + 1) / 2 : frame->height;
       picture.plane[p].resize(size_t(w) * size_t(h));
       for (int y = 0; y < h; ++y)
-        std::memcpy(picture.plane[p].data() + size_t(y) * size_t(w), frame->data[p] + ptrdiff_t(y) * frame->linesize[p],
-                    size_t(w));
+        std::memcpy(picture.plane[p].data() + size_t(y) * size_t(w),
+                    frame->data[p] + ptrdiff_t(y) * frame->linesize[p], size_t(w));
     }
     pictures.push_back(std::move(picture));
   });
@@ -356,9 +356,8 @@ std::vector<std::vector<int32_t>> DecodeAudio(const std::string& mp4) {
     const bool planar = av_sample_fmt_is_planar(format);
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     // 24-bit samples come in the top bits of 32-bit words.
-    const int shift = packed == AV_SAMPLE_FMT_S32 && context->bits_per_raw_sample > 0
-                          ? 32 - context->bits_per_raw_sample
-                          : 0;
+    const int shift =
+        packed == AV_SAMPLE_FMT_S32 && context->bits_per_raw_sample > 0 ? 32 - context->bits_per_raw_sample : 0;
     for (int c = 0; c < count; ++c) {
       auto& out = channels[firstChannel[index] + size_t(c)];
       for (int i = 0; i < frame->nb_samples; ++i) {
@@ -387,7 +386,10 @@ Wav ReadWav(const std::string& path) {
   wav.channels = info.channels;
   wav.sampleRate = info.samplerate;
   const int subtype = info.format & SF_FORMAT_SUBMASK;
-  wav.bits = subtype == SF_FORMAT_PCM_16 ? 16 : subtype == SF_FORMAT_PCM_24 ? 24 : subtype == SF_FORMAT_PCM_32 ? 32 : 0;
+  wav.bits = subtype == SF_FORMAT_PCM_16   ? 16
+             : subtype == SF_FORMAT_PCM_24 ? 24
+             : subtype == SF_FORMAT_PCM_32 ? 32
+                                           : 0;
   EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV) << path;
   std::vector<int32_t> interleaved(size_t(info.frames) * size_t(info.channels));
   const sf_count_t read = sf_readf_int(file, interleaved.data(), info.frames);
@@ -432,7 +434,8 @@ bool ReadPngStream(FILE* file, Png& result) {
   if (rgb8) {
     result.rgb.resize(size_t(result.width) * size_t(result.height) * 3);
     std::vector<png_bytep> rows(size_t(result.height));
-    for (int r = 0; r < result.height; ++r) rows[size_t(r)] = result.rgb.data() + size_t(r) * size_t(result.width) * 3;
+    for (int r = 0; r < result.height; ++r)
+      rows[size_t(r)] = result.rgb.data() + size_t(r) * size_t(result.width) * 3;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
   }
@@ -460,8 +463,8 @@ Png ReadPng(const std::string& path) {
 std::optional<uint64_t> WavTimeReference(const std::string& path) {
   const std::string data = ReadText(path);
   auto le32 = [&](size_t at) {
-    return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 | uint32_t(uint8_t(data[at + 2])) << 16 |
-           uint32_t(uint8_t(data[at + 3])) << 24;
+    return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 |
+           uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24;
   };
   // The chunks after "RIFF" size "WAVE"; TimeReference follows the
   // description (256), originator (32), its reference (32), date (10) and time (8).

@@ -36,7 +36,9 @@ struct Cards {
   fs::path root;
   cardgen::Manifest manifest;
   std::string Mp4(size_t clip) const { return (root / manifest.clips.at(clip).mp4).string(); }
-  std::string TakeMp4(size_t take, size_t file) const { return (root / manifest.takes.at(take).mp4s.at(file)).string(); }
+  std::string TakeMp4(size_t take, size_t file) const {
+    return (root / manifest.takes.at(take).mp4s.at(file)).string();
+  }
 };
 Cards MakeCards(const fs::path& folder, cardgen::CardOptions options);
 // A 720p25 take of three 3-frame clips spanning two cards, whose second card

@@ -116,12 +116,18 @@ TEST(CopyCommand, RangeCopiesTheMediaFilesThatHoldIt) {
     const char* widened;  // the note, or "" when the range is whole files
     const char* summary;
   } cases[] = {
-      {"5:7", {"C0002"}, "--range 5:7 widened to whole media files: frames 4 to 7 of 12",
+      {"5:7",
+       {"C0002"},
+       "--range 5:7 widened to whole media files: frames 4 to 7 of 12",
        "(C0002 from card CARD_1; 4 frames, 01:00:00:04 to 01:00:00:07;"},
       {"4:8", {"C0002"}, "", "(C0002 from card CARD_1; 4 frames"},
-      {"3:9", {"C0001", "C0002", "C0003"}, "--range 3:9 widened to whole media files: frames 0 to 11 of 12",
+      {"3:9",
+       {"C0001", "C0002", "C0003"},
+       "--range 3:9 widened to whole media files: frames 0 to 11 of 12",
        "(C0001, C0002, C0003 from cards CARD_1, CARD_2; 12 frames"},
-      {"11", {"C0003"}, "--range 11 widened to whole media files: frames 8 to 11 of 12",
+      {"11",
+       {"C0003"},
+       "--range 11 widened to whole media files: frames 8 to 11 of 12",
        "(C0003 from card CARD_2; 4 frames, 01:00:00:08 to 01:00:00:11;"},
   };
   int n = 0;

@@ -47,8 +47,9 @@ TEST_F(TakeExport, ListsWhatItWroteOffATerminal) {
   ASSERT_EQ(sRun->status, 0) << sRun->err;
   EXPECT_EQ(sRun->err, "");  // no progress bar, no warnings
   EXPECT_EQ(sRun->out, "wrote " + Exported("video.y4m") + " (21 frames, 1920x1080 upper field first at 29.97 fps)\n" +
-                           "wrote " + Exported("audio.wav") + " (33633 sample frames, 2 channels, 48000 Hz, 16 bits)\n" +
-                           "wrote " + Exported("info.json") + " (what qelvex info --json shows)\n");
+                           "wrote " + Exported("audio.wav") +
+                           " (33633 sample frames, 2 channels, 48000 Hz, 16 bits)\n" + "wrote " +
+                           Exported("info.json") + " (what qelvex info --json shows)\n");
   // The take really spans two cards, and the export starts from its first clip.
   const auto& take = sCards->manifest.takes.at(0);
   ASSERT_EQ(take.mp4s.size(), 3u);
@@ -77,9 +78,8 @@ TEST_F(TakeExport, VideoMatchesTheFilesDecodedOneAfterAnother) {
 TEST_F(TakeExport, StreamTagsDescribeTheClip) {
   ASSERT_EQ(sRun->status, 0) << sRun->err;
   const Y4m y4m = ReadY4m(Exported("video.y4m"));
-  const std::map<char, std::string> want{{'W', "1920"},       {'H', "1080"}, {'F', "30000:1001"},
-                                         {'I', "t"},          {'A', "1:1"},  {'C', "420mpeg2"},
-                                         {'X', "TIMECODE=01:00:00:00"}};
+  const std::map<char, std::string> want{{'W', "1920"}, {'H', "1080"},     {'F', "30000:1001"},          {'I', "t"},
+                                         {'A', "1:1"},  {'C', "420mpeg2"}, {'X', "TIMECODE=01:00:00:00"}};
   EXPECT_EQ(y4m.tags, want);
 }
 
@@ -167,8 +167,9 @@ TEST(ExportFolder, FreshOrForced) {
 
   const RunResult refused = RunQelvex({"export", cards.Mp4(0), "--out", out});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, "qelvex: " + out + ": the folder exists and is not empty; give a new folder, or add --force "
-                         "to replace video.y4m, audio.wav and info.json in it\n");
+  EXPECT_EQ(refused.err, "qelvex: " + out +
+                             ": the folder exists and is not empty; give a new folder, or add --force "
+                             "to replace video.y4m, audio.wav and info.json in it\n");
   EXPECT_FALSE(fs::exists(out + "/video.y4m"));
 
   const RunResult forced = RunQelvex({"export", cards.Mp4(0), "--out", out, "--force"});

@@ -121,14 +121,24 @@ TEST_P(InfoJson, MatchesTheManifest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, InfoJson,
-    ::testing::Values(InfoCase{"TakeOverTwoCards", "1080i59.94", "stereo16", 3, 2, "01:00:00:00", false, false, 2, 16, {1, 1},
-                               "01:00:00:11"},
-                      InfoCase{"DropFrame", "1080i59.94", "2x24", 1, 1, "00:59:59;28", true, false, 2, 24, {1, 1},
-                               "01;00;00;01"},
-                      InfoCase{"AnamorphicSilent", "1440p25", "none", 1, 1, "10:00:00:00", false, false, 0, 0, {4, 3},
-                               "10:00:00:03"},
-                      InfoCase{"HalfStepMono", "720p59.94", "1x24", 2, 1, "00:10:00:20", false, true, 1, 24, {1, 1},
-                               "00:10:00:47"}),
+    ::testing::Values(
+        InfoCase{"TakeOverTwoCards",
+                 "1080i59.94",
+                 "stereo16",
+                 3,
+                 2,
+                 "01:00:00:00",
+                 false,
+                 false,
+                 2,
+                 16,
+                 {1, 1},
+                 "01:00:00:11"},
+        InfoCase{"DropFrame", "1080i59.94", "2x24", 1, 1, "00:59:59;28", true, false, 2, 24, {1, 1}, "01;00;00;01"},
+        InfoCase{
+            "AnamorphicSilent", "1440p25", "none", 1, 1, "10:00:00:00", false, false, 0, 0, {4, 3}, "10:00:00:03"},
+        InfoCase{
+            "HalfStepMono", "720p59.94", "1x24", 2, 1, "00:10:00:20", false, true, 1, 24, {1, 1}, "00:10:00:47"}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
 TEST(InfoText, ShowsTheTakeForAPerson) {
@@ -143,14 +153,15 @@ TEST(InfoText, ShowsTheTakeForAPerson) {
   const RunResult run = RunQelvex({"info", cards.TakeMp4(0, 0)});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string card1 = cards.manifest.clips[0].card, card2 = cards.manifest.clips[1].card;
-  for (const std::string& line : std::vector<std::string>{"  media files      2\n", "    C0001 on " + card1 + ", 4 frames: " + cards.Mp4(0) + "\n",
-                           "    C0002 on " + card2 + ", 4 frames: " + cards.Mp4(1) + "\n",
-                           "  take             T0001 (umid " + cards.manifest.takes[0].umid + ")\n",
-                           "  end timecode     01:00:00:07 (last frame)\n",
-                           "  camera           Qelvex qelvex-cardgen, serial 0000001\n", "  frames           8 (0:00:00.266)\n",
-                           "  frame size       1920x1080\n", "  frame rate       29.97 fps (30000/1001)\n",
-                           "  field order      upper field first\n", "  start timecode   01:00:00:00\n",
-                           "  audio            2 channels, 48000 Hz, 16 bits, "})
+  for (const std::string& line : std::vector<std::string>{
+           "  media files      2\n", "    C0001 on " + card1 + ", 4 frames: " + cards.Mp4(0) + "\n",
+           "    C0002 on " + card2 + ", 4 frames: " + cards.Mp4(1) + "\n",
+           "  take             T0001 (umid " + cards.manifest.takes[0].umid + ")\n",
+           "  end timecode     01:00:00:07 (last frame)\n",
+           "  camera           Qelvex qelvex-cardgen, serial 0000001\n", "  frames           8 (0:00:00.266)\n",
+           "  frame size       1920x1080\n", "  frame rate       29.97 fps (30000/1001)\n",
+           "  field order      upper field first\n", "  start timecode   01:00:00:00\n",
+           "  audio            2 channels, 48000 Hz, 16 bits, "})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
 }
 

@@ -30,8 +30,8 @@ TEST(Install, ProgramsRunFromThePrefix) {
   }
 
   // A card made and read by the installed programs alone.
-  const RunResult made = RunProgram(prefix + "/bin/qelvex-cardgen",
-                                    {"--out", dir.Sub("cards"), "--frames", "3", "--format", "720p25"});
+  const RunResult made =
+      RunProgram(prefix + "/bin/qelvex-cardgen", {"--out", dir.Sub("cards"), "--frames", "3", "--format", "720p25"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string clip = dir.Sub("cards/CARD/BPAV/CLPR/C0001/C0001.MP4");
   const RunResult info = RunProgram(prefix + "/bin/qelvex", {"info", clip});

@@ -43,8 +43,8 @@ pid_t StartStalled(const std::vector<std::string>& args, const std::string& mark
     // A sanitizer build wants its runtime first; the preloaded library
     // only forwards reads.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
-                                "verify_asan_link_order=0";
+    const std::string options =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -38,7 +38,8 @@ TEST_F(Jobs, ExportGivesTheSameFilesForEveryNumberOfJobs) {
     const char* folder;
     std::vector<std::string> jobs;
   };
-  const Case cases[] = {{"one", {"--jobs", "1"}}, {"three", {"--jobs", "3"}}, {"default", {}}, {"many", {"--jobs=16"}}};
+  const Case cases[] = {
+      {"one", {"--jobs", "1"}}, {"three", {"--jobs", "3"}}, {"default", {}}, {"many", {"--jobs=16"}}};
   for (const Case& c : cases) {
     std::vector<std::string> args{"export", take, "--out", sDir->Sub(c.folder)};
     args.insert(args.end(), c.jobs.begin(), c.jobs.end());
@@ -62,7 +63,8 @@ TEST_F(Jobs, FramesGivesTheSamePicturesForEveryNumberOfJobs) {
     const std::string one = sDir->Sub(std::string("frames-one-") + format);
     const std::string four = sDir->Sub(std::string("frames-four-") + format);
     for (const auto& [out, jobs] : {std::pair{one, "1"}, std::pair{four, "4"}}) {
-      const RunResult run = RunQelvex({"frames", take, "--out", out, "--range", "17:50", "--format", format, "--jobs", jobs});
+      const RunResult run =
+          RunQelvex({"frames", take, "--out", out, "--range", "17:50", "--format", format, "--jobs", jobs});
       ASSERT_EQ(run.status, 0) << run.err;
     }
     size_t files = 0;

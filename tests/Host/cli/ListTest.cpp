@@ -80,13 +80,16 @@ TEST(List, NamesWhatIsMissingOrDamaged) {
 
   const RunResult run = RunQelvex({"list", card.string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "card CARD (" + card.string() + ")\n"
-                     "  ! the clip folder C0003 is not listed in the card index\n\n" + kHeader +
-                     "C0001  clip      3 0:00:00.060  10:00:00:00  10:00:00:02  1280x720 50p     none         CARD\n"
-                     "C0002  clip      - -            -            -            -                -            CARD\n"
-                     "  ! cannot be opened: " + cards.Mp4(1) +
-                     ": not a clip of a camera card: the clip has no picture index (.PPN file) in " +
-                     (card / "BPAV/CLPR/C0002").string() + "\n");
+  EXPECT_EQ(run.out,
+            "card CARD (" + card.string() +
+                ")\n"
+                "  ! the clip folder C0003 is not listed in the card index\n\n" +
+                kHeader +
+                "C0001  clip      3 0:00:00.060  10:00:00:00  10:00:00:02  1280x720 50p     none         CARD\n"
+                "C0002  clip      - -            -            -            -                -            CARD\n"
+                "  ! cannot be opened: " +
+                cards.Mp4(1) + ": not a clip of a camera card: the clip has no picture index (.PPN file) in " +
+                (card / "BPAV/CLPR/C0002").string() + "\n");
 
   // A damaged card index: which file and line, and that the MP4 files may
   // still be readable.

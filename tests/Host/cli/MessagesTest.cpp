@@ -140,8 +140,8 @@ TEST_F(Rejected, DamagedOrMissingIndex) {
     const std::string clip = (card / "CARD/BPAV/CLPR/C0001/C0001.MP4").string();
     for (const char* command : {"info", "export"}) {
       const std::string out = (card / "export").string();
-      const RunResult run = command == std::string("info") ? RunQelvex({command, clip})
-                                                           : RunQelvex({command, clip, "--out", out});
+      const RunResult run =
+          command == std::string("info") ? RunQelvex({command, clip}) : RunQelvex({command, clip, "--out", out});
       EXPECT_EQ(run.status, 2) << command;
       ExpectOnePlainLine(run, "qelvex: " + clip + ": not a clip of a camera card: ", damage.reason);
       if (std::string(damage.reason).find("damaged") != std::string::npos) {
@@ -247,10 +247,10 @@ TEST(Usage, RangeBeyondTheClip) {
 
 TEST(Usage, HelpOnEveryCommand) {
   // Asked for anywhere on the line, help wins over the other words.
-  const std::vector<std::vector<std::string>> asks = {
-      {"--help"}, {"help"},
-      {"info", "--help"}, {"frames", "--help"}, {"audio", "-h"}, {"export", "x", "--bad", "--help"},
-      {"demo", "--help"}, {"help", "frames"}};
+  const std::vector<std::vector<std::string>> asks = {{"--help"},         {"help"},
+                                                      {"info", "--help"}, {"frames", "--help"},
+                                                      {"audio", "-h"},    {"export", "x", "--bad", "--help"},
+                                                      {"demo", "--help"}, {"help", "frames"}};
   for (const auto& args : asks) {
     std::string line;
     for (const auto& a : args) line += a + " ";

@@ -16,15 +16,14 @@ using QelvexCli::StorageOrder;
 const StorageOrder kClosed = {{0, 0}, {2, -2}, {3, -3}, {1, -1}, {4, 0}, {6, -2}, {7, -3}, {5, -1}};
 // Open: I0 B1 B2 P3 B4 B5 | I6 B7 B8 P9, B4 and B5 stored after I6 and
 // predicted from P3 and I6: I0 P3 B1 B2 I6 B4 B5 P9 B7 B8.
-const StorageOrder kOpen = {{0, 0},  {2, -2}, {3, -3}, {1, -1}, {5, -5},
-                            {6, -6}, {4, 0},  {8, -4}, {9, -5}, {7, -3}};
+const StorageOrder kOpen = {{0, 0}, {2, -2}, {3, -3}, {1, -1}, {5, -5}, {6, -6}, {4, 0}, {8, -4}, {9, -5}, {7, -3}};
 
 struct Case {
   const char* name;
   const StorageOrder* order;
-  int64_t first, end;           // asked
+  int64_t first, end;            // asked
   int64_t wroteFirst, wroteEnd;  // written
-  std::vector<int64_t> frames;  // in storage order
+  std::vector<int64_t> frames;   // in storage order
 };
 
 TEST(RewrapPlan, RangesWidenToWholeGops) {

@@ -20,12 +20,13 @@ TEST(RewrapTags, TimecodeAtAnOffsetInTheContainersForm) {
       {"00;09;59;29", 30000, 1001, 1, "00:10:00;00"},  // every tenth minute keeps its numbers
       {"00:00:59;56", 60000, 1001, 4, "00:01:00;04"},  // 59.94 drops four
       {"10:00:00:24", 60000, 1001, 12, "10:00:00:36"},
-      {"23:59:59:24", 25, 1, 1, "00:00:00:00"},        // past midnight
+      {"23:59:59:24", 25, 1, 1, "00:00:00:00"},  // past midnight
       {"not a timecode", 25, 1, 0, ""},
-      {"10:00:00:25", 25, 1, 0, ""},                   // no frame 25 at 25 fps
+      {"10:00:00:25", 25, 1, 0, ""},  // no frame 25 at 25 fps
   };
   for (const Case& c : cases)
-    EXPECT_EQ(QelvexCli::ContainerTimecode(c.start, c.scale, c.size, c.offset), c.want) << c.start << " + " << c.offset;
+    EXPECT_EQ(QelvexCli::ContainerTimecode(c.start, c.scale, c.size, c.offset), c.want)
+        << c.start << " + " << c.offset;
 }
 
 TEST(RewrapTags, DatesBecomeUtc) {

@@ -54,8 +54,8 @@ int64_t MxfSamples(int64_t frames, int rateNum, int rateDen) {
 // the reference's samples over those frames.
 // An MXF file holds whole frames of sound: up to a frame's last samples
 // come from beyond the range, or are silence past the clip's end.
-void ExpectSameContent(const std::string& path, const Reference& reference, int64_t first, int64_t end,
-                       int rateNum, int rateDen) {
+void ExpectSameContent(const std::string& path, const Reference& reference, int64_t first, int64_t end, int rateNum,
+                       int rateDen) {
   const bool mxf = path.size() > 4 && path.substr(path.size() - 4) == ".mxf";
   const std::vector<Picture> pictures = DecodeVideo(path);
   ASSERT_EQ(int64_t(pictures.size()), end - first);
@@ -70,7 +70,7 @@ void ExpectSameContent(const std::string& path, const Reference& reference, int6
   for (size_t c = 0; c < samples.size(); ++c) {
     const auto& all = reference.samples[c];
     const int64_t from = SampleAt(first, rateNum, rateDen);
-    const int64_t to = mxf ? from + MxfSamples(end - first, rateNum, rateDen)
+    const int64_t to = mxf        ? from + MxfSamples(end - first, rateNum, rateDen)
                        : toTheEnd ? int64_t(all.size())
                                   : SampleAt(end, rateNum, rateDen);
     std::vector<int32_t> want(all.begin() + from, all.begin() + std::min<int64_t>(to, int64_t(all.size())));
@@ -199,7 +199,8 @@ TEST(RewrapTimecode, AsTheImporterReportsItAtTheFirstFrameWritten) {
       {"drop-frame", "1080i59.94", "2stereo24", "00:00:59:28", true, false, "16:17", "c.mov", 15, 20, "00:01:00;15",
        "pcm_s24be", 4},
       // Half steps: the importer doubles the frame number (12 -> 24).
-      {"half-step", "720p59.94", "1x16", "10:00:00:12", false, true, "", "c.mxf", 0, 20, "10:00:00:24", "pcm_s16le", 1},
+      {"half-step", "720p59.94", "1x16", "10:00:00:12", false, true, "", "c.mxf", 0, 20, "10:00:00:24", "pcm_s16le",
+       1},
       {"half-step, ranged", "720p59.94", "1x16", "10:00:00:12", false, true, "13:14", "c.mxf", 12, 20, "10:00:00:36",
        "pcm_s16le", 1},
       {"25 fps to midnight", "1080i50", "4x24", "23:59:59:24", false, false, "", "c.mkv", 0, 20, "23:59:59:24",
@@ -301,7 +302,8 @@ TEST_F(RewrapOutput, UsageErrors) {
   const std::string mp4 = cards.Mp4(0);
   const Case cases[] = {
       {{"rewrap", mp4, dir.Sub("clip.avi")},
-       "qelvex: " + dir.Sub("clip.avi") + ": the name must end in .mov, .mxf, .mkv or .mp4 (see qelvex rewrap --help)\n"},
+       "qelvex: " + dir.Sub("clip.avi") +
+           ": the name must end in .mov, .mxf, .mkv or .mp4 (see qelvex rewrap --help)\n"},
       {{"rewrap", mp4}, "qelvex: rewrap takes a clip file and an output file (see qelvex rewrap --help)\n"},
       {{"rewrap", mp4, dir.Sub("a.mov"), "--range", "40:50"},
        "qelvex: --range 40:50: the clip has 30 frames (0 to 29) (see qelvex rewrap --help)\n"},
@@ -326,8 +328,8 @@ TEST(RewrapAll, OneFilePerTakeOrClip) {
   options.frames = 4;
   const Cards cards = MakeCards(dir.Path(), options);
   const std::string out = dir.Sub("rewrapped");
-  const RunResult run = RunQelvex({"rewrap", "--all", (cards.root / cards.manifest.cards[0].name).string(), out,
-                                   "--format", "mkv"});
+  const RunResult run =
+      RunQelvex({"rewrap", "--all", (cards.root / cards.manifest.cards[0].name).string(), out, "--format", "mkv"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const auto& clip : cards.manifest.clips) {
     const std::string file = (fs::path(out) / (clip.name + ".mkv")).string();
@@ -401,8 +403,8 @@ TEST(RewrapMissingCard, WritesWhatIsHereOrNothingWhenStrict) {
   TempDir dir;
   const Cards cards = MakeTakeMissingItsSecondCard(dir.Path());
   const std::string clip = cards.TakeMp4(0, 0);
-  const std::string warning = "qelvex: warning: " + clip + ": take " + cards.manifest.takes[0].name +
-                              " continues on another card";
+  const std::string warning =
+      "qelvex: warning: " + clip + ": take " + cards.manifest.takes[0].name + " continues on another card";
 
   const std::string out = dir.Sub("here.mov");
   const RunResult run = RunQelvex({"rewrap", clip, out});

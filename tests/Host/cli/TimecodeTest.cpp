@@ -21,12 +21,12 @@ TEST(Timecode, AddingFramesCrossesMinutesAsTheCameraCounts) {
     const char* end;
   };
   const Case cases[] = {
-      {"00:00:59;29", kNtscDrop, 1, "00:01:00;02"},   // minute 1 skips ;00 and ;01
-      {"00:09:59;29", kNtscDrop, 1, "00:10:00;00"},   // every tenth minute keeps them
+      {"00:00:59;29", kNtscDrop, 1, "00:01:00;02"},  // minute 1 skips ;00 and ;01
+      {"00:09:59;29", kNtscDrop, 1, "00:10:00;00"},  // every tenth minute keeps them
       {"00:59:59;28", kNtscDrop, 3, "01:00:00;01"},
-      {"00:00:59;59", kDoubleDrop, 1, "00:01:00;04"}, // twice the rate, four numbers skipped
+      {"00:00:59;59", kDoubleDrop, 1, "00:01:00;04"},  // twice the rate, four numbers skipped
       {"10:00:00:00", kNtsc, 29, "10:00:00:29"},
-      {"23:59:59:24", kPal, 1, "00:00:00:00"},        // wraps at midnight
+      {"23:59:59:24", kPal, 1, "00:00:00:00"},  // wraps at midnight
       {"01:00:00:00", kPal, 0, "01:00:00:00"},
       {"00;59;59;56", kDoubleDrop, 4, "01;00;00;00"},
   };
@@ -49,8 +49,8 @@ TEST(Timecode, EveryFrameOfADayRoundTrips) {
 }
 
 TEST(Timecode, TextsThatAreNotTimecodes) {
-  for (const char* text : {"", "10:00:00", "10:00:00:30", "24:00:00:00", "10:60:00:00", "a0:00:00:00",
-                           "10:00:00:00 "})
+  for (const char* text :
+       {"", "10:00:00", "10:00:00:30", "24:00:00:00", "10:60:00:00", "a0:00:00:00", "10:00:00:00 "})
     EXPECT_FALSE(TimecodeFrames(text, kNtsc)) << text;
   EXPECT_FALSE(TimecodeFrames("10:00:00:00", TimecodeRate{}));
 }

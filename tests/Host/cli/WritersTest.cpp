@@ -36,9 +36,10 @@ TEST(Rgb709, FullScaleColoursAndGreys) {
     uint8_t y, cb, cr;
     int r, g, b;
   };
-  for (const Case& c : {Case{16, 128, 128, 0, 0, 0}, Case{235, 128, 128, 255, 255, 255}, Case{126, 128, 128, 128, 128, 128},
-                        Case{63, 102, 240, 255, 0, 0}, Case{173, 42, 26, 0, 255, 0}, Case{32, 240, 118, 0, 0, 255},
-                        Case{219, 16, 138, 255, 255, 0}, Case{0, 128, 128, 0, 0, 0}, Case{255, 128, 128, 255, 255, 255}}) {
+  for (const Case& c :
+       {Case{16, 128, 128, 0, 0, 0}, Case{235, 128, 128, 255, 255, 255}, Case{126, 128, 128, 128, 128, 128},
+        Case{63, 102, 240, 255, 0, 0}, Case{173, 42, 26, 0, 255, 0}, Case{32, 240, 118, 0, 0, 255},
+        Case{219, 16, 138, 255, 255, 0}, Case{0, 128, 128, 0, 0, 0}, Case{255, 128, 128, 255, 255, 255}}) {
     SCOPED_TRACE(::testing::Message() << int(c.y) << "," << int(c.cb) << "," << int(c.cr));
     for (bool interlaced : {false, true}) {
       const std::vector<uint8_t> rgb = ToRgb709(Flat(4, 4, c.y, c.cb, c.cr), interlaced);
@@ -114,9 +115,10 @@ TEST(Y4m, HeaderTags) {
     uint32_t rateN, rateD, aspectN, aspectD;
     const char* header;
   };
-  for (const Case& c : {Case{fieldOrderUpperFirst, 30000, 1001, 1, 1, "YUV4MPEG2 W8 H6 F30000:1001 It A1:1 C420mpeg2\n"},
-                        Case{fieldOrderLowerFirst, 25, 1, 4, 3, "YUV4MPEG2 W8 H6 F25:1 Ib A4:3 C420mpeg2\n"},
-                        Case{fieldOrderProgressive, 24000, 1001, 1, 1, "YUV4MPEG2 W8 H6 F24000:1001 Ip A1:1 C420mpeg2\n"}}) {
+  for (const Case& c :
+       {Case{fieldOrderUpperFirst, 30000, 1001, 1, 1, "YUV4MPEG2 W8 H6 F30000:1001 It A1:1 C420mpeg2\n"},
+        Case{fieldOrderLowerFirst, 25, 1, 4, 3, "YUV4MPEG2 W8 H6 F25:1 Ib A4:3 C420mpeg2\n"},
+        Case{fieldOrderProgressive, 24000, 1001, 1, 1, "YUV4MPEG2 W8 H6 F24000:1001 Ip A1:1 C420mpeg2\n"}}) {
     Y4mFormat format;
     format.width = 8;
     format.height = 6;

@@ -43,7 +43,7 @@ TEST(FileSuitesTest, TimeSuiteTicks) {
   struct Case {
     uint32_t num, den;
     int64_t ticks;
-  } cases[] = {{24000, 1001, 29429400}, {25, 1, 28224000}, {30000, 1001, 23543520},
+  } cases[] = {{24000, 1001, 29429400}, {25, 1, 28224000},       {30000, 1001, 23543520},
                {50, 1, 14112000},       {60000, 1001, 11771760}, {48000, 1, 14700}};
   for (const auto& c : cases) {
     int64_t frame = 0;

@@ -35,8 +35,7 @@ class FrameCacheSuite : public testing::Test {
     return handle;
   }
   // Adds a buffer and drops the caller's reference, as the plug-in does.
-  FpixHandle AddAndDrop(int32_t id, int32_t stream, int32_t frame, uint32_t format, uint32_t width,
-                        uint32_t height) {
+  FpixHandle AddAndDrop(int32_t id, int32_t stream, int32_t frame, uint32_t format, uint32_t width, uint32_t height) {
     FpixHandle handle = Make(format, width, height);
     EXPECT_EQ(cache.AddFrameToCache(id, stream, handle, frame, nullptr, 0), FpixSuccess);
     EXPECT_EQ(fpix.Dispose(handle), FpixSuccess);
@@ -219,8 +218,7 @@ TEST_F(FrameCacheSuite, ConcurrentAddsAndLookupsKeepCountsRight) {
       }
     });
   }
-  for (auto& thread : threads)
-    thread.join();
+  for (auto& thread : threads) thread.join();
   EXPECT_LE(Host::FrameCache::Instance().BytesHeld(), 20 * layout.totalBytes);
   EXPECT_EQ(Host::PixelBuffer::LiveCount(), mLiveAtStart + Host::FrameCache::Instance().EntryCount());
 }

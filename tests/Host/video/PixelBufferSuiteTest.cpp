@@ -28,9 +28,12 @@ TEST_F(PixelBufferSuite, PlanarBuffersCarryTheirLayoutAtEverySize) {
     RK_PixelFormat layout;
   };
   const Case cases[] = {
-      {kYVI7, 1920, 1080, RK_PixelFormat_Planar420Interlaced}, {kYVI7, 960, 540, RK_PixelFormat_Planar420Interlaced},
-      {kYVI7, 480, 540, RK_PixelFormat_Planar420Interlaced},   {kYV17, 1280, 720, RK_PixelFormat_Planar420Progressive},
-      {kYV17, 320, 360, RK_PixelFormat_Planar420Progressive},  {kYV17, 360, 540, RK_PixelFormat_Planar420Progressive},
+      {kYVI7, 1920, 1080, RK_PixelFormat_Planar420Interlaced},
+      {kYVI7, 960, 540, RK_PixelFormat_Planar420Interlaced},
+      {kYVI7, 480, 540, RK_PixelFormat_Planar420Interlaced},
+      {kYV17, 1280, 720, RK_PixelFormat_Planar420Progressive},
+      {kYV17, 320, 360, RK_PixelFormat_Planar420Progressive},
+      {kYV17, 360, 540, RK_PixelFormat_Planar420Progressive},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);

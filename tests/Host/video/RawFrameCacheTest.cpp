@@ -35,7 +35,8 @@ class RawFrameCache : public testing::Test {
   // the caller's reference is dropped, as the plug-in does.
   FpixHandle AddRaw(const std::string& key, uint32_t bytes, uint8_t fill) {
     FpixHandle raw = nullptr;
-    EXPECT_EQ(creator.CreateCustomPixelBuffer(&raw, FpixAccessReadWrite, kCompressed, 1, 1, 1, 1, bytes), FpixSuccess);
+    EXPECT_EQ(creator.CreateCustomPixelBuffer(&raw, FpixAccessReadWrite, kCompressed, 1, 1, 1, 1, bytes),
+              FpixSuccess);
     char* data = nullptr;
     EXPECT_EQ(fpix.GetPixels(raw, FpixAccessReadWrite, &data), FpixSuccess);
     std::memset(data, fill, bytes);

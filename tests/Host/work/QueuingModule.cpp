@@ -27,17 +27,18 @@ void Work(void*) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t xImportEntry(int32_t selector, ImportStdParms* stdParms,
-                                                                      ImportParam param1, ImportParam param2) {
+                                                                       ImportParam param1, ImportParam param2) {
   switch (selector) {
     case selInit: {
       const BasicSuite* basic = stdParms->funcs->utilFuncs->getBasicSuite();
       const void* suite = nullptr;
-      if (basic->AcquireSuite(kThreadedWorkSuiteName, kThreadedWorkSuiteVersion, &suite) != 0) return resultInitFailed;
+      if (basic->AcquireSuite(kThreadedWorkSuiteName, kThreadedWorkSuiteVersion, &suite) != 0)
+        return resultInitFailed;
       gSuite = static_cast<const ThreadedWorkSuite2*>(suite);
-      return gSuite->RegisterWorkCallback(&Work, nullptr, &gHandle) == FpixSuccess ? resultInitDone : resultInitFailed;
+      return gSuite->RegisterWorkCallback(&Work, nullptr, &gHandle) == FpixSuccess ? resultInitDone
+                                                                                   : resultInitFailed;
     }
-    case selShutdown:
-      return gRun == gQueued ? resultSuccess : 1;
+    case selShutdown: return gRun == gQueued ? resultSuccess : 1;
     case 1000:
       gCounter = reinterpret_cast<std::atomic<int>*>(param1);
       for (ImportParam i = 0; i < param2; ++i) {
@@ -45,7 +46,6 @@ extern "C" __attribute__((visibility("default"))) int32_t xImportEntry(int32_t s
         if (gSuite->QueueWork(gHandle) != FpixSuccess) return 1;
       }
       return resultSuccess;
-    default:
-      return resultUnsupported;
+    default: return resultUnsupported;
   }
 }

@@ -18,7 +18,7 @@ struct FakeClip {
   uint32_t width = 2;
   int64_t dataFrames = 0;  // frames the data really holds
   std::vector<uint8_t> bytes;
-  int64_t failAt = -1;     // a read that starts here fails with `failWith`
+  int64_t failAt = -1;  // a read that starts here fails with `failWith`
   int32_t failWith = 7;
   uint32_t overReport = 0;  // frames claimed beyond those read
   std::vector<std::pair<int64_t, uint32_t>> reads;
@@ -94,7 +94,7 @@ void ExpectFrames(const Arrays& a, const FakeClip& clip, uint32_t format, int64_
 TEST(AudioHandlerConfig, RawBufferSizeSetsTheRefillCapacity) {
   const struct {
     uint32_t channels, width, bytes, frames, samples;
-  } cases[] = {{2, 3, 32768, 5461, 10922}, {2, 2, 32768, 8192, 16384}, {1, 3, 32768, 10922, 10922},
+  } cases[] = {{2, 3, 32768, 5461, 10922},  {2, 2, 32768, 8192, 16384}, {1, 3, 32768, 10922, 10922},
                {1, 2, 32768, 16384, 16384}, {0, 2, 32768, 0, 0},        {6, 8, 100, 2, 12}};
   for (const auto& c : cases) {
     AudioHandler h;
@@ -111,7 +111,7 @@ TEST(AudioHandlerConfig, RawBufferSizeSetsTheRefillCapacity) {
 
 TEST(AudioHandlerConfig, SampleTypeAndWidthChooseTheFormat) {
   // Columns: 1, 2, 3, 4, 8 bytes; 0 leaves the format as it was.
-  const uint32_t table[7][5] = {{2, 3, 4, 5, 0}, {0, 0, 0, 6, 7},   {12, 12, 12, 12, 12}, {1, 8, 9, 10, 0},
+  const uint32_t table[7][5] = {{2, 3, 4, 5, 0},  {0, 0, 0, 6, 7}, {12, 12, 12, 12, 12}, {1, 8, 9, 10, 0},
                                 {0, 0, 0, 11, 0}, {1, 3, 4, 5, 0}, {0, 0, 0, 0, 0}};
   const uint32_t widths[5] = {1, 2, 3, 4, 8};
   for (uint32_t type = 0; type <= 6; ++type)
@@ -140,10 +140,10 @@ TEST(AudioHandlerRequest, ClipRequestToEnd) {
     uint32_t count, wantCount;
     bool wantEnd;
   } cases[] = {
-      {1000, 0, 999, 999, false}, {1000, 0, 1000, 1000, true}, {1000, 900, 1000, 100, true},
-      {1000, 1000, 10, 0, true},  {1000, 1001, 10, 0, true},   {1000, 999, 0, 0, false},
-      {1000, -1, 10, 10, false},  {-1, 0, 10, 0, true},
-      {1000, INT64_MAX - 5, 10, 0, true}, {1000, INT64_MIN, 10, 10, false},
+      {1000, 0, 999, 999, false},       {1000, 0, 1000, 1000, true}, {1000, 900, 1000, 100, true},
+      {1000, 1000, 10, 0, true},        {1000, 1001, 10, 0, true},   {1000, 999, 0, 0, false},
+      {1000, -1, 10, 10, false},        {-1, 0, 10, 0, true},        {1000, INT64_MAX - 5, 10, 0, true},
+      {1000, INT64_MIN, 10, 10, false},
   };
   for (const auto& c : cases) {
     AudioHandler h;
@@ -184,9 +184,7 @@ TEST(AudioHandlerDelivery, EveryChannelCountInUnevenPieces) {
 }
 
 TEST(AudioHandlerDelivery, FewerOutputsThanSourceChannels) {
-  const struct {
-    uint32_t source, outputs;
-  } cases[] = {{2, 1}, {8, 3}, {7, 5}, {4, 2}};
+  const struct { uint32_t source, outputs; } cases[] = {{2, 1}, {8, 3}, {7, 5}, {4, 2}};
   for (const auto& c : cases) {
     FakeClip clip(c.source, 2, 3000, c.source * 3 + c.outputs);
     AudioHandler h;
@@ -196,7 +194,8 @@ TEST(AudioHandlerDelivery, FewerOutputsThanSourceChannels) {
     ASSERT_EQ(Deliver(h, clip, 0, 3000, a.ptrs), 0);
     Arrays delivered(c.outputs, 0);
     delivered.data.assign(a.data.begin(), a.data.begin() + c.outputs);
-    ExpectFrames(delivered, clip, kSampleS16BE, 0, 3000, std::to_string(c.outputs) + " of " + std::to_string(c.source));
+    ExpectFrames(delivered, clip, kSampleS16BE, 0, 3000,
+                 std::to_string(c.outputs) + " of " + std::to_string(c.source));
     for (float v : a.data[c.outputs]) ASSERT_EQ(v, -9.0f);
   }
 }

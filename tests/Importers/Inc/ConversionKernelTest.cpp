@@ -34,27 +34,38 @@ uint64_t DoubleBits(double d) {
 // denormals.
 std::vector<std::vector<uint8_t>> Extremes(uint32_t format) {
   const uint64_t ints32[] = {0x80000000u, 0x7FFFFFFFu, 1, 0xFFFFFFFFu, 0x01000001u, 0x7FFFFFC0u, 0x7FFFFF40u, 0};
-  const uint64_t floats32[] = {0x7FC00001u, 0x7F800001u, 0x7F800000u, 0xFF800000u, 0x80000000u, 0x00000001u,
-                               0x807FFFFFu, 0x3F800000u};
-  const double doubles[] = {1e300, -1e300, 1e-310, 1.0 + std::ldexp(1.0, -24), 1.0 + 3 * std::ldexp(1.0, -24),
-                            -0.0, std::numeric_limits<double>::quiet_NaN(), 3.4028235677973366e38};
+  const uint64_t floats32[] = {0x7FC00001u, 0x7F800001u, 0x7F800000u, 0xFF800000u,
+                               0x80000000u, 0x00000001u, 0x807FFFFFu, 0x3F800000u};
+  const double doubles[] = {1e300,
+                            -1e300,
+                            1e-310,
+                            1.0 + std::ldexp(1.0, -24),
+                            1.0 + 3 * std::ldexp(1.0, -24),
+                            -0.0,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            3.4028235677973366e38};
   std::vector<std::vector<uint8_t>> out;
   switch (format) {
-    case kSampleS8: case kSampleU8:
+    case kSampleS8:
+    case kSampleU8:
       for (uint64_t v : {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF}) out.push_back(LE(v, 1));
       break;
-    case kSampleS16LE: case kSampleS16BE:
+    case kSampleS16LE:
+    case kSampleS16BE:
       for (uint64_t v : {0x8000, 0x7FFF, 0x0001, 0xFFFF, 0x0000, 0x8001})
         out.push_back(format == kSampleS16LE ? LE(v, 2) : BE(v, 2));
       break;
-    case kSampleS24LE: case kSampleS24BE:
+    case kSampleS24LE:
+    case kSampleS24BE:
       for (uint64_t v : {0x800000, 0x7FFFFF, 0x000001, 0xFFFFFF, 0x000000, 0x800001})
         out.push_back(format == kSampleS24LE ? LE(v, 3) : BE(v, 3));
       break;
-    case kSampleS32LE: case kSampleS32BE:
+    case kSampleS32LE:
+    case kSampleS32BE:
       for (uint64_t v : ints32) out.push_back(format == kSampleS32LE ? LE(v, 4) : BE(v, 4));
       break;
-    case kSampleF32LE: case kSampleF32BE:
+    case kSampleF32LE:
+    case kSampleF32BE:
       for (uint64_t v : floats32) out.push_back(format == kSampleF32LE ? LE(v, 4) : BE(v, 4));
       break;
     case kSampleF64LE:

@@ -28,7 +28,8 @@ std::vector<float> RandomFrames(uint32_t frames, uint32_t channels, uint32_t see
 struct Outputs {
   std::vector<std::vector<float>> storage;
   std::vector<float*> arrays;  // each points past its leading guard
-  Outputs(uint32_t channels, uint32_t length) : storage(channels, std::vector<float>(length + 2 * kGuard, kUntouched)) {
+  Outputs(uint32_t channels, uint32_t length)
+      : storage(channels, std::vector<float>(length + 2 * kGuard, kUntouched)) {
     for (auto& s : storage) arrays.push_back(s.data() + kGuard);
   }
 };
@@ -80,9 +81,9 @@ TEST(DeinterleaveKernels, StridedVariantsPickTheirGroupOutOfWiderFrames) {
     uint32_t group;
     uint32_t stride;
     uint32_t first;
-  } cases[] = {{kStrided1, 1, 3, 2}, {kStrided1, 1, 7, 6}, {kStrided1, 1, 5, 0},  {kStrided2, 2, 3, 0},
-               {kStrided2, 2, 7, 4}, {kStrided2, 2, 10, 8}, {kStrided4, 4, 7, 0},  {kStrided4, 4, 5, 0},
-               {kStrided4, 4, 12, 8}, {kStrided8, 8, 9, 0}, {kStrided8, 8, 15, 0}, {kStrided8, 8, 16, 8}};
+  } cases[] = {{kStrided1, 1, 3, 2},  {kStrided1, 1, 7, 6},  {kStrided1, 1, 5, 0},  {kStrided2, 2, 3, 0},
+               {kStrided2, 2, 7, 4},  {kStrided2, 2, 10, 8}, {kStrided4, 4, 7, 0},  {kStrided4, 4, 5, 0},
+               {kStrided4, 4, 12, 8}, {kStrided8, 8, 9, 0},  {kStrided8, 8, 15, 0}, {kStrided8, 8, 16, 8}};
   int ran = 0;
   for (const auto& c : cases) {
     for (const KernelVariant& v : Variants(c.kernel)) {
@@ -92,7 +93,8 @@ TEST(DeinterleaveKernels, StridedVariantsPickTheirGroupOutOfWiderFrames) {
         const uint32_t written = 3;
         const auto src = RandomFrames(frames, c.stride, frames + c.stride * 7 + c.first);
         Outputs out(c.group, frames + written);
-        AsKernel<StridedDeinterleaveKernel>(v)(out.arrays.data(), src.data() + c.first, frames, c.stride * 4, written);
+        AsKernel<StridedDeinterleaveKernel>(v)(out.arrays.data(), src.data() + c.first, frames, c.stride * 4,
+                                               written);
         ExpectGroup(out, src, c.stride, c.first, c.group, frames, written,
                     std::string(KernelName(c.kernel)) + " " + v.isa + " stride " + std::to_string(c.stride));
       }
@@ -141,7 +143,8 @@ TEST(KernelDispatch, EntriesConvertCorrectlyAfterEachLimitChange) {
     audiotest::FeatureLimit hold(limit);
     std::fill(got.begin(), got.end(), 0.0f);
     Convert(kSampleS24BE, got.data(), src.data(), 64);
-    EXPECT_EQ(audiotest::FirstBitDifference(got.data(), want.data(), 64), -1) << SelectedVariant(ConversionKernelId(9));
+    EXPECT_EQ(audiotest::FirstBitDifference(got.data(), want.data(), 64), -1)
+        << SelectedVariant(ConversionKernelId(9));
   }
 }
 

@@ -47,10 +47,12 @@ TEST(AtomReader, FindsMovieMetadataWhereverCamerasPutIt) {
   } cases[] = {
       {"moov/meta, handler first", Cat({Ftyp(), Box("moov", Cat({Mvhd(), Box("meta", payload)})), Mdat(64)})},
       {"moov/meta, full box", Cat({Ftyp(), Box("moov", Cat({Mvhd(), FullBox("meta", 0, payload)})), Mdat(64)})},
-      {"moov/udta/meta", Cat({Ftyp(), Mdat(64), Box("moov", Cat({Mvhd(), Box("udta", FullBox("meta", 0, payload))}))})},
+      {"moov/udta/meta",
+       Cat({Ftyp(), Mdat(64), Box("moov", Cat({Mvhd(), Box("udta", FullBox("meta", 0, payload))}))})},
       {"top level meta", Cat({Ftyp(), Box("meta", payload), Box("moov", Mvhd()), Mdat(8)})},
       {"moov/meta wins over udta", Cat({Box("moov", Cat({Box("udta", Box("meta", other)), Box("meta", payload)}))})},
-      {"64-bit sizes", Cat({Ftyp(), Box64("moov", Cat({Mvhd(), Box64("meta", payload)})), Box64("mdat", Bytes(40, 1))})},
+      {"64-bit sizes",
+       Cat({Ftyp(), Box64("moov", Cat({Mvhd(), Box64("meta", payload)})), Box64("mdat", Bytes(40, 1))})},
       {"last box runs to the end", Cat({Ftyp(), Mdat(16), BoxToEnd("moov", Cat({Mvhd(), Box("meta", payload)}))})},
       {"uuid box skipped", Cat({Box("uuid", Bytes(20, 7)), Box("moov", Box("meta", payload))})},
       {"zero padding after the last child", Cat({Box("moov", Cat({Box("meta", payload), Bytes(4, 0)}))})},
@@ -103,8 +105,9 @@ TEST(AtomReader, MalformedOrMissingMetadataAnswersNegative) {
 // metadata comes back whole or the answer is negative.
 TEST(AtomReader, EveryTruncationIsSafe) {
   const Bytes payload = NrtMetaPayload(kXml);
-  for (const Bytes& file : {Cat({Ftyp(), Box("moov", Cat({Mvhd(), Box("udta", FullBox("meta", 0, payload))})), Mdat(16)}),
-                            Cat({Ftyp(), Mdat(16), Box64("moov", Cat({Mvhd(), Box("meta", payload)}))})}) {
+  for (const Bytes& file :
+       {Cat({Ftyp(), Box("moov", Cat({Mvhd(), Box("udta", FullBox("meta", 0, payload))})), Mdat(16)}),
+        Cat({Ftyp(), Mdat(16), Box64("moov", Cat({Mvhd(), Box("meta", payload)}))})}) {
     for (size_t n = 0; n < file.size(); ++n) {
       SCOPED_TRACE(n);
       // An exact-sized copy so that the sanitizers see any overread.
@@ -170,7 +173,8 @@ TEST(AtomReader, OpensFilesAndRefusesWhatIsNotOne) {
   const Bytes payload = NrtMetaPayload(kXml);
   const Bytes file = Cat({Ftyp(), Mdat(100), Box("moov", Cat({Mvhd(), Box("meta", payload)}))});
   fs::path mp4 = dir / "C0001.MP4";
-  std::ofstream(mp4, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::ofstream(mp4, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
   auto parser = AR::MakeParser();
   std::shared_ptr<AR::IAtom> meta;

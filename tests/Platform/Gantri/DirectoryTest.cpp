@@ -65,9 +65,7 @@ TEST_F(DirectoryTest, DeleteEmptyRemovesOnlyEmptyFolders) {
     const char* path;
     Gantri::Result expected;
   } cases[] = {
-      {"empty", Gantri::kSuccess},
-      {"full", Gantri::kErrGeneric},
-      {"full/f.txt", Gantri::kErrNotDirectory},
+      {"empty", Gantri::kSuccess},           {"full", Gantri::kErrGeneric}, {"full/f.txt", Gantri::kErrNotDirectory},
       {"link", Gantri::kErrNotDirectory},  // neither the link nor its empty target goes
       {"missing", Gantri::kErrFileNotFound},
   };

@@ -64,7 +64,7 @@ TEST_F(FileTest, PositionedReadsAnswerTheBytesActuallyRead) {
     std::uint64_t offset;
     std::size_t count, expected;
   } cases[] = {
-      {0, 10, 10}, {990, 10, 10}, {995, 10, 5}, {1000, 10, 0}, {5000, 10, 0},
+      {0, 10, 10},     {990, 10, 10},  {995, 10, 5},        {1000, 10, 0}, {5000, 10, 0},
       {0, 4000, 1000}, {~0ull, 10, 0}, {1ull << 63, 10, 0}, {0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -248,10 +248,8 @@ TEST_F(FileTest, NewFilesAreNeverCreatedThroughLinksOrOverFiles) {
     const char* path;
     Gantri::Result expected;
   } cases[] = {
-      {"new.txt", Gantri::kSuccess},
-      {"existing.txt", Gantri::kErrAlreadyExists},
-      {"link", Gantri::kErrAlreadyExists},
-      {"dangling", Gantri::kErrAlreadyExists},
+      {"new.txt", Gantri::kSuccess},       {"existing.txt", Gantri::kErrAlreadyExists},
+      {"link", Gantri::kErrAlreadyExists}, {"dangling", Gantri::kErrAlreadyExists},
       {"dir", Gantri::kErrAlreadyExists},
   };
   for (const auto& c : cases) {
@@ -260,8 +258,8 @@ TEST_F(FileTest, NewFilesAreNeverCreatedThroughLinksOrOverFiles) {
     if (f.IsOpen()) {
       EXPECT_EQ(f.Write("new", 3), Gantri::kSuccess);
     }
-    EXPECT_EQ(File::Copy(source, Path(c.path)), c.expected == Gantri::kSuccess ? Gantri::kErrAlreadyExists
-                                                                               : c.expected)
+    EXPECT_EQ(File::Copy(source, Path(c.path)),
+              c.expected == Gantri::kSuccess ? Gantri::kErrAlreadyExists : c.expected)
         << c.path;
   }
   EXPECT_EQ(ReadBack("new.txt"), "new");

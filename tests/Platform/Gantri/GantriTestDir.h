@@ -15,8 +15,8 @@ class GantriTestDir : public testing::Test {
  protected:
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    mDir = std::filesystem::temp_directory_path() / ("qelvex-test-" + std::to_string(::getpid()) + "-" +
-                                                     test->test_suite_name() + "-" + test->name());
+    mDir = std::filesystem::temp_directory_path() /
+           ("qelvex-test-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
     std::filesystem::remove_all(mDir);
     std::filesystem::create_directories(mDir);
   }

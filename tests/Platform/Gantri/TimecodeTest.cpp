@@ -67,10 +67,14 @@ TEST(Timecode, TextsAndWrapping) {
     bool drop;
     const char* text;
   } cases[] = {
-      {1800, 30, true, "00;01;00;02"},       {17982, 30, true, "00;10;00;00"},
-      {107892, 30, true, "01;00;00;00"},     {3600, 60, true, "00;01;00;04"},
-      {-1, 30, true, "23;59;59;29"},         {-1, 25, false, "23:59:59:24"},
-      {1800, 25, true, "00:01:12:00"},       {(10 * 3600) * 50 + 49, 50, false, "10:00:00:49"},
+      {1800, 30, true, "00;01;00;02"},
+      {17982, 30, true, "00;10;00;00"},
+      {107892, 30, true, "01;00;00;00"},
+      {3600, 60, true, "00;01;00;04"},
+      {-1, 30, true, "23;59;59;29"},
+      {-1, 25, false, "23:59:59:24"},
+      {1800, 25, true, "00:01:12:00"},
+      {(10 * 3600) * 50 + 49, 50, false, "10:00:00:49"},
       {int64_t(30) * 86400 * 3 + 5, 30, false, "00:00:00:05"},
   };
   for (const Case& c : cases) {
@@ -88,8 +92,8 @@ TEST(Timecode, FromHMSFRefusesLabelsThatDoNotExist) {
     bool drop;
     bool ok;
   } cases[] = {
-      {0, 1, 0, 0, 30, true, false}, {0, 1, 0, 1, 30, true, false},  {0, 1, 0, 2, 30, true, true},
-      {0, 10, 0, 0, 30, true, true}, {0, 1, 0, 3, 60, true, false},  {0, 1, 0, 0, 30, false, true},
+      {0, 1, 0, 0, 30, true, false},   {0, 1, 0, 1, 30, true, false},   {0, 1, 0, 2, 30, true, true},
+      {0, 10, 0, 0, 30, true, true},   {0, 1, 0, 3, 60, true, false},   {0, 1, 0, 0, 30, false, true},
       {24, 0, 0, 0, 30, false, false}, {0, 60, 0, 0, 30, false, false}, {0, 0, 60, 0, 30, false, false},
       {0, 0, 0, 25, 25, false, false}, {-1, 0, 0, 0, 25, false, false}, {23, 59, 59, 49, 50, false, true},
   };

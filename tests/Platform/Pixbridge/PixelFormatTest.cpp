@@ -14,11 +14,11 @@ TEST(SDKToBEPixelFormat, MapsTheHostCodesThroughToRendererLayouts) {
   const Case cases[] = {
       {0x37317679, tessel::PixelFormat::YUV420Planar8Progressive, 0x0A000831},  // yv17
       {0x37697679, tessel::PixelFormat::YUV420Planar8Interlaced, 0x09000831},   // yvi7
-      {0x30344D40, tessel::PixelFormat::CustomData, RK_PixelFormat_Invalid},     // @M40
-      {0x58494D40, tessel::PixelFormat::CustomData, RK_PixelFormat_Invalid},     // @MIX
-      {0x66646162, tessel::PixelFormat::Invalid, RK_PixelFormat_Invalid},        // badf
+      {0x30344D40, tessel::PixelFormat::CustomData, RK_PixelFormat_Invalid},    // @M40
+      {0x58494D40, tessel::PixelFormat::CustomData, RK_PixelFormat_Invalid},    // @MIX
+      {0x66646162, tessel::PixelFormat::Invalid, RK_PixelFormat_Invalid},       // badf
       {0, tessel::PixelFormat::Invalid, RK_PixelFormat_Invalid},
-      {0x79767137, tessel::PixelFormat::Invalid, RK_PixelFormat_Invalid},        // yv17 byte-swapped
+      {0x79767137, tessel::PixelFormat::Invalid, RK_PixelFormat_Invalid},  // yv17 byte-swapped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.sdk);

@@ -51,7 +51,8 @@ TEST_P(BidirectionalFields, MatchLibavBitForBitInAnyOrder) {
   for (unsigned seed : {3u, 4u}) {
     const std::vector<sdtest::Yuv> shuffled = sdtest::DecodeWithOurs(stream, true, seed);
     ASSERT_EQ(shuffled.size(), ours.size());
-    for (size_t i = 0; i < ours.size(); ++i) EXPECT_TRUE(shuffled[i].data == ours[i].data) << "seed " << seed << ", frame " << i;
+    for (size_t i = 0; i < ours.size(); ++i)
+      EXPECT_TRUE(shuffled[i].data == ours[i].data) << "seed " << seed << ", frame " << i;
   }
 }
 
@@ -91,7 +92,8 @@ TEST_P(BidirectionalFields, ReducedSizesHoldTheScaledReference) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, BidirectionalFields,
                          testing::Values(StreamCase{"small_top_first", sdtest::kWidth, sdtest::kHeight, true, false},
-                                         StreamCase{"small_bottom_first", sdtest::kWidth, sdtest::kHeight, false, false},
+                                         StreamCase{"small_bottom_first", sdtest::kWidth, sdtest::kHeight, false,
+                                                    false},
                                          StreamCase{"hd_top_first", 1920, 1080, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -22,8 +22,8 @@ class Instance {
   int32_t Decode(const uint8_t* data, size_t n, int type, const GuardedPicture& target, const GuardedPicture* past,
                  const GuardedPicture* future) {
     if (n) std::memcpy(mBuffer, data, n);  // data may be null for an empty input
-    return StreamDecoder_GetFrameFromBuffer(mHandle, uint32_t(n), type, &target.planes, past ? &past->planes : nullptr,
-                                            future ? &future->planes : nullptr, 0, 0);
+    return StreamDecoder_GetFrameFromBuffer(mHandle, uint32_t(n), type, &target.planes,
+                                            past ? &past->planes : nullptr, future ? &future->planes : nullptr, 0, 0);
   }
   StreamDecoder_Handle mHandle = nullptr;
   uint8_t* mBuffer = nullptr;
@@ -79,7 +79,8 @@ TEST(StreamDecoderBrokenInput, TruncatedFramesFailAndConcealFromThePast) {
   for (size_t i = 0; i < fx.frames.size(); ++i) {
     const auto& f = fx.frames[i];
     for (double cut : {0.1, 0.5, 0.85}) {
-      std::vector<uint8_t> bytes(fx.stream.begin() + long(f.offset), fx.stream.begin() + long(f.offset + size_t(f.size * cut)));
+      std::vector<uint8_t> bytes(fx.stream.begin() + long(f.offset),
+                                 fx.stream.begin() + long(f.offset + size_t(f.size * cut)));
       GuardedPicture target(fx.w, fx.h);
       EXPECT_NE(DecodeAltered(fx, i, bytes, target), 0) << "frame " << i << " cut " << cut;
       EXPECT_TRUE(target.GuardsIntact());
@@ -87,7 +88,8 @@ TEST(StreamDecoderBrokenInput, TruncatedFramesFailAndConcealFromThePast) {
       const GuardedPicture* past = fx.Ref(f.past);
       for (int y = fx.h - 16; y < fx.h; ++y) {
         if (past)
-          ASSERT_EQ(0, std::memcmp(target.Row(0, y), past->Row(0, y), size_t(fx.w))) << "frame " << i << " line " << y;
+          ASSERT_EQ(0, std::memcmp(target.Row(0, y), past->Row(0, y), size_t(fx.w)))
+              << "frame " << i << " line " << y;
         else
           ASSERT_TRUE(std::all_of(target.Row(0, y), target.Row(0, y) + fx.w, [](uint8_t v) { return v == 128; }));
       }
@@ -190,14 +192,17 @@ TEST(StreamDecoderBrokenInput, CallerErrorsAreRejected) {
             StreamDecoder_ErrorArgument);
   EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 1, nullptr, nullptr, nullptr, 0, 0),
             StreamDecoder_ErrorArgument);
-  EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 1, &target.planes, nullptr, nullptr, 3, 0),
+  EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 1, &target.planes, nullptr, nullptr, 3,
+                                             0),
             StreamDecoder_ErrorArgument);
   EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(nullptr, uint32_t(f0.size), 1, &target.planes, nullptr, nullptr, 0, 0),
             StreamDecoder_ErrorArgument);
   // The wrong picture type is a stream error.
-  EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 2, &target.planes, nullptr, nullptr, 0, 0),
+  EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 2, &target.planes, nullptr, nullptr, 0,
+                                             0),
             StreamDecoder_ErrorStream);
-  EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 1, &target.planes, nullptr, nullptr, 0, 0),
+  EXPECT_EQ(StreamDecoder_GetFrameFromBuffer(inst.mHandle, uint32_t(f0.size), 1, &target.planes, nullptr, nullptr, 0,
+                                             0),
             StreamDecoder_OK);
   EXPECT_TRUE(target.GuardsIntact());
 }

@@ -89,8 +89,11 @@ TEST_P(BrokenReduced, DamageStaysInsideAndIsConcealed) {
 }
 
 const BrokenCase kCases[] = {
-    {"half_width", false, 1, 0},        {"half_height", false, 0, 1},       {"quarter_width_half_height", false, 2, 1},
-    {"chroma422_full_size", true, 0, 0}, {"chroma422_half_size", true, 1, 1},
+    {"half_width", false, 1, 0},
+    {"half_height", false, 0, 1},
+    {"quarter_width_half_height", false, 2, 1},
+    {"chroma422_full_size", true, 0, 0},
+    {"chroma422_half_size", true, 1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BrokenReduced, ::testing::ValuesIn(kCases),

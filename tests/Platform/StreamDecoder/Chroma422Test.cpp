@@ -53,13 +53,15 @@ TEST_P(Chroma422, MatchesLibavDecodeTakenTo420) {
     const sdtest::Yuv& full = ref[size_t(frames[i].displayIndex)];
     const bool fields = k.interlaced;
     std::vector<uint8_t> y = sdtest::BoxPlane(full.data.data(), w, h, k.hs, k.vs, fields && k.vs);
-    const double ly = sdtest::PlanePsnr(p->planes.plane[0], p->planes.stride[0], y.data(), w >> k.hs, h >> k.vs, &lumaMax);
+    const double ly =
+        sdtest::PlanePsnr(p->planes.plane[0], p->planes.stride[0], y.data(), w >> k.hs, h >> k.vs, &lumaMax);
     lumaSum += ly;
     lumaWorst = std::min(lumaWorst, ly);
     for (int c = 1; c < 3; ++c) {
       const uint8_t* src = full.data.data() + full.LumaSize() + size_t(c - 1) * full.ChromaSize();
       std::vector<uint8_t> box = sdtest::BoxPlane(src, cw, h, k.hs, k.vs + 1, fields);
-      const double pc = sdtest::PlanePsnr(p->planes.plane[c], p->planes.stride[c], box.data(), cw >> k.hs, h >> (k.vs + 1));
+      const double pc =
+          sdtest::PlanePsnr(p->planes.plane[c], p->planes.stride[c], box.data(), cw >> k.hs, h >> (k.vs + 1));
       chromaSum += pc / 2;
       chromaWorst = std::min(chromaWorst, pc);
     }

@@ -42,10 +42,14 @@ TEST(StreamDecoderCodeTables, EveryCodeDecodesToItsValue) {
   const VlcTables& t = GetVlcTables();
   ASSERT_TRUE(t.ok);
   const Named lists[] = {
-      {"address increment", &t.mba, &kMacroblockAddressIncrement}, {"type I", &t.mbTypeI, &kMacroblockTypeI},
-      {"type P", &t.mbTypeP, &kMacroblockTypeP},   {"type B", &t.mbTypeB, &kMacroblockTypeB},
-      {"block pattern", &t.cbp, &kCodedBlockPattern}, {"motion", &t.motion, &kMotionCode},
-      {"dual prime", &t.dmv, &kDmVector},           {"dc luma", &t.dcLuma, &kDcSizeLuma},
+      {"address increment", &t.mba, &kMacroblockAddressIncrement},
+      {"type I", &t.mbTypeI, &kMacroblockTypeI},
+      {"type P", &t.mbTypeP, &kMacroblockTypeP},
+      {"type B", &t.mbTypeB, &kMacroblockTypeB},
+      {"block pattern", &t.cbp, &kCodedBlockPattern},
+      {"motion", &t.motion, &kMotionCode},
+      {"dual prime", &t.dmv, &kDmVector},
+      {"dc luma", &t.dcLuma, &kDcSizeLuma},
       {"dc chroma", &t.dcChroma, &kDcSizeChroma},
   };
   for (const Named& n : lists) {
@@ -84,9 +88,9 @@ TEST(StreamDecoderCodeTables, CoefficientCodeListsAndZeroBits) {
     EXPECT_EQ(br.Position(), 0u);
   }
   const std::pair<const DctTable*, const DctEntry*> roots[] = {{&t.intraZero, t.intraZero.Root()},
-                                                                {&t.intraOne, t.intraOne.Root()},
-                                                                {&t.nonIntra, t.nonIntra.Root()},
-                                                                {&t.nonIntra, t.nonIntra.FirstRoot()}};
+                                                               {&t.intraOne, t.intraOne.Root()},
+                                                               {&t.nonIntra, t.nonIntra.Root()},
+                                                               {&t.nonIntra, t.nonIntra.FirstRoot()}};
   for (auto [table, root] : roots) {
     BitReader br(zeros.data(), zeros.size());
     EXPECT_EQ(table->Decode(br, root).step, kDctStepInvalid);
@@ -207,12 +211,8 @@ TEST(StreamDecoderBitReader, MatchesABitAtATimeReaderOnRandomReads) {
           ASSERT_EQ(br.Peek(n), want) << "size " << size << " at " << pos;
           br.Skip(n);
           break;
-        case 1:
-          ASSERT_EQ(br.Get(n), want) << "size " << size << " at " << pos;
-          break;
-        default:
-          ASSERT_EQ(br.Peek(n), want) << "size " << size << " at " << pos;
-          continue;  // nothing consumed
+        case 1: ASSERT_EQ(br.Get(n), want) << "size " << size << " at " << pos; break;
+        default: ASSERT_EQ(br.Peek(n), want) << "size " << size << " at " << pos; continue;  // nothing consumed
       }
       pos += size_t(n);
       ASSERT_EQ(br.Position(), pos);

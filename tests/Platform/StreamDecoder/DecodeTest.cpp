@@ -53,6 +53,8 @@ EncodeOptions Opt(void (*f)(EncodeOptions&)) {
   return o;
 }
 
+// Laid out by hand: one case a row.
+// clang-format off
 const LibavCase kLibavCases[] = {
     {"progressive_two_b", Opt([](EncodeOptions&) {})},
     {"progressive_no_b", Opt([](EncodeOptions& o) { o.bFrames = 0; })},
@@ -68,6 +70,7 @@ const LibavCase kLibavCases[] = {
     {"coarse_quantiser", Opt([](EncodeOptions& o) { o.qscale = 31; o.interlaced = true; o.height = 160; })},
     {"odd_size", Opt([](EncodeOptions& o) { o.width = 200; o.height = 120; })},
 };
+// clang-format on
 
 class LibavStreams : public ::testing::TestWithParam<LibavCase> {};
 void PrintTo(const LibavCase& c, std::ostream* os) { *os << c.name; }
@@ -98,7 +101,8 @@ TEST_P(Mpeg2encStreams, MatchLibavDecode) {
 INSTANTIATE_TEST_SUITE_P(Modes, Mpeg2encStreams,
                          ::testing::Values(Mpeg2encCase{"progressive", false, {"-g 9", "-G 9"}},
                                            Mpeg2encCase{"interlaced", true, {"-g 9", "-G 9"}},
-                                           Mpeg2encCase{"dual_prime", true, {"--dualprime-mpeg2", "-R 0", "-g 9", "-G 9"}}),
+                                           Mpeg2encCase{
+                                               "dual_prime", true, {"--dualprime-mpeg2", "-R 0", "-g 9", "-G 9"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Decoding in any order, each frame with its references, gives the same bytes.
@@ -127,8 +131,8 @@ TEST(StreamDecoderKernelChoice, KernelsAndSlicePoolGiveTheSamePictures) {
   // (The portable kernels also keep the coefficients for the inverse DCT
   // where the others sum them as they are read: 16 sums at 1,1 and 2,0, 8
   // at 2,1.)
-  for (const Case& k : {Case{false, 0, 0}, Case{false, 1, 1}, Case{false, 2, 0}, Case{false, 2, 1},
-                        Case{false, 0, 1}, Case{true, 0, 0}, Case{true, 1, 1}, Case{true, 2, 1}}) {
+  for (const Case& k : {Case{false, 0, 0}, Case{false, 1, 1}, Case{false, 2, 0}, Case{false, 2, 1}, Case{false, 0, 1},
+                        Case{true, 0, 0}, Case{true, 1, 1}, Case{true, 2, 1}}) {
     EncodeOptions o;
     o.interlaced = true;
     o.height = 160;

@@ -86,8 +86,8 @@ TEST(FieldPictures, ReducedSizes) {
         const mpeg2dec::PictureBuffer* p = store.Get(int(i));
         const sdtest::Yuv& full = ref[size_t(frames[i].displayIndex)];
         std::vector<uint8_t> box = sdtest::BoxPlane(full.data.data(), kWidth, kHeight, hs, vs, true);
-        const double psnr = sdtest::PlanePsnr(p->planes.plane[0], p->planes.stride[0], box.data(), kWidth >> hs,
-                                              kHeight >> vs);
+        const double psnr =
+            sdtest::PlanePsnr(p->planes.plane[0], p->planes.stride[0], box.data(), kWidth >> hs, kHeight >> vs);
         sum += psnr;
         worst = std::min(worst, psnr);
       }
@@ -154,8 +154,8 @@ TEST(FieldPictures, OwnParityWithoutAPastTakesTheFirstField) {
           ASSERT_NE(p, nullptr);
           for (int c = 0; c < 3; ++c) out[k].insert(out[k].end(), p->data[c].begin(), p->data[c].end());
         }
-        EXPECT_TRUE(out[0] == out[1]) << (topFirst ? "top" : "bottom") << " first, threads " << threads
-                                      << ", shift " << shift;
+        EXPECT_TRUE(out[0] == out[1]) << (topFirst ? "top" : "bottom") << " first, threads " << threads << ", shift "
+                                      << shift;
       }
   }
 }
@@ -177,7 +177,8 @@ TEST(FieldPictures, LastPositionSameOnEveryKernel) {
           store.SetOption(StreamDecoder_OptionKernels, portable);
           for (size_t i = 0; i < frames.size(); ++i) {
             const mpeg2dec::PictureBuffer* p = store.Get(int(i));
-            for (int c = 0; c < 3; ++c) out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+            for (int c = 0; c < 3; ++c)
+              out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
           }
           EXPECT_EQ(store.Failures(), 0);
         }

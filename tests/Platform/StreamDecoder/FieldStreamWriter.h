@@ -95,11 +95,11 @@ struct FieldWriter {
   BitWriter& w;
   std::mt19937& rng;
   int width = kWidth, height = kHeight;  // the frame's; field pictures are half as high
-  bool exact = false;      // exact blocks only (see above)
-  bool smooth = false;     // neighbouring blocks close in level, small coefficients
-  bool chroma422 = false;  // 4:2:2: two blocks of each chroma plane per macroblock
-  bool ownParity = false;  // the I/P frame's P field selects its own parity (invalid)
-  bool lastPosition = false;  // every block also codes the last scan position, at odd and even levels
+  bool exact = false;                    // exact blocks only (see above)
+  bool smooth = false;                   // neighbouring blocks close in level, small coefficients
+  bool chroma422 = false;                // 4:2:2: two blocks of each chroma plane per macroblock
+  bool ownParity = false;                // the I/P frame's P field selects its own parity (invalid)
+  bool lastPosition = false;             // every block also codes the last scan position, at odd and even levels
   int lastDc = 128;
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -114,17 +114,17 @@ struct FieldWriter {
     w.Put(3, 4);       // 25 frames/s
     w.Put(20000, 18);  // bit rate
     w.Put(1, 1);
-    w.Put(112, 10);    // vbv buffer
-    w.Put(0, 3);       // not constrained, default matrices
+    w.Put(112, 10);  // vbv buffer
+    w.Put(0, 3);     // not constrained, default matrices
     w.StartCode(0xB5);
     w.Put(1, 4);
     w.Put(chroma422 ? 0x82 : 0x44, 8);  // 4:2:2 profile or Main profile, High level
-    w.Put(0, 1);       // interlaced sequence
-    w.Put(chroma422 ? 2 : 1, 2);  // chroma format
+    w.Put(0, 1);                        // interlaced sequence
+    w.Put(chroma422 ? 2 : 1, 2);        // chroma format
     w.Put(0, 2 + 2 + 12);
     w.Put(1, 1);
     w.Put(0, 8 + 1 + 2 + 5);
-    w.StartCode(0xB8);  // closed GOP
+    w.StartCode(0xB8);    // closed GOP
     w.Put(1u << 12, 25);  // time code 0:00:00:00 with its marker bit
     w.Put(2, 2);
   }
@@ -143,7 +143,7 @@ struct FieldWriter {
     w.Put(type >= 2 ? 1 : 15, 4);
     w.Put(type == 3 ? 1 : 15, 4);
     w.Put(type == 3 ? 1 : 15, 4);
-    w.Put(0, 2);               // DC precision 8
+    w.Put(0, 2);  // DC precision 8
     w.Put(uint32_t(structure), 2);
     w.Put(0, 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1);  // tff, frame_pred_frame_dct, ... progressive_frame, composite
   }
@@ -207,15 +207,16 @@ struct FieldWriter {
   int WaveDc(int block) const {
     const int x = mbX * 16 + (block < 4 ? (block & 1) * 8 : 4), y = mbRow * 16 + (block < 4 ? (block >> 1) * 8 : 4);
     const double kTwoPi = 6.283185307179586;
-    return 128 + int(40 * std::sin(x * kTwoPi / 512) * std::cos(y * kTwoPi / 256)) + (block < 4 ? 0 : 8 * (block & 1));
+    return 128 + int(40 * std::sin(x * kTwoPi / 512) * std::cos(y * kTwoPi / 256)) +
+           (block < 4 ? 0 : 8 * (block & 1));
   }
 
   void IntraBlocks(int dcPred[3]) {
     for (int b = 0; b < (chroma422 ? 8 : 6); ++b) {
       const int cc = b < 4 ? 0 : 1 + ((b - 4) & 1);
       const int dc = smooth && exact ? WaveDc(b) + Rand(-1, 1)
-                     : smooth     ? (lastDc = std::clamp(lastDc + Rand(-6, 6), 60, 200))
-                                  : Rand(40, 215);
+                     : smooth        ? (lastDc = std::clamp(lastDc + Rand(-6, 6), 60, 200))
+                                     : Rand(40, 215);
       const int diff = dc - dcPred[cc];
       dcPred[cc] = dc;
       int size = 0;

@@ -28,8 +28,8 @@ TEST(StreamDecoderMotionComp, MatchesDirectFormulaInsideAndOutside) {
   struct Case {
     int x, y, bw, bh;
   };
-  const Case cases[] = {{0, 0, 16, 16}, {16, 8, 16, 16}, {31, 23, 16, 16}, {-5, 3, 16, 8}, {40, -9, 8, 8},
-                        {-300, 500, 16, 16}, {47, 39, 8, 4}, {10, 30, 8, 16}};
+  const Case cases[] = {{0, 0, 16, 16}, {16, 8, 16, 16},     {31, 23, 16, 16}, {-5, 3, 16, 8},
+                        {40, -9, 8, 8}, {-300, 500, 16, 16}, {47, 39, 8, 4},   {10, 30, 8, 16}};
   for (const Case& c : cases)
     for (int hx = 0; hx < 2; ++hx)
       for (int hy = 0; hy < 2; ++hy)

@@ -32,7 +32,8 @@ Yuv MakePicture(int width, int height, int t, bool interlaced, double textureSca
     for (int c = 0; c < width; ++c) {
       double v = 110 + 50 * std::sin((c + 3.0 * tt) / 9.0) * std::cos((r - 1.5 * tt) / 11.0);
       // A bright square moving diagonally, and fine texture that moves with it.
-      int sx = int(20 + 4 * tt) % (width > 40 ? width - 32 : 1), sy = int(10 + 2 * tt) % (height > 40 ? height - 32 : 1);
+      int sx = int(20 + 4 * tt) % (width > 40 ? width - 32 : 1),
+          sy = int(10 + 2 * tt) % (height > 40 ? height - 32 : 1);
       if (c >= sx && c < sx + 32 && r >= sy && r < sy + 24) v = 200 + 30 * (((c - sx) / 3 + (r - sy) / 2) & 1);
       v += 8 * std::sin((c * 1.7 + r * 2.3) * textureScale);
       Y[size_t(r) * width + c] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
@@ -146,7 +147,8 @@ std::vector<uint8_t> EncodeWithLibav(const EncodeOptions& o) {
                                 src.data.data() + src.LumaSize() + src.ChromaSize()};
     for (int c = 0; c < 3; ++c) {
       int w = c ? (o.width + 1) / 2 : o.width, h = c ? src.ChromaHeight() : o.height;
-      for (int r = 0; r < h; ++r) std::memcpy(frame->data[c] + size_t(r) * frame->linesize[c], planes[c] + size_t(r) * w, size_t(w));
+      for (int r = 0; r < h; ++r)
+        std::memcpy(frame->data[c] + size_t(r) * frame->linesize[c], planes[c] + size_t(r) * w, size_t(w));
     }
     frame->pts = i;
     if (o.qscale > 0) frame->quality = ctx->global_quality;
@@ -217,7 +219,8 @@ std::vector<Yuv> DecodeWithLibav(const std::vector<uint8_t>& stream, bool floatI
       uint8_t* dst = y.data.data();
       for (int c = 0; c < 3; ++c) {
         int w = c ? (y.width + 1) / 2 : y.width, h = c ? y.ChromaHeight() : y.height;
-        for (int r = 0; r < h; ++r, dst += w) std::memcpy(dst, frame->data[c] + size_t(r) * frame->linesize[c], size_t(w));
+        for (int r = 0; r < h; ++r, dst += w)
+          std::memcpy(dst, frame->data[c] + size_t(r) * frame->linesize[c], size_t(w));
       }
       out.push_back(std::move(y));
       av_frame_unref(frame);
@@ -258,7 +261,8 @@ std::vector<Yuv> DecodeWithOurs(const std::vector<uint8_t>& stream, bool shuffle
     uint8_t* dst = y.data.data();
     for (int c = 0; c < 3; ++c) {
       int w = c ? (y.width + 1) / 2 : y.width, h = c ? (y.height + 1) / 2 : y.height;
-      for (int r = 0; r < h; ++r, dst += w) std::memcpy(dst, p->planes.plane[c] + size_t(r) * p->planes.stride[c], size_t(w));
+      for (int r = 0; r < h; ++r, dst += w)
+        std::memcpy(dst, p->planes.plane[c] + size_t(r) * p->planes.stride[c], size_t(w));
     }
     out.push_back(std::move(y));
   }

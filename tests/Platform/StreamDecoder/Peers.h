@@ -32,7 +32,7 @@ struct EncodeOptions {
   int frames = 24;
   int gop = 12;
   int bFrames = 2;
-  int qscale = 4;         // fixed quantiser; 0 = use bitRate
+  int qscale = 4;  // fixed quantiser; 0 = use bitRate
   int64_t bitRate = 0;
   bool interlaced = false;  // interlaced DCT and motion
   bool topFieldFirst = true;
@@ -40,7 +40,7 @@ struct EncodeOptions {
   bool intraVlc = false;
   bool nonLinearQuant = false;
   bool closedGop = false;
-  int dcPrecision = 0;    // 0..3 for 8..11 bits
+  int dcPrecision = 0;  // 0..3 for 8..11 bits
   // libavcodec's default integer IDCT drifts away from an exact one over
   // long predicted chains (5 levels after 11 P pictures of fine texture);
   // its floating-point IDCT, in the encoder's reconstruction and in the

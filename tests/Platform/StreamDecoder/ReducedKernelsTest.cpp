@@ -77,8 +77,8 @@ TEST(ReducedKernels, PassVariantsMatchPortable) {
         for (bool average : {false, true}) {
           const int w = sh.w, h = sh.h, stride = 37;
           const std::string what = std::string(dsp->name) + " taps " + std::to_string(f->t[0]) + "," +
-                                   std::to_string(f->t[1]) + "," + std::to_string(f->t[2]) + " " +
-                                   std::to_string(w) + "x" + std::to_string(h) + (average ? " averaged" : "");
+                                   std::to_string(f->t[1]) + "," + std::to_string(f->t[2]) + " " + std::to_string(w) +
+                                   "x" + std::to_string(h) + (average ? " averaged" : "");
           // The outputs at a stride of 16, each buffer ending with its last row.
           GuardedBuffer<> a(Area(w, h, 16)), b(Area(w, h, 16));
           FillRandom(rng, a);
@@ -305,8 +305,8 @@ TEST(ReducedKernels, FrameVectorByFieldsKeepsFieldsApart) {
                   for (int plane = 0; plane < 2; ++plane) {
                     const ReducedPlane& fr = plane ? ref2 : ref;
                     const ReducedPlane field{fr.base + q * kW, 2 * kW, kW, kH / 2};
-                    PredictReduced(want[plane].data() + 16 * p, 32, field, ax, McAxis{vs, ((line / 2) << vs) * 2 + 2 * off},
-                                   w, h / 2, k == 1, portable);
+                    PredictReduced(want[plane].data() + 16 * p, 32, field, ax,
+                                   McAxis{vs, ((line / 2) << vs) * 2 + 2 * off}, w, h / 2, k == 1, portable);
                   }
                 }
               PredictReducedByFields(got.data(), 16, ref, ax, vs, line, vy, w, h, *dsp);
@@ -426,7 +426,8 @@ TEST(ReducedKernels, IdctBlocksVariantsMatchPortable) {
         for (int i = 0; i < count; ++i) DspVariant(kDspPortable)->reducedIdct.macroblock(&wantJobs[i], 1, h, add);
         dsp->reducedIdct.macroblock(gotJobs, count, h, add);
         for (int i = 0; i < count; ++i) {
-          ASSERT_TRUE(SameAndInside(a[i], b[i])) << dsp->name << " basis " << h << " trial " << trial << " block " << i;
+          ASSERT_TRUE(SameAndInside(a[i], b[i]))
+              << dsp->name << " basis " << h << " trial " << trial << " block " << i;
           ASSERT_TRUE(got[i].GuardsIntact()) << dsp->name << " writes outside block " << i;
           for (int j = 0; j < 64; ++j) ASSERT_EQ(got[i][size_t(j)], 0) << dsp->name;
         }

@@ -107,7 +107,8 @@ TEST_P(ReducedDecode, LumaMatchesBoxFilteredFullDecode) {
     // libavcodec's own half-size decode of the same stream, as a yardstick.
     std::vector<sdtest::Yuv> low = sdtest::DecodeWithLibav(stream, true, 1);
     ASSERT_EQ(low.size(), ref.size());
-    const Psnr theirs = LumaPsnr(ref, sc, [&](size_t i, int y) { return low[i].data.data() + size_t(y) * low[i].width; });
+    const Psnr theirs =
+        LumaPsnr(ref, sc, [&](size_t i, int y) { return low[i].data.data() + size_t(y) * low[i].width; });
     std::printf("  libavcodec's half-size decode: average %.2f dB, worst %.2f dB\n", theirs.average, theirs.worst);
     EXPECT_GE(ours.average, theirs.average);
   }
@@ -128,11 +129,10 @@ std::vector<ShiftCase> AllShifts() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shifts, ReducedDecode, ::testing::ValuesIn(AllShifts()),
-                         [](const auto& info) {
-                           return std::string(info.param.interlaced ? "interlaced" : "progressive") + "_h" +
-                                  std::to_string(info.param.hs) + "_v" + std::to_string(info.param.vs) +
-                                  (info.param.textureScale < 1 ? "" : "_finest_texture") + (info.param.hd ? "_1080" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(Shifts, ReducedDecode, ::testing::ValuesIn(AllShifts()), [](const auto& info) {
+  return std::string(info.param.interlaced ? "interlaced" : "progressive") + "_h" + std::to_string(info.param.hs) +
+         "_v" + std::to_string(info.param.vs) + (info.param.textureScale < 1 ? "" : "_finest_texture") +
+         (info.param.hd ? "_1080" : "");
+});
 
 }  // namespace

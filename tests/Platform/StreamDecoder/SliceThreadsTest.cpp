@@ -34,14 +34,15 @@ Decoded DecodeAll(const std::vector<uint8_t>& stream, const std::vector<mpeg2dec
   for (size_t i = 0; i < frames.size(); ++i) {
     const auto& f = frames[i];
     const std::vector<uint8_t>& bytes =
-        altered[i].empty() ? std::vector<uint8_t>(stream.begin() + long(f.offset), stream.begin() + long(f.offset + f.size))
-                           : altered[i];
+        altered[i].empty()
+            ? std::vector<uint8_t>(stream.begin() + long(f.offset), stream.begin() + long(f.offset + f.size))
+            : altered[i];
     std::memcpy(buffer, bytes.data(), bytes.size());
     d.pictures.push_back(std::make_unique<GuardedPicture>(info.codedWidth >> hShift, info.codedHeight >> vShift));
     const GuardedPicture* past = f.past >= 0 ? d.pictures[size_t(f.past)].get() : nullptr;
     const GuardedPicture* future = f.future >= 0 ? d.pictures[size_t(f.future)].get() : nullptr;
-    d.results.push_back(StreamDecoder_GetFrameFromBuffer(h, uint32_t(bytes.size()), f.type, &d.pictures.back()->planes,
-                                                         past ? &past->planes : nullptr,
+    d.results.push_back(StreamDecoder_GetFrameFromBuffer(h, uint32_t(bytes.size()), f.type,
+                                                         &d.pictures.back()->planes, past ? &past->planes : nullptr,
                                                          future ? &future->planes : nullptr, hShift, vShift));
   }
   StreamDecoder_CloseFile(h);
@@ -122,8 +123,10 @@ TEST_P(StreamDecoderSliceThreads, SameAsInOrderOnCleanAndDamagedStreams) {
     }
     int failed = 0;
     for (int32_t r : serial.results) failed += r != 0;
-    if (std::string(c.name) == "clean") EXPECT_EQ(failed, 0);
-    else EXPECT_GT(failed, 0) << "the damage shows";
+    if (std::string(c.name) == "clean")
+      EXPECT_EQ(failed, 0);
+    else
+      EXPECT_GT(failed, 0) << "the damage shows";
   }
 }
 

@@ -19,16 +19,14 @@ constexpr uint8_t kGuard = 0xA5;
 
 struct Layout {
   const char* name;
-  int pad[3];      // bytes past each plane's row
-  int misalign;    // bytes the planes start past the block's aligned start
-  bool bottomUp;   // last row first, negative strides
+  int pad[3];     // bytes past each plane's row
+  int misalign;   // bytes the planes start past the block's aligned start
+  bool bottomUp;  // last row first, negative strides
 };
 
 const Layout kLayouts[] = {
-    {"padded_to_1952", {32, 32, 32}, 0, false},
-    {"odd_strides_per_plane", {7, 3, 13}, 0, false},
-    {"unaligned_rows", {5, 9, 1}, 3, false},
-    {"bottom_up", {0, 0, 0}, 0, true},
+    {"padded_to_1952", {32, 32, 32}, 0, false}, {"odd_strides_per_plane", {7, 3, 13}, 0, false},
+    {"unaligned_rows", {5, 9, 1}, 3, false},    {"bottom_up", {0, 0, 0}, 0, true},
     {"bottom_up_odd", {11, 5, 3}, 1, true},
 };
 
@@ -79,9 +77,10 @@ std::vector<Picture*> DecodeAll(const std::vector<uint8_t>& stream, const std::v
     const mpeg2dec::CodedFrame& f = frames[i];
     out[i] = make();
     std::memcpy(buffer, stream.data() + f.offset, f.size);
-    const int32_t r = StreamDecoder_GetFrameFromBuffer(
-        handle, uint32_t(f.size), f.type, &out[i]->planes, f.past >= 0 ? &out[size_t(f.past)]->planes : nullptr,
-        f.future >= 0 ? &out[size_t(f.future)]->planes : nullptr, hs, vs);
+    const int32_t r =
+        StreamDecoder_GetFrameFromBuffer(handle, uint32_t(f.size), f.type, &out[i]->planes,
+                                         f.past >= 0 ? &out[size_t(f.past)]->planes : nullptr,
+                                         f.future >= 0 ? &out[size_t(f.future)]->planes : nullptr, hs, vs);
     if (r != 0) ++*failures;
   }
   StreamDecoder_CloseFile(handle);
@@ -111,12 +110,12 @@ TEST(StreamDecoderStrides, UnusualLayoutsGiveTheHostLayoutsSamples) {
       sdtest::HostPicturePool pool(w, h);
       ASSERT_TRUE(pool.Ok());
       int failures = -1;
-      const std::vector<sdtest::HostPicture*> host =
-          DecodeAll<sdtest::HostPicture>(stream, frames, s.h, s.v, [&] { return pool.Take(); }, &failures);
+      const std::vector<sdtest::HostPicture*> host = DecodeAll<sdtest::HostPicture>(
+          stream, frames, s.h, s.v, [&] { return pool.Take(); }, &failures);
       ASSERT_EQ(failures, 0);
       for (const Layout& l : kLayouts) {
-        SCOPED_TRACE(::testing::Message() << l.name << (chroma422 ? " 4:2:2" : " 4:2:0") << " shifts " << s.h << ","
-                                          << s.v);
+        SCOPED_TRACE(::testing::Message()
+                     << l.name << (chroma422 ? " 4:2:2" : " 4:2:0") << " shifts " << s.h << "," << s.v);
         std::vector<std::unique_ptr<OddPicture>> kept;
         const std::vector<OddPicture*> odd = DecodeAll<OddPicture>(
             stream, frames, s.h, s.v,

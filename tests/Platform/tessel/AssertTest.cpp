@@ -14,8 +14,8 @@ using namespace tessel::debug;
 TEST(Assert, HandlerSeesTheReportAndMaySetIgnore) {
   std::vector<std::string> seen;
   SetAssertHandler([&](const AssertReport& r, bool& ignore) {
-    seen.push_back(std::string(r.condition) + "|" + r.message + "|" + r.file + "|" + std::to_string(r.line) +
-                   "|" + r.function + "|" + (r.offerBreak ? "break" : "nobreak"));
+    seen.push_back(std::string(r.condition) + "|" + r.message + "|" + r.file + "|" + std::to_string(r.line) + "|" +
+                   r.function + "|" + (r.offerBreak ? "break" : "nobreak"));
     ignore = true;
     return true;
   });

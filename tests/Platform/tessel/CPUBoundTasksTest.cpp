@@ -60,8 +60,7 @@ TEST(CPUBoundTasks, TasksRunOnAllProcessorsAtOnceOnAFixedSetOfThreads) {
     threads.insert(tessel::threads::GetCurrentThreadID());
     if (++started == processors) allStarted.notify_all();
     // The limit only keeps a broken pool from hanging the test.
-    if (!allStarted.wait_for(lock, std::chrono::minutes(2), [&] { return started == processors; }))
-      timedOut = true;
+    if (!allStarted.wait_for(lock, std::chrono::minutes(2), [&] { return started == processors; })) timedOut = true;
   });
   EXPECT_FALSE(timedOut) << "the tasks did not all run at once";
   EXPECT_EQ(threads.size(), processors);

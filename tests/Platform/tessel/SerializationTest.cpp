@@ -4,12 +4,12 @@
 // replacement of text that is not well-formed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <unistd.h>
 
 #include <vector>
 
@@ -134,7 +134,8 @@ TEST(Serialization, CompactTextHasNoWhiteSpace) {
   object.Add("c", std::vector<std::pair<int64_t, int64_t>>{{3, -1}});
   EXPECT_EQ(GetJSONUTF8String(object, false), R"({"a":[1,2],"b":{},"c":[[3,-1]]})");
   EXPECT_EQ(GetJSONString(object, false), u"{\"a\":[1,2],\"b\":{},\"c\":[[3,-1]]}");
-  EXPECT_EQ(GetJSONUTF8String(object, true), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": [\n    [3,-1]\n  ]\n}");
+  EXPECT_EQ(GetJSONUTF8String(object, true),
+            "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": [\n    [3,-1]\n  ]\n}");
   EXPECT_EQ(GetJSONUTF8String(boost::any(), false), "null");
 }
 
@@ -151,7 +152,10 @@ TEST(Serialization, StringsAreEscapedAndIllFormedTextIsReplaced) {
       {"NUL inside", std::string("a\0b", 3), R"(s"a\u0000b")"},
       {"two-byte UTF-8", std::string("caf\xC3\xA9"), R"(s"caf\u00e9")"},
       {"four-byte UTF-8", std::string("\xF0\x9F\x98\x80"), R"(s"\ud83d\ude00")"},
-      {"stray byte", std::string("a\xFF" "b"), R"(s"a\ufffdb")"},
+      {"stray byte",
+       std::string("a\xFF"
+                   "b"),
+       R"(s"a\ufffdb")"},
       {"cut sequence", std::string("a\xE2\x82"), R"(s"a\ufffd\ufffd")"},
       {"overlong", std::string("\xC0\xAF"), R"(s"\ufffd\ufffd")"},
       {"encoded surrogate", std::string("\xED\xA0\x80"), R"(s"\ufffd\ufffd\ufffd")"},

@@ -18,10 +18,10 @@ TEST(UTF16Conversions, MalformedInputBecomesReplacementCharacters) {
     std::string in;
     std::u16string out;
   } cases[] = {
-      {"\xC3", u"\uFFFD"},              // truncated sequence
-      {"a\x80z", u"a\uFFFDz"},          // stray continuation byte
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},    // overlong form
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      {"\xC3", u"\uFFFD"},                                // truncated sequence
+      {"a\x80z", u"a\uFFFDz"},                            // stray continuation byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong form
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
   };
   for (const auto& c : cases) {

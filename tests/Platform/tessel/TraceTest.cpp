@@ -32,7 +32,8 @@ TEST_F(TraceTest, LevelsGateCategories) {
     const char* category;
     int level;
     bool enabled;
-  } cases[] = {{"Qelvex", 6, true}, {"Qelvex", 1, true}, {"Qelvex", 7, false}, {"Torvane", 7, false}, {"qelvex", 6, false}};
+  } cases[] = {
+      {"Qelvex", 6, true}, {"Qelvex", 1, true}, {"Qelvex", 7, false}, {"Torvane", 7, false}, {"qelvex", 6, false}};
   for (const auto& c : cases) EXPECT_EQ(TraceEnabled(c.category, c.level), c.enabled) << c.category << c.level;
 
   Trace("Qelvex", 6, "a");
@@ -57,8 +58,8 @@ TEST_F(TraceTest, GatesFollowTheChangeCount) {
   EXPECT_TRUE(gate.Enabled());
   gate.Send("decoded");
   ASSERT_EQ(lines.size(), 1u);
-  const std::string expected = "Torvane|7|<" + std::to_string(tessel::threads::GetCurrentThreadID()) +
-                               "> <Torvane> <7> decoded\r\n";
+  const std::string expected =
+      "Torvane|7|<" + std::to_string(tessel::threads::GetCurrentThreadID()) + "> <Torvane> <7> decoded\r\n";
   EXPECT_EQ(lines[0], expected);
   ClearTraceLevels();
   EXPECT_FALSE(gate.Enabled());

@@ -20,10 +20,13 @@ std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root)
     return files;
 }
 
+// Laid out by hand: options with their values.
+// clang-format off
 const std::vector<std::string> kBusyArguments = {
     "--format", "1440i50", "--audio", "2stereo24", "--gop", "open", "--clips", "3", "--frames", "6", "--take",
     "--span-cards", "2", "--frame-offset", "2", "--start-tc", "09:59:59:20", "--seed", "77", "--bitrate", "20",
     "--fault", "corrupt-picture:3@2", "--fault", "unlisted"};
+// clang-format on
 
 cardgen::CardOptions Parse(const std::string& out, const std::vector<std::string>& extra)
 {
@@ -106,7 +109,8 @@ TEST(CardCommandLine, ParsesEveryOption)
     EXPECT_EQ(o.faults[1].frame, -1);
     EXPECT_EQ(o.faults[1].clip, 1);
 
-    for (const auto& [text, mode] : {std::pair{"closed", cardgen::GopMode::Closed}, {"open", cardgen::GopMode::Open},
+    for (const auto& [text, mode] : {std::pair{"closed", cardgen::GopMode::Closed},
+                                     {"open", cardgen::GopMode::Open},
                                      {"open-leading", cardgen::GopMode::OpenLeading},
                                      {"closed-leading", cardgen::GopMode::ClosedLeading}})
         EXPECT_EQ(Parse("x", {"--gop", text}).gop, mode) << text;
@@ -118,9 +122,9 @@ TEST(CardCommandLine, ParsesEveryOption)
 TEST(CardCommandLine, RefusesBadArguments)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"--format", "1080i60"}, {"--audio", "5x16"},      {"--gop", "sideways"},  {"--clips", "0"},
-        {"--frames", "ten"},     {"--bitrate", "0"},       {"--fault", "melted"},  {"--fault", "no-ppn:x"},
-        {"--fault", "no-ppn@0"}, {"--seed", "-1"},         {"--frames"},           {"--surprise"},
+        {"--format", "1080i60"}, {"--audio", "5x16"}, {"--gop", "sideways"}, {"--clips", "0"},
+        {"--frames", "ten"},     {"--bitrate", "0"},  {"--fault", "melted"}, {"--fault", "no-ppn:x"},
+        {"--fault", "no-ppn@0"}, {"--seed", "-1"},    {"--frames"},          {"--surprise"},
         {"--chroma", "444"},
     };
     for (const auto& extra : bad) {
@@ -146,6 +150,8 @@ TEST(CardCommandLine, RefusesOptionsThatDoNotFitTheFormat)
         const char* why;
         std::function<void(cardgen::CardOptions&)> set;
     };
+    // Laid out by hand: one case a row.
+    // clang-format off
     const Bad cases[] = {
         {"drop-frame at 25", [](auto& o) { o.format = "1080p25"; o.dropFrame = true; }},
         {"drop-frame at 23.98", [](auto& o) { o.format = "1080p23.98"; o.dropFrame = true; }},
@@ -164,6 +170,7 @@ TEST(CardCommandLine, RefusesOptionsThatDoNotFitTheFormat)
         {"a stream of its own for two clips", [](auto& o) { o.clips = 2; o.videoStream = {0, 0, 1, 0xB7}; }},
         {"a stream without pictures", [](auto& o) { o.videoStream = {0, 0, 1, 0xB3, 0, 0, 1, 0xB7}; }},
     };
+    // clang-format on
     for (const Bad& b : cases) {
         cardgen::CardOptions o = Options(dir.Sub("x"), "720p25", "stereo16", 4);
         b.set(o);

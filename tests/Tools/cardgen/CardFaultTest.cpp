@@ -135,9 +135,13 @@ const FaultCase kCases[] = {
      }},
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fault; }
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.fault;
+}
 
-class CardFault : public ::testing::TestWithParam<FaultCase> {
+class CardFault : public ::testing::TestWithParam<FaultCase>
+{
 protected:
     static void SetUpTestSuite()
     {

@@ -24,7 +24,7 @@ struct FormatCase {
     int tracks, channelsPerTrack, bytesPerSample, layoutCode;
     int audioAdjust = 0;
     bool chroma422 = false;
-    double mbps = 0;            // --bitrate; 0 for the format's
+    double mbps = 0;  // --bitrate; 0 for the format's
 };
 
 const FormatCase kCases[] = {
@@ -70,13 +70,22 @@ Coding ExpectedCoding(const FormatCase& c)
 double RateOfCode(int code)
 {
     switch (code) {
-    case 2: return 24000.0 / 1001;
-    case 4: return 24;
-    case 6: case 7: return 25;
-    case 8: case 9: return 30000.0 / 1001;
-    case 12: return 50;
-    case 14: return 60000.0 / 1001;
-    default: return 30000.0 / 1001;  // drop-frame display
+        case 2:
+            return 24000.0 / 1001;
+        case 4:
+            return 24;
+        case 6:
+        case 7:
+            return 25;
+        case 8:
+        case 9:
+            return 30000.0 / 1001;
+        case 12:
+            return 50;
+        case 14:
+            return 60000.0 / 1001;
+        default:
+            return 30000.0 / 1001;  // drop-frame display
     }
 }
 
@@ -90,9 +99,14 @@ long FindStartCode(const std::vector<uint8_t>& d, uint8_t code, int ext = -1, si
     return -1;
 }
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format << " " << c.audio; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.format << " " << c.audio;
+}
 
-class CardFormat : public ::testing::TestWithParam<FormatCase> {};
+class CardFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
 
 TEST_P(CardFormat, ReadersAgreeWithIndexAndMetadata)
 {

@@ -24,14 +24,16 @@ const GopCase kCases[] = {
     {"open", "1080p23.98", cardgen::GopMode::Open, 20, "IBBPBBPBBPBBPBBIBBPP", "03313313313313303311"},
     // The file starts on B pictures whose only reference in the file is
     // the I after them; later leading B pictures reach back into the GOP before.
-    {"open_leading", "1080i59.94", cardgen::GopMode::OpenLeading, 20, "BBIBBPBBPBBPBBPBBIBP",
-     "22033133133133133031"},
+    {"open_leading", "1080i59.94", cardgen::GopMode::OpenLeading, 20, "BBIBBPBBPBBPBBPBBIBP", "22033133133133133031"},
     // Every GOP starts on B pictures predicted from its own I only.
     {"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, 28, "BBIBBPBBPBBPBBIBBPBBPBBPBBIP",
      "2203313313312203313313312201"},
 };
 
-void PrintTo(const GopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // closed_gop of the GOP header in a picture, or -1 without one.
 int ClosedGop(const std::vector<uint8_t>& d)
@@ -42,7 +44,9 @@ int ClosedGop(const std::vector<uint8_t>& d)
     return -1;
 }
 
-class CardGop : public ::testing::TestWithParam<GopCase> {};
+class CardGop : public ::testing::TestWithParam<GopCase>
+{
+};
 
 TEST_P(CardGop, IndexTypesMatchTheStreamAndClosedGopsStandAlone)
 {
@@ -104,8 +108,7 @@ TEST_P(CardGop, IndexTypesMatchTheStreamAndClosedGopsStandAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gops, CardGop, ::testing::ValuesIn(kCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Gops, CardGop, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,7 +10,10 @@ using namespace cardtest;
 
 namespace {
 
-std::string UmidOf(const std::string& src) { return src.substr(src.rfind(':') + 1); }
+std::string UmidOf(const std::string& src)
+{
+    return src.substr(src.rfind(':') + 1);
+}
 
 struct Card {
     fs::path root;  // .../BPAV

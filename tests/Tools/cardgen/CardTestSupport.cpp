@@ -13,12 +13,12 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <unistd.h>
 
 namespace cardtest {
 
@@ -128,7 +128,8 @@ Demuxed Demux(const fs::path& mp4)
     d.opened = true;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVCodecParameters* p = fmt->streams[i]->codecpar;
-        d.streams.push_back(StreamInfo{int(p->codec_id), p->width, p->height, p->ch_layout.nb_channels, p->sample_rate});
+        d.streams.push_back(
+            StreamInfo{int(p->codec_id), p->width, p->height, p->ch_layout.nb_channels, p->sample_rate});
     }
     AVPacket* pkt = av_packet_alloc();
     while (av_read_frame(fmt, pkt) >= 0) {
@@ -155,13 +156,17 @@ char PictureCodingType(const uint8_t* d, size_t size)
     return 0;
 }
 
-char PictureCodingType(const std::vector<uint8_t>& picture) { return PictureCodingType(picture.data(), picture.size()); }
+char PictureCodingType(const std::vector<uint8_t>& picture)
+{
+    return PictureCodingType(picture.data(), picture.size());
+}
 
 namespace {
 
 // An MPEG-2 decoder that reads the frame number stamped into each picture it
 // puts out (INT32_MIN where there is none).
-class FrameNumberDecoder {
+class FrameNumberDecoder
+{
 public:
     explicit FrameNumberDecoder(const AVCodecParameters* parameters = nullptr)
     {
@@ -200,8 +205,8 @@ private:
         while (avcodec_receive_frame(ctx, frame) == 0) {
             // 4:2:2 chroma read every other line: the reader wants 4:2:0 lines.
             const int rowStep = frame->format == AV_PIX_FMT_YUV422P ? 2 : 1;
-            const auto n = cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1] * rowStep, frame->width,
-                                                    frame->height);
+            const auto n =
+                cardgen::ReadFrameNumber(frame->data[1], frame->linesize[1] * rowStep, frame->width, frame->height);
             numbers.push_back(n ? *n : INT32_MIN);
             av_frame_unref(frame);
         }
@@ -290,7 +295,10 @@ std::string ToUtf8(const XMLCh* s)
 }
 }  // namespace
 
-std::string Name(const DOMElement* e) { return e ? ToUtf8(e->getNodeName()) : std::string(); }
+std::string Name(const DOMElement* e)
+{
+    return e ? ToUtf8(e->getNodeName()) : std::string();
+}
 
 std::string Attr(const DOMElement* e, const char* name)
 {
@@ -302,7 +310,10 @@ std::string Attr(const DOMElement* e, const char* name)
     return v;
 }
 
-std::string Text(const DOMElement* e) { return e ? ToUtf8(e->getTextContent()) : std::string(); }
+std::string Text(const DOMElement* e)
+{
+    return e ? ToUtf8(e->getTextContent()) : std::string();
+}
 
 std::vector<DOMElement*> Children(const DOMElement* e, const char* name)
 {

@@ -19,7 +19,8 @@ namespace cardtest {
 namespace fs = std::filesystem;
 
 // A fresh folder for one test, removed afterwards.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -62,13 +63,13 @@ struct Packet {
     std::vector<uint8_t> data;
 };
 struct StreamInfo {
-    int codecId = 0;   // AVCodecID
+    int codecId = 0;  // AVCodecID
     int width = 0, height = 0, channels = 0, sampleRate = 0;
 };
 struct Demuxed {
     bool opened = false;
     std::vector<StreamInfo> streams;
-    std::vector<Packet> packets;   // file order as libavformat reads them
+    std::vector<Packet> packets;  // file order as libavformat reads them
 };
 Demuxed Demux(const fs::path& mp4);
 
@@ -84,7 +85,8 @@ std::vector<int> DecodeFrameNumbers(const fs::path& mp4, int* decodeErrors = nul
 std::vector<int> DecodeFrameNumbers(const std::vector<const Packet*>& video);
 
 // Xerces-C document, parsed without namespaces like the importer does.
-class XmlDoc {
+class XmlDoc
+{
 public:
     explicit XmlDoc(const fs::path& path);
     ~XmlDoc();

@@ -15,16 +15,18 @@ struct TimecodeCase {
     bool drop, halfStep;
     const char* startTc;
     int offset;
-    const char* shownText;       // the text the importer builds from the BiM
-    uint8_t bim[4];              // frames, seconds, minutes, hours at the clip's first frame
-    uint8_t bimNext[4];          // the same one picture later
-    uint32_t indexStart;         // index header: file picture 0, in pictures
+    const char* shownText;  // the text the importer builds from the BiM
+    uint8_t bim[4];         // frames, seconds, minutes, hours at the clip's first frame
+    uint8_t bimNext[4];     // the same one picture later
+    uint32_t indexStart;    // index header: file picture 0, in pictures
     int rateCode;
     const char* tcFps;
     bool halfStepLine;
-    const char* gopTc;           // the first GOP header's time code (file picture 0), ';' for its drop flag
+    const char* gopTc;  // the first GOP header's time code (file picture 0), ';' for its drop flag
 };
 
+// Laid out by hand: one case a row.
+// clang-format off
 const TimecodeCase kCases[] = {
     {"1080i59.94", false, false, "10:00:00:00", 0, "10:00:00:00", {0x00, 0x00, 0x00, 0x10}, {0x01, 0x00, 0x00, 0x10},
      1080000, 9, "30", false, "10:00:00:00"},
@@ -54,6 +56,7 @@ const TimecodeCase kCases[] = {
     {"720p59.94", true, true, "01:00:00;14", 0, "01;00;00;28", {0x54, 0x00, 0x00, 0x01}, {0x54, 0x00, 0x00, 0x01},
      215812, 10, "30", true, "01:00:00;14"},
 };
+// clang-format on
 
 // The time code of the first GOP header in a picture, as HH:MM:SS:FF with
 // ';' before the frames when its drop-frame flag is set; empty without one.
@@ -70,9 +73,14 @@ std::string GopTimecode(const std::vector<uint8_t>& d)
     return {};
 }
 
-void PrintTo(const TimecodeCase& c, std::ostream* os) { *os << c.format << " " << c.startTc; }
+void PrintTo(const TimecodeCase& c, std::ostream* os)
+{
+    *os << c.format << " " << c.startTc;
+}
 
-class CardTimecode : public ::testing::TestWithParam<TimecodeCase> {};
+class CardTimecode : public ::testing::TestWithParam<TimecodeCase>
+{
+};
 
 TEST_P(CardTimecode, BimIndexAndChangeTableAgree)
 {
@@ -151,7 +159,7 @@ TEST(CardStartTimecode, FullRateStartsTheTimecodeFileCannotHoldAreRefused)
         const char* startTc;
         bool drop, halfStep;
         int clips, frames;
-        const char* refusedClip;  // nullptr: accepted
+        const char* refusedClip;          // nullptr: accepted
         std::vector<std::string> starts;  // the clips' timecodes as the reader shows them
     };
     const Case cases[] = {
@@ -211,9 +219,14 @@ struct GopTimecodeCase {
 };
 
 // Keeps test listings readable: the case's name instead of its bytes.
-void PrintTo(const GopTimecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GopTimecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CardGopTimecode : public ::testing::TestWithParam<GopTimecodeCase> {};
+class CardGopTimecode : public ::testing::TestWithParam<GopTimecodeCase>
+{
+};
 
 TEST_P(CardGopTimecode, GopHeadersCarryTheRunningTimecode)
 {
@@ -237,15 +250,29 @@ TEST_P(CardGopTimecode, GopHeadersCarryTheRunningTimecode)
 INSTANTIATE_TEST_SUITE_P(
     Gops, CardGopTimecode,
     ::testing::Values(
-        GopTimecodeCase{"closed", "1080p25", cardgen::GopMode::Closed, false, "01:02:03:04", {"01:02:03:04", "01:02:03:19"}},
-        GopTimecodeCase{"open", "1080p25", cardgen::GopMode::Open, false, "01:02:03:04", {"01:02:03:04", "01:02:03:17"}},
+        GopTimecodeCase{
+            "closed", "1080p25", cardgen::GopMode::Closed, false, "01:02:03:04", {"01:02:03:04", "01:02:03:19"}},
+        GopTimecodeCase{
+            "open", "1080p25", cardgen::GopMode::Open, false, "01:02:03:04", {"01:02:03:04", "01:02:03:17"}},
         // Numbers 00 and 01 of minute 1 are dropped between the two GOPs.
-        GopTimecodeCase{"drop_frame", "1080i59.94", cardgen::GopMode::Closed, true, "00:00:59;20", {"00:00:59;20", "00:01:00;07"}},
-        GopTimecodeCase{"closed_leading", "720p50", cardgen::GopMode::ClosedLeading, false, "00:00:00:00", {"00:00:00:00", "00:00:00:12"}},
+        GopTimecodeCase{
+            "drop_frame", "1080i59.94", cardgen::GopMode::Closed, true, "00:00:59;20", {"00:00:59;20", "00:01:00;07"}},
+        GopTimecodeCase{"closed_leading",
+                        "720p50",
+                        cardgen::GopMode::ClosedLeading,
+                        false,
+                        "00:00:00:00",
+                        {"00:00:00:00", "00:00:00:12"}},
         // 59.94p drop-frame counts pairs of pictures at 29.97 drop-frame:
         // twelve pictures on from ;25 cross into minute 1, where ;00 and ;01
         // do not exist.
-        GopTimecodeCase{"drop_frame_5994p", "720p59.94", cardgen::GopMode::Closed, true, "00:00:59;25", {"00:00:59;25", "00:01:00;03"}, true}),
+        GopTimecodeCase{"drop_frame_5994p",
+                        "720p59.94",
+                        cardgen::GopMode::Closed,
+                        true,
+                        "00:00:59;25",
+                        {"00:00:59;25", "00:01:00;03"},
+                        true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

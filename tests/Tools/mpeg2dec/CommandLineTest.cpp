@@ -68,7 +68,8 @@ TEST_F(Mpeg2decCommand, EveryShiftWritesReducedFramesInAnyOrder) {
       EXPECT_TRUE(ReadAll(Out()) == coded) << shift;
       if (hs == 0 && vs == 0) {
         std::vector<uint8_t> library;
-        for (const sdtest::Yuv& y : sdtest::DecodeWithOurs(mStream)) library.insert(library.end(), y.data.begin(), y.data.end());
+        for (const sdtest::Yuv& y : sdtest::DecodeWithOurs(mStream))
+          library.insert(library.end(), y.data.begin(), y.data.end());
         EXPECT_TRUE(library == coded);
       }
     }

@@ -110,8 +110,7 @@ int32_t AsyncQelvex::OnFlush() {
 int32_t AsyncQelvex::OnGetFrame(SourceFrameRecord* request) {
   if (importerID == -1) return asyncResultNotSetUp;
   if (!request || !request->outFrame) return asyncResultFrameUnavailable;
-  if (OnlyFormat(*request, PixelFormat_CompressedInfo))
-    return BuildFormatDescription(*mediaFiles, request->outFrame);
+  if (OnlyFormat(*request, PixelFormat_CompressedInfo)) return BuildFormatDescription(*mediaFiles, request->outFrame);
 
   const FpixCacheSuite7* cache = Suites().fpixCache;
   std::uint32_t frame = 0;
@@ -128,8 +127,7 @@ int32_t AsyncQelvex::OnGetFrame(SourceFrameRecord* request) {
   }
 
   // Full-size frames in the native format only.
-  if (request->formatCount < 0 || (request->formatCount > 0 && !request->formats))
-    return asyncResultFrameUnavailable;
+  if (request->formatCount < 0 || (request->formatCount > 0 && !request->formats)) return asyncResultFrameUnavailable;
   bool supplied = request->formatCount == 0;
   for (std::int32_t i = 0; i < request->formatCount && !supplied; ++i) {
     const FrameFormat& format = request->formats[i];

@@ -45,7 +45,8 @@ void FillStorageFrames(const MediaFileDescriptor& file, FrameFormatDescription& 
   for (auto it = map.begin(); it != map.end(); ++it, ++place) {
     const std::uint32_t entry = it->second;
     IndexEntry read;
-    const std::uint8_t type = ReadIndexEntry(file, entry, read) ? read.pictureType : std::uint8_t(kPictureBOneReference);
+    const std::uint8_t type =
+        ReadIndexEntry(file, entry, read) ? read.pictureType : std::uint8_t(kPictureBOneReference);
     std::int64_t start;
     if (type == kPictureI)
       start = place;
@@ -64,7 +65,8 @@ void FillStorageFrames(const MediaFileDescriptor& file, FrameFormatDescription& 
     const std::uint64_t frame = ClipFrameOfEntry(file, entry);
     if (frame >= description.mStorageFrames.size()) continue;
     const std::int64_t rank = ranks[place];
-    description.mStorageFrames[frame] = {std::int64_t(file.startFrame) + rank, std::int64_t(ranks[size_t(start)]) - rank};
+    description.mStorageFrames[frame] = {std::int64_t(file.startFrame) + rank,
+                                         std::int64_t(ranks[size_t(start)]) - rank};
   }
 }
 

@@ -88,7 +88,7 @@ bool ReadMaterial(const xercesc::DOMElement* element, const UTF16String& root, C
          info = FindNextSiblingElement(info, kRelevantInfo.c_str())) {
       UTF16String type;
       GetAttributeValue(info, kType, type);
-      UTF16String* field = type == kTypeBiM ? &m.bimPath
+      UTF16String* field = type == kTypeBiM   ? &m.bimPath
                            : type == kTypePPN ? &m.ppnPath
                            : type == kTypeXML ? &m.xmlPath
                                               : nullptr;

@@ -86,7 +86,8 @@ bool ResolveMaterialUri(UTF16StringView root, UTF16StringView uri, UTF16String& 
   std::size_t start = 0;
   while (start <= rest.size()) {
     const auto end = rest.find(kPathSeparator, start);
-    const auto segment = UTF16StringView(rest).substr(start, end == UTF16String::npos ? UTF16String::npos : end - start);
+    const auto segment =
+        UTF16StringView(rest).substr(start, end == UTF16String::npos ? UTF16String::npos : end - start);
     if (segment == u"..") return false;
     if (end == UTF16String::npos) break;
     start = end + 1;

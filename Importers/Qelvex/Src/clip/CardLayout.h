@@ -51,8 +51,7 @@ tessel::UTF16String SiblingCardIndexPath(tessel::UTF16StringView cardFolder);
 // than two characters, absolute (starting with a slash or a drive letter and
 // colon, or with a slash once its "./" is dropped), or holding a ".."
 // segment.
-bool ResolveMaterialUri(tessel::UTF16StringView root, tessel::UTF16StringView uri,
-                        tessel::UTF16String& path);
+bool ResolveMaterialUri(tessel::UTF16StringView root, tessel::UTF16StringView uri, tessel::UTF16String& path);
 
 // A take when the path holds "/TAKR/", else a clip when it holds "/CLPR/",
 // else other.

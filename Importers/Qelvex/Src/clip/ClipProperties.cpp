@@ -37,8 +37,8 @@ constexpr VideoCodec kCodecs[] = {
 };
 
 constexpr FrameRateText kFrameRates[] = {
-    {"23.98p", 24000, 1001, true}, {"25p", 25, 1, true},       {"29.97p", 30000, 1001, true},
-    {"50i", 25, 1, false},         {"50p", 50, 1, true},       {"59.94i", 30000, 1001, false},
+    {"23.98p", 24000, 1001, true}, {"25p", 25, 1, true}, {"29.97p", 30000, 1001, true},
+    {"50i", 25, 1, false},         {"50p", 50, 1, true}, {"59.94i", 30000, 1001, false},
     {"59.94p", 60000, 1001, true},
 };
 

@@ -14,12 +14,12 @@
 #include "Gantri/Directory.h"
 #include "Gantri/File.h"
 #include "Gantri/PathUtils.h"
-#include "tessel/Localizer.h"
 #include "ImporterSuites.h"
 #include "Qelvex.h"
 #include "Suites.h"
 #include "clip/CardIndexNames.h"
 #include "clip/CardLayout.h"
+#include "tessel/Localizer.h"
 #include "xml/XMLElements.h"
 #include "xml/XMLParse.h"
 
@@ -300,8 +300,8 @@ int32_t Copy(const MediaFileList& files, const UTF16String& destination, const C
     const UTF16String root = CardRoot(file.mediaPath);
     // The clip's own folder, the media file itself included, must be the
     // card's: it is what the copy is for.
-    if (!PlanFolder(plan, root, PathUtils::GetFullDirectoryPart(file.mediaPath), destinationRoot,
-                    {file.mediaPath}, stop)) {
+    if (!PlanFolder(plan, root, PathUtils::GetFullDirectoryPart(file.mediaPath), destinationRoot, {file.mediaPath},
+                    stop)) {
       return resultCopyFailed;
     }
     essences.insert(file.mediaPath);
@@ -451,11 +451,8 @@ UTF16String CopyFailureText(CopyFailure::Reason reason) {
     case CopyFailure::kNoRoom:
       key = "$$$/Halcyne/Qelvex/Copy/NoRoom=did not fit: the disk is full or the file is larger than allowed";
       break;
-    case CopyFailure::kUnwritable:
-      key = "$$$/Halcyne/Qelvex/Copy/Unwritable=could not be created";
-      break;
-    default:
-      break;
+    case CopyFailure::kUnwritable: key = "$$$/Halcyne/Qelvex/Copy/Unwritable=could not be created"; break;
+    default: break;
   }
   return tessel::config::Localizer::Get().GetLocalizedString(key);
 }
@@ -488,8 +485,8 @@ int32_t Qelvex::CopyOrTrimClip(ImportParam param1) {
   if (progress) report = [&](uint64_t done, uint64_t total) { return progress(context, done, total) == 0; };
   int32_t written = 0;
   CopyFailure failure;
-  const int32_t result = CopyClipToCard(operation == copyOperationTrim ? trimmed : *mMediaFiles, destination,
-                                        report, &written, &failure);
+  const int32_t result = CopyClipToCard(operation == copyOperationTrim ? trimmed : *mMediaFiles, destination, report,
+                                        &written, &failure);
   std::memcpy(rec + offsetof(ImportCopyOrTrimRec, filesWritten), &written, sizeof written);
   if (result == resultCopyFailed) ReportCopyFailure(failure);
   return result;

@@ -7,8 +7,8 @@ namespace Qelvex {
 namespace {
 
 const CardMaterial* ByUmid(tessel::UTF16StringView umid, const CardMaterialList& materials) {
-  const auto it = std::find_if(materials.begin(), materials.end(),
-                               [&](const CardMaterial& m) { return m.umid == umid; });
+  const auto it =
+      std::find_if(materials.begin(), materials.end(), [&](const CardMaterial& m) { return m.umid == umid; });
   return it == materials.end() ? nullptr : &*it;
 }
 

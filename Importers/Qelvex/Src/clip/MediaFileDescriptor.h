@@ -30,13 +30,14 @@ namespace Qelvex {
 
 struct MediaFileDescriptor {
   // --- Clip structure: filled from the card index and take playlist. ---
-  tessel::UTF16String mediaPath;   // full path of the MP4 file; empty when a take named a non-clip
-  std::uint32_t startFrame = 0;    // clip frame of the file's first frame (sum of earlier frameCounts)
-  std::uint32_t frameCount = 0;    // the file's frames, from the card index's duration
-  tessel::UTF16String ppnPath;     // frame index file
-  tessel::UTF16String xmlPath;     // non-real-time XML (read by the clip-properties handler)
-  tessel::UTF16String bimPath;     // BiM file
-  std::uint32_t frameOffset = 0;   // the clip's first frame within its MP4 file (add to turn clip frames into file frames)
+  tessel::UTF16String mediaPath;  // full path of the MP4 file; empty when a take named a non-clip
+  std::uint32_t startFrame = 0;   // clip frame of the file's first frame (sum of earlier frameCounts)
+  std::uint32_t frameCount = 0;   // the file's frames, from the card index's duration
+  tessel::UTF16String ppnPath;    // frame index file
+  tessel::UTF16String xmlPath;    // non-real-time XML (read by the clip-properties handler)
+  tessel::UTF16String bimPath;    // BiM file
+  std::uint32_t frameOffset =
+      0;  // the clip's first frame within its MP4 file (add to turn clip frames into file frames)
 
   // --- Open: filled when the file is opened. ---
   std::int64_t audioFrameCount = 0;  // audio length in sample frames
@@ -62,15 +63,14 @@ struct MediaFileDescriptor {
   // is entry f - startFrame + frameOffset.
 
   // --- Clip properties: filled from the non-real-time XML. ---
-  bool progressive = false;     // progressive picture (otherwise interlaced, upper field first)
-  std::uint32_t bitrate = 0;    // video bits per second
+  bool progressive = false;   // progressive picture (otherwise interlaced, upper field first)
+  std::uint32_t bitrate = 0;  // video bits per second
   // Pictures per second (numerator / denominator); 0 until the properties are read.
   std::uint32_t pictureRateNumerator = 0;
   std::uint32_t pictureRateDenominator = 1;
 
   // --- Reading: serialises every read of this file. ---
-  boost::shared_ptr<tessel::threads::RecursiveMutex> readLock =
-      boost::make_shared<tessel::threads::RecursiveMutex>();
+  boost::shared_ptr<tessel::threads::RecursiveMutex> readLock = boost::make_shared<tessel::threads::RecursiveMutex>();
 };
 
 using MediaFileList = std::vector<MediaFileDescriptor>;

@@ -86,8 +86,7 @@ void SearchSiblingCards(const UTF16String& path, const UTF16String& ownIndex, Ca
     // names it: follow the chain as far as the cards gathered so far reach,
     // whatever order the folder listing gave.
     CardMaterial next;
-    while (!search.complete &&
-           std::find(followed.begin(), followed.end(), pending) == followed.end() &&
+    while (!search.complete && std::find(followed.begin(), followed.end(), pending) == followed.end() &&
            FindMaterialByUmid(pending, materials, next)) {
       followed.push_back(pending);
       search.take = std::move(next);
@@ -151,7 +150,8 @@ bool BuildMediaFileList(const UTF16String& path, MediaFileList& list) {
   const UTF16String ownIndex = CardIndexPath(CardRoot(path));
   std::uint64_t size = 0;
   if (Gantri::File::SizeOnDisk(ownIndex, size) == Gantri::kErrFileNotFound) {
-    TraceRejection(path.find(CardFolderMarker()) == UTF16String::npos ? Rejection::kNotOnCard : Rejection::kNoCardIndex,
+    TraceRejection(path.find(CardFolderMarker()) == UTF16String::npos ? Rejection::kNotOnCard
+                                                                      : Rejection::kNoCardIndex,
                    ownIndex);
     return false;
   }

@@ -13,7 +13,6 @@ namespace Qelvex {
 // absent clipEnd: the recording goes on in a take on another card, named by
 // the last ref. A playlist that cannot be read adds nothing and leaves
 // complete true.
-void ReadTakePlaylist(const tessel::UTF16String& path, std::vector<tessel::UTF16String>& umids,
-                      bool& complete);
+void ReadTakePlaylist(const tessel::UTF16String& path, std::vector<tessel::UTF16String>& umids, bool& complete);
 
 }  // namespace Qelvex

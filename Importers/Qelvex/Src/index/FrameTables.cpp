@@ -49,8 +49,7 @@ void BuildFrameTablesFromData(MediaFileDescriptor& descriptor, std::vector<std::
   }
 }
 
-void BuildFrameTables(MediaFileDescriptor& descriptor, const tessel::UTF16String& indexPath,
-                      std::uint64_t mp4Size) {
+void BuildFrameTables(MediaFileDescriptor& descriptor, const tessel::UTF16String& indexPath, std::uint64_t mp4Size) {
   descriptor.indexData.clear();
   Gantri::File file;
   if (file.Open(indexPath, Gantri::File::Access::kRead) != Gantri::kSuccess) return;

@@ -64,26 +64,26 @@ struct IndexEntry {
 // The decoded index header.
 struct IndexHeader {
   std::uint8_t byte0 = 0;
-  std::uint8_t byte1High = 0;      // bits 7-6
-  std::uint8_t byte1Low = 0;       // bits 5-0
+  std::uint8_t byte1High = 0;  // bits 7-6
+  std::uint8_t byte1Low = 0;   // bits 5-0
   std::uint8_t byte2Bit7 = 0;
   std::uint8_t byte2Bits6to4 = 0;
-  std::uint16_t field12 = 0;       // byte 2 bits 3-0 and byte 3
+  std::uint16_t field12 = 0;  // byte 2 bits 3-0 and byte 3
   std::uint8_t byte4 = 0;
   std::uint8_t audioPositionAdjustment = 0;  // byte 5, added to every chunk position
   std::uint8_t byte6 = 0;
-  std::uint8_t frameRateCode = 0;  // byte 7 bits 7-3
-  std::uint8_t byte7Low = 0;       // byte 7 bits 1-0
-  std::uint8_t nibbles[6] = {};    // bytes 8, 9 and 11, high nibble first
+  std::uint8_t frameRateCode = 0;        // byte 7 bits 7-3
+  std::uint8_t byte7Low = 0;             // byte 7 bits 1-0
+  std::uint8_t nibbles[6] = {};          // bytes 8, 9 and 11, high nibble first
   std::uint8_t audioSampleSizeCode = 0;  // byte 10 bits 7-6: 1 = 16-bit, else 24-bit
   std::uint8_t byte10Bit5 = 0;
-  std::uint8_t audioLayoutCode = 0;      // byte 10 bits 4-0
-  std::uint8_t byte12High = 0;           // byte 12 bits 7-4
-  std::uint32_t timecodeStart = 0;       // frames, 28 bits; kNoTimecodeStart = none
-  std::uint32_t field16 = 0;             // bytes 16-18
-  std::uint32_t field19 = 0;             // bytes 19-21
-  std::uint16_t field22 = 0;             // bytes 22-23
-  std::uint8_t tail[8] = {};             // bytes 24-31
+  std::uint8_t audioLayoutCode = 0;  // byte 10 bits 4-0
+  std::uint8_t byte12High = 0;       // byte 12 bits 7-4
+  std::uint32_t timecodeStart = 0;   // frames, 28 bits; kNoTimecodeStart = none
+  std::uint32_t field16 = 0;         // bytes 16-18
+  std::uint32_t field19 = 0;         // bytes 19-21
+  std::uint16_t field22 = 0;         // bytes 22-23
+  std::uint8_t tail[8] = {};         // bytes 24-31
 };
 
 // Audio layout codes of the header.
@@ -115,17 +115,14 @@ bool CheckMediaFile(Gantri::File& file);
 // Reads the index file and fills the descriptor's frame tables. Success is a
 // non-empty indexData; every failure leaves indexData empty. mp4Size is the
 // MP4 file's size: an entry at or past it rejects the whole index.
-void BuildFrameTables(MediaFileDescriptor& descriptor, const tessel::UTF16String& indexPath,
-                      std::uint64_t mp4Size);
+void BuildFrameTables(MediaFileDescriptor& descriptor, const tessel::UTF16String& indexPath, std::uint64_t mp4Size);
 // The same on index bytes already in memory (the open path and tests).
-void BuildFrameTablesFromData(MediaFileDescriptor& descriptor, std::vector<std::uint8_t> data,
-                              std::uint64_t mp4Size);
+void BuildFrameTablesFromData(MediaFileDescriptor& descriptor, std::vector<std::uint8_t> data, std::uint64_t mp4Size);
 
 // --- entry lookup and stream order ---
 
 // False (and an all-zero entry) when the entry lies beyond indexData.
-bool ReadIndexEntry(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                    IndexEntry& entry);
+bool ReadIndexEntry(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, IndexEntry& entry);
 // False (header untouched) when indexData holds no header.
 bool ReadIndexHeader(const MediaFileDescriptor& descriptor, IndexHeader& header);
 
@@ -140,20 +137,18 @@ std::uint32_t FirstIntraEntry(const MediaFileDescriptor& descriptor);
 // Entry index of the nearest anchor (I or P picture) before the picture at
 // pictureOffset in stream order, written to anchor; anchor is left unchanged
 // when there is none.
-void PreviousAnchor(const MediaFileDescriptor& descriptor, std::uint64_t pictureOffset,
-                    std::uint32_t& anchor);
+void PreviousAnchor(const MediaFileDescriptor& descriptor, std::uint64_t pictureOffset, std::uint32_t& anchor);
 
 // Past and future references of an entry, kNoReference where there is none.
-void ReferencePair(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                   std::uint32_t& past, std::uint32_t& future);
+void ReferencePair(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, std::uint32_t& past,
+                   std::uint32_t& future);
 
 using StreamOrderPosition = std::map<std::uint64_t, std::uint32_t>::const_iterator;
 
 // Steps back in stream order from the picture at position to the I picture
 // decoding must start from. True with the negative step count in distance
 // when such a picture exists; false when the walk reaches the first picture.
-bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition position,
-                     std::int32_t& distance);
+bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition position, std::int32_t& distance);
 
 // --- media reads ---
 
@@ -167,8 +162,8 @@ bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition 
 std::uint32_t ReadFilePicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                               std::uint8_t* destination, std::uint32_t capacity = index::kMaxPictureSize);
 // The same for the clip's own entries only: 0 for an entry outside them.
-std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                          std::uint8_t* destination, std::uint32_t capacity = index::kMaxPictureSize);
+std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, std::uint8_t* destination,
+                          std::uint32_t capacity = index::kMaxPictureSize);
 
 // Audio sample frames of the clip's entries, [frameOffset, frameOffset +
 // frameCount).
@@ -186,13 +181,13 @@ inline constexpr std::int32_t kAudioReadFailed = 2;
 // when all were read, kAudioDataEnded when the chunks ran out and
 // kAudioReadFailed when a read fell short; delivered gets the samples
 // written.
-std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex,
-                       std::int64_t startSample, std::uint32_t sampleCount, std::uint32_t sampleSize,
-                       std::uint8_t* destination, std::uint32_t& delivered);
+std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex, std::int64_t startSample,
+                       std::uint32_t sampleCount, std::uint32_t sampleSize, std::uint8_t* destination,
+                       std::uint32_t& delivered);
 
 // Writes the frame's time code into the group-of-pictures header at the
 // start of a compressed picture; pictures without one stay unchanged.
-void StampGopTimecode(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                      std::uint8_t* picture, std::size_t pictureSize);
+void StampGopTimecode(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, std::uint8_t* picture,
+                      std::size_t pictureSize);
 
 }  // namespace Qelvex

@@ -40,8 +40,7 @@ std::uint32_t ReadFilePicture(const MediaFileDescriptor& descriptor, std::uint32
                               std::uint8_t* destination, std::uint32_t capacity) {
   IndexEntry entry;
   if (!ReadIndexEntry(descriptor, entryIndex, entry)) return 0;
-  if (entry.pictureSize == 0 || entry.pictureSize > index::kMaxPictureSize || entry.pictureSize > capacity)
-    return 0;
+  if (entry.pictureSize == 0 || entry.pictureSize > index::kMaxPictureSize || entry.pictureSize > capacity) return 0;
   if (!destination || !descriptor.readLock) return 0;
   tessel::threads::RecursiveMutexLock lock(*descriptor.readLock);
   const boost::shared_ptr<Gantri::File> file = descriptor.file;
@@ -50,8 +49,8 @@ std::uint32_t ReadFilePicture(const MediaFileDescriptor& descriptor, std::uint32
   return got == entry.pictureSize ? entry.pictureSize : 0;
 }
 
-std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                          std::uint8_t* destination, std::uint32_t capacity) {
+std::uint32_t ReadPicture(const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, std::uint8_t* destination,
+                          std::uint32_t capacity) {
   if (!EntryInClip(descriptor, entryIndex)) return 0;
   return ReadFilePicture(descriptor, entryIndex, destination, capacity);
 }
@@ -62,8 +61,8 @@ std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor) {
   const std::uint32_t channels = AudioChannelDivisor(header.audioLayoutCode);
   if (channels == 0) return 0;
   std::uint64_t bytes = 0;
-  const std::uint64_t end =
-      std::min<std::uint64_t>(std::uint64_t(descriptor.frameOffset) + descriptor.frameCount, IndexEntryCount(descriptor));
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(descriptor.frameOffset) + descriptor.frameCount,
+                                                    IndexEntryCount(descriptor));
   IndexEntry entry;
   for (std::uint64_t i = descriptor.frameOffset; i < end; ++i) {
     ReadIndexEntry(descriptor, std::uint32_t(i), entry);
@@ -73,9 +72,9 @@ std::int64_t AudioSampleCount(const MediaFileDescriptor& descriptor) {
   return std::int64_t(bytes / AudioBytesPerSample(header.audioSampleSizeCode) / channels);
 }
 
-std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex,
-                       std::int64_t startSample, std::uint32_t sampleCount, std::uint32_t sampleSize,
-                       std::uint8_t* destination, std::uint32_t& delivered) {
+std::int32_t ReadAudio(const MediaFileDescriptor& descriptor, std::uint32_t trackIndex, std::int64_t startSample,
+                       std::uint32_t sampleCount, std::uint32_t sampleSize, std::uint8_t* destination,
+                       std::uint32_t& delivered) {
   delivered = 0;
   if (sampleCount == 0) return 0;
   IndexHeader header;

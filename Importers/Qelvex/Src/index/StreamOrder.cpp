@@ -19,8 +19,7 @@ std::uint32_t FirstIntraEntry(const MediaFileDescriptor& descriptor) {
   return count;
 }
 
-void PreviousAnchor(const MediaFileDescriptor& descriptor, std::uint64_t pictureOffset,
-                    std::uint32_t& anchor) {
+void PreviousAnchor(const MediaFileDescriptor& descriptor, std::uint64_t pictureOffset, std::uint32_t& anchor) {
   auto it = descriptor.streamOrderMap.find(pictureOffset);
   if (it == descriptor.streamOrderMap.end()) return;
   IndexEntry entry;
@@ -40,11 +39,8 @@ void ReferencePair(const MediaFileDescriptor& descriptor, std::uint32_t entryInd
   IndexEntry entry;
   if (!ReadIndexEntry(descriptor, entryIndex, entry)) return;
   switch (entry.pictureType) {
-    case kPictureI:
-      break;
-    case kPictureP:
-      PreviousAnchor(descriptor, entry.pictureOffset, past);
-      break;
+    case kPictureI: break;
+    case kPictureP: PreviousAnchor(descriptor, entry.pictureOffset, past); break;
     case kPictureBOneReference:
       PreviousAnchor(descriptor, entry.pictureOffset, past);
       future = past;
@@ -59,8 +55,7 @@ void ReferencePair(const MediaFileDescriptor& descriptor, std::uint32_t entryInd
   }
 }
 
-bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition position,
-                     std::int32_t& distance) {
+bool PrerollDistance(const MediaFileDescriptor& descriptor, StreamOrderPosition position, std::int32_t& distance) {
   distance = 0;
   const auto& map = descriptor.streamOrderMap;
   if (position == map.end()) return false;

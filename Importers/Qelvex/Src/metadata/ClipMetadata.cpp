@@ -20,7 +20,7 @@ using tessel::UTF16StringView;
 constexpr char kCaptionKey[] =
     "$$$/Vstl/Importers/XDCAMEX/kResAnalysisDetailscaption=XDCAM EX non-temporal metadata:";
 
-constexpr const char16_t* kDetailElements[] = {u"Title",   u"Creator",  u"Description", u"Device",
+constexpr const char16_t* kDetailElements[] = {u"Title",     u"Creator", u"Description", u"Device",
                                                u"lib:Alias", u"usAscii", u"VideoFormat", u"AudioFormat"};
 
 UTF16StringView View(const XMLCh* s) { return s ? UTF16StringView(s) : UTF16StringView(); }
@@ -53,9 +53,7 @@ UTF16String OwnText(const xercesc::DOMElement* element) {
   return text.substr(lead);
 }
 
-bool IsNamespaceDeclaration(UTF16StringView name) {
-  return name == u"xmlns" || name.substr(0, 6) == u"xmlns:";
-}
+bool IsNamespaceDeclaration(UTF16StringView name) { return name == u"xmlns" || name.substr(0, 6) == u"xmlns:"; }
 
 constexpr std::size_t kNotDetail = std::size(kDetailElements);
 

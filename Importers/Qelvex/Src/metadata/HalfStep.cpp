@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kMinimumContents = 66;
 constexpr std::size_t kHandlerNameAt = 32;
-constexpr std::size_t kXmlAt = 65;  // after the 12-byte header of the box after the handler
+constexpr std::size_t kXmlAt = 65;                       // after the 12-byte header of the box after the handler
 constexpr char kHandlerName[] = "NRT Metadata Handler";  // compared with its NUL
 
 constexpr std::string_view kTableMark = "<LtcChangeTable";
@@ -27,8 +27,7 @@ bool LineSaysHalfStep(std::string_view line, int roundedRate) {
   std::size_t at = line.find(kFpsMark);
   if (at == std::string_view::npos) return false;
   std::string_view digits = line.substr(at + kFpsMark.size(), 2);
-  if (digits.size() != 2 || digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9')
-    return false;
+  if (digits.size() != 2 || digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') return false;
   int tcFps = (digits[0] - '0') * 10 + (digits[1] - '0');
   return roundedRate == 2 * tcFps && line.find(kHalfStepMark) != std::string_view::npos;
 }

@@ -74,8 +74,7 @@ std::int32_t GetReference(const FetchContext& context, const FetchSuites& suites
                           const MediaFileDescriptor& descriptor, std::uint32_t entryIndex, const FrameFormat& format,
                           FpixHandle* outReference, std::int32_t hShift, std::int32_t vShift, int depth) {
   *outReference = LookUp(context, suites, descriptor, entryIndex, format);
-  if (*outReference)
-    return 0;
+  if (*outReference) return 0;
   return Fetch(context, suites, descriptor, entryIndex, outReference, hShift, vShift, depth + 1);
 }
 
@@ -84,15 +83,13 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
                    int depth) {
   *outTarget = nullptr;
   DecoderInstanceData& decoder = *context.decoder;
-  if (!decoder.mDataBuffer || depth > kMaxReferenceDepth)
-    return kFetchFailed;
+  if (!decoder.mDataBuffer || depth > kMaxReferenceDepth) return kFetchFailed;
 
   const FrameFormat format{context.frameWidth >> hShift, context.frameHeight >> vShift, context.pixelFormat};
   const RK_PixelFormat layout = PlanarLayoutOf(context.pixelFormat);
   FpixHandle target = nullptr;
-  if (suites.creator->CreatePixelBuffer(&target, FpixAccessReadWrite, format.pixelFormat, format.width,
-                                        format.height, 0, 0, context.aspectNumerator,
-                                        context.aspectDenominator) < 0 ||
+  if (suites.creator->CreatePixelBuffer(&target, FpixAccessReadWrite, format.pixelFormat, format.width, format.height,
+                                        0, 0, context.aspectNumerator, context.aspectDenominator) < 0 ||
       !target)
     return kFetchFailed;
 
@@ -150,8 +147,7 @@ std::int32_t Fetch(const FetchContext& context, const FetchSuites& suites, const
 
 std::int32_t FetchFrame(const FetchContext& context, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
                         FpixHandle* outTarget, std::int32_t hShift, std::int32_t vShift) {
-  if (!outTarget)
-    return kFetchFailed;
+  if (!outTarget) return kFetchFailed;
   *outTarget = nullptr;
   FetchSuites suites;
   if (!context.decoder || !GetSuites(suites) || hShift < 0 || hShift > 2 || vShift < 0 || vShift > 1)

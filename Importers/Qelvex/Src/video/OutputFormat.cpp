@@ -4,14 +4,11 @@ namespace Qelvex {
 
 OutputChoice ChooseOutputFormat(const FrameFormat* formats, std::int32_t formatCount, std::uint32_t nativeFormat,
                                 std::uint32_t frameWidth, std::uint32_t frameHeight) {
-  if (formatCount <= 0 || !formats)
-    return {OutputChoice::kDecoded, 0, 0};
-  if (formats[0].pixelFormat == PixelFormat_Compressed)
-    return {OutputChoice::kCompressed, 0, 0};
+  if (formatCount <= 0 || !formats) return {OutputChoice::kDecoded, 0, 0};
+  if (formats[0].pixelFormat == PixelFormat_Compressed) return {OutputChoice::kCompressed, 0, 0};
   for (std::int32_t i = 0; i < formatCount; ++i) {
     const FrameFormat& format = formats[i];
-    if (format.pixelFormat != 0 && format.pixelFormat != nativeFormat)
-      continue;
+    if (format.pixelFormat != 0 && format.pixelFormat != nativeFormat) continue;
     std::int32_t hShift;
     if (format.width == 0 || format.width == frameWidth)
       hShift = 0;

@@ -9,7 +9,11 @@
 namespace Qelvex {
 
 struct OutputChoice {
-  enum Kind { kDecoded, kCompressed, kNone } kind = kNone;
+  enum Kind {
+    kDecoded,
+    kCompressed,
+    kNone
+  } kind = kNone;
   std::int32_t hShift = 0;  // 0 full, 1 half, 2 quarter width
   std::int32_t vShift = 0;  // 0 full, 1 half height
 };

@@ -26,8 +26,7 @@ struct BufferPlanes {
 bool PlanesOf(const FpixSuite1& fpix, FpixHandle buffer, RK_PixelFormat layout, BufferPlanes& out) {
   char* pixels = nullptr;
   FpixRect bounds{};
-  if (fpix.GetPixels(buffer, FpixAccessReadWrite, &pixels) < 0 || fpix.GetBounds(buffer, &bounds) < 0)
-    return false;
+  if (fpix.GetPixels(buffer, FpixAccessReadWrite, &pixels) < 0 || fpix.GetBounds(buffer, &bounds) < 0) return false;
   out.width = bounds.right - bounds.left;
   out.height = bounds.bottom - bounds.top;
   RK_PlanarLayout room;
@@ -61,8 +60,7 @@ bool FitDecoderToTarget(const DecoderInstanceData& decoder, const BufferPlanes& 
     return sequence.codedWidth <= roomWidth && sequence.codedHeight <= roomHeight;
   };
   StreamDecoder_SequenceInfo held;
-  if (StreamDecoder_GetSequenceInfo(decoder.mHandle, &held) != StreamDecoder_OK || fits(held))
-    return true;
+  if (StreamDecoder_GetSequenceInfo(decoder.mHandle, &held) != StreamDecoder_OK || fits(held)) return true;
   StreamDecoder_SequenceInfo brought;
   return StreamDecoder_ParseSequence(decoder.mDataBuffer, bytes, &brought) == StreamDecoder_OK && fits(brought);
 }
@@ -80,12 +78,9 @@ bool SequenceFillsTarget(const DecoderInstanceData& decoder, const BufferPlanes&
 
 std::int32_t DecoderPictureType(std::uint8_t indexPictureType) {
   switch (indexPictureType) {
-    case kPictureI:
-      return StreamDecoder_PictureI;
-    case kPictureP:
-      return StreamDecoder_PictureP;
-    default:
-      return StreamDecoder_PictureB;
+    case kPictureI: return StreamDecoder_PictureI;
+    case kPictureP: return StreamDecoder_PictureP;
+    default: return StreamDecoder_PictureB;
   }
 }
 
@@ -94,12 +89,11 @@ RK_PixelFormat PlanarLayoutOf(std::uint32_t pixelFormat) {
 }
 
 bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                    FpixHandle past, FpixHandle future, FpixHandle target, RK_PixelFormat layout,
-                    std::int32_t hShift, std::int32_t vShift) {
+                    FpixHandle past, FpixHandle future, FpixHandle target, RK_PixelFormat layout, std::int32_t hShift,
+                    std::int32_t vShift) {
   TESSEL_INPUT_CONTRACT(decoder.mDataBuffer != nullptr);
   const FpixSuite1* fpix = Suites().fpix;
-  if (!fpix || !target)
-    return false;
+  if (!fpix || !target) return false;
 
   IndexEntry entry;
   const bool known = ReadIndexEntry(descriptor, entryIndex, entry);
@@ -112,17 +106,17 @@ bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& des
   }
 
   BufferPlanes targetPlanes, pastPlanes, futurePlanes;
-  if (!PlanesOf(*fpix, target, layout, targetPlanes))
-    return false;
+  if (!PlanesOf(*fpix, target, layout, targetPlanes)) return false;
   if (!FitDecoderToTarget(decoder, targetPlanes, bytes, hShift, vShift)) {
     FillWithFailureColour(target, layout);
     return false;
   }
   const bool hasPast = past && PlanesOf(*fpix, past, layout, pastPlanes);
   const bool hasFuture = future && PlanesOf(*fpix, future, layout, futurePlanes);
-  const std::int32_t result = StreamDecoder_GetFrameFromBuffer(
-      decoder.mHandle, bytes, DecoderPictureType(entry.pictureType), &targetPlanes.planes,
-      hasPast ? &pastPlanes.planes : nullptr, hasFuture ? &futurePlanes.planes : nullptr, hShift, vShift);
+  const std::int32_t result =
+      StreamDecoder_GetFrameFromBuffer(decoder.mHandle, bytes, DecoderPictureType(entry.pictureType),
+                                       &targetPlanes.planes, hasPast ? &pastPlanes.planes : nullptr,
+                                       hasFuture ? &futurePlanes.planes : nullptr, hShift, vShift);
   // After these the decoder has not written the target at all (no sequence
   // seen yet, bad arguments, no memory); a stream error leaves a concealed
   // picture that is worth showing, unless the sequence is not the target's

@@ -26,7 +26,7 @@ RK_PixelFormat PlanarLayoutOf(std::uint32_t pixelFormat);
 // instead, so it never shows undefined memory or an earlier picture. The
 // decoder's data buffer must be open (input contract).
 bool ReadVideoFrame(DecoderInstanceData& decoder, const MediaFileDescriptor& descriptor, std::uint32_t entryIndex,
-                    FpixHandle past, FpixHandle future, FpixHandle target, RK_PixelFormat layout,
-                    std::int32_t hShift, std::int32_t vShift);
+                    FpixHandle past, FpixHandle future, FpixHandle target, RK_PixelFormat layout, std::int32_t hShift,
+                    std::int32_t vShift);
 
 }  // namespace Qelvex

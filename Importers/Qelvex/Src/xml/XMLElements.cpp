@@ -54,8 +54,7 @@ xercesc::DOMElement* FindNextSiblingElement(const xercesc::DOMNode* node, const 
   return nullptr;
 }
 
-void GetAttributeValue(const xercesc::DOMNode* element, const tessel::UTF16String& name,
-                       tessel::UTF16String& value) {
+void GetAttributeValue(const xercesc::DOMNode* element, const tessel::UTF16String& name, tessel::UTF16String& value) {
   try {
     const xercesc::DOMAttr* attribute = FindAttribute(element, name);
     if (attribute == nullptr) return;
@@ -65,8 +64,7 @@ void GetAttributeValue(const xercesc::DOMNode* element, const tessel::UTF16Strin
   }
 }
 
-void GetAttributeUnsigned(const xercesc::DOMNode* element, const tessel::UTF16String& name,
-                          std::uint32_t& value) {
+void GetAttributeUnsigned(const xercesc::DOMNode* element, const tessel::UTF16String& name, std::uint32_t& value) {
   try {
     const xercesc::DOMAttr* attribute = FindAttribute(element, name);
     if (attribute == nullptr) return;

@@ -26,13 +26,11 @@ xercesc::DOMElement* FindNextSiblingElement(const xercesc::DOMNode* node, const 
 
 // Replaces value with the attribute's value when the element has it (an
 // empty attribute gives the empty string).
-void GetAttributeValue(const xercesc::DOMNode* element, const tessel::UTF16String& name,
-                       tessel::UTF16String& value);
+void GetAttributeValue(const xercesc::DOMNode* element, const tessel::UTF16String& name, tessel::UTF16String& value);
 
 // Replaces value with StringToUnsigned of the attribute's value when the
 // element has the attribute; 0 for a value that is not a number.
-void GetAttributeUnsigned(const xercesc::DOMNode* element, const tessel::UTF16String& name,
-                          std::uint32_t& value);
+void GetAttributeUnsigned(const xercesc::DOMNode* element, const tessel::UTF16String& name, std::uint32_t& value);
 
 // Leading white space skipped, then decimal digits up to the first character
 // that cannot continue the number; the rest is ignored. 0 when there are no

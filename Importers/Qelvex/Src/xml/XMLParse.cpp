@@ -105,8 +105,7 @@ XMLParserPtr MakeXMLParser() {
   }
 }
 
-bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path,
-                  xercesc::DOMDocument*& document) {
+bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path, xercesc::DOMDocument*& document) {
   if (path == nullptr || *path == 0) return false;
   // Only plain files: a pipe would block the caller for ever, and the XML
   // library leaks when asked to open a folder.

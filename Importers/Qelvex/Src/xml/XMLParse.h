@@ -58,7 +58,6 @@ XMLParserPtr MakeXMLParser();
 // missing, not a plain file, unreadable, empty, not well-formed or (with a
 // parser from MakeXMLParser) too large or nested too deep. Validity errors
 // and warnings do not fail the parse. Never throws.
-bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path,
-                  xercesc::DOMDocument*& document);
+bool ParseXMLFile(xercesc::XercesDOMParser& parser, const tessel::UTF16Char* path, xercesc::DOMDocument*& document);
 
 }  // namespace Qelvex

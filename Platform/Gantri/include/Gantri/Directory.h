@@ -21,8 +21,7 @@ bool IsDirectory(const tessel::UTF16String& path);
 // the folder at path, each list sorted by name. The lists are replaced, not
 // appended to. kErrFileNotFound when the folder does not exist,
 // kErrNotDirectory when path is a file.
-Result GetContainedFileAndDirectoryPaths(const tessel::UTF16String& path,
-                                         std::vector<tessel::UTF16String>* files,
+Result GetContainedFileAndDirectoryPaths(const tessel::UTF16String& path, std::vector<tessel::UTF16String>* files,
                                          std::vector<tessel::UTF16String>* directories);
 
 // The files of the folder only, sorted by name.

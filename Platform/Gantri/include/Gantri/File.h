@@ -89,9 +89,8 @@ class File {
   // least once, after the last block (with done == total on success).
   static Result Copy(const tessel::UTF16String& source, const tessel::UTF16String& destination,
                      bool overwrite = false);
-  static Result CopyWithProgress(const tessel::UTF16String& source,
-                                 const tessel::UTF16String& destination, bool overwrite,
-                                 const ProgressCallback& progress);
+  static Result CopyWithProgress(const tessel::UTF16String& source, const tessel::UTF16String& destination,
+                                 bool overwrite, const ProgressCallback& progress);
 
  private:
   int mDescriptor = -1;

@@ -7,9 +7,9 @@ namespace Hostlib {
 
 enum class ApplicationType : int32_t {
   Unknown = 0,
-  Editor = 1,       // an interactive editing application
-  Encoder = 2,      // a batch transcoder / render service
-  Reference = 3,    // the reference host used by tools and tests
+  Editor = 1,     // an interactive editing application
+  Encoder = 2,    // a batch transcoder / render service
+  Reference = 3,  // the reference host used by tools and tests
 };
 
 // The type the host declared (Unknown until it does).

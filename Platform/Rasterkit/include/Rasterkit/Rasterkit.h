@@ -33,15 +33,15 @@ enum : int32_t {
 };
 
 struct RK_PlanarLayout {
-  int32_t paddedWidth;      // luma samples per row the planes hold (multiple of 16)
-  int32_t paddedHeight;     // luma rows the planes hold (multiple of 32)
-  int32_t stride[3];        // bytes per row: luma, Cb, Cr
-  size_t offset[3];         // byte offset of each plane from the raster base
-  size_t totalBytes;        // size of the whole block
+  int32_t paddedWidth;   // luma samples per row the planes hold (multiple of 16)
+  int32_t paddedHeight;  // luma rows the planes hold (multiple of 32)
+  int32_t stride[3];     // bytes per row: luma, Cb, Cr
+  size_t offset[3];      // byte offset of each plane from the raster base
+  size_t totalBytes;     // size of the whole block
 };
 
 struct RK_PlanarBuffers {
-  uint8_t* plane[3];        // luma, Cb, Cr
+  uint8_t* plane[3];  // luma, Cb, Cr
   int32_t stride[3];
 };
 

@@ -48,11 +48,11 @@ extern "C" {
 /* Result codes. */
 enum {
   StreamDecoder_OK = 0,
-  StreamDecoder_ErrorArgument = 1,     /* null handle or planes, bad shift, byte count too large */
-  StreamDecoder_ErrorNoSequence = 2,   /* no sequence header seen yet; target untouched */
-  StreamDecoder_ErrorStream = 3,       /* corrupt or truncated data; target holds a concealed picture */
-  StreamDecoder_ErrorUnsupported = 4,  /* a stream feature this library does not decode; target concealed */
-  StreamDecoder_ErrorReference = 5,    /* a reference the picture needs was not given; target concealed */
+  StreamDecoder_ErrorArgument = 1,    /* null handle or planes, bad shift, byte count too large */
+  StreamDecoder_ErrorNoSequence = 2,  /* no sequence header seen yet; target untouched */
+  StreamDecoder_ErrorStream = 3,      /* corrupt or truncated data; target holds a concealed picture */
+  StreamDecoder_ErrorUnsupported = 4, /* a stream feature this library does not decode; target concealed */
+  StreamDecoder_ErrorReference = 5,   /* a reference the picture needs was not given; target concealed */
   StreamDecoder_ErrorMemory = 6
 };
 
@@ -75,33 +75,33 @@ typedef struct StreamDecoder_Instance* StreamDecoder_Handle;
 
 /* What a sequence header and its extensions declare. */
 typedef struct StreamDecoder_SequenceInfo {
-  int32_t displayWidth;       /* horizontal_size */
-  int32_t displayHeight;      /* vertical_size */
-  int32_t codedWidth;         /* rounded up to whole macroblocks */
-  int32_t codedHeight;        /* rounded up to whole macroblocks (32 lines for interlaced sequences) */
-  int32_t chromaFormat;       /* 1 = 4:2:0, 2 = 4:2:2, 3 = 4:4:4 */
+  int32_t displayWidth;  /* horizontal_size */
+  int32_t displayHeight; /* vertical_size */
+  int32_t codedWidth;    /* rounded up to whole macroblocks */
+  int32_t codedHeight;   /* rounded up to whole macroblocks (32 lines for interlaced sequences) */
+  int32_t chromaFormat;  /* 1 = 4:2:0, 2 = 4:2:2, 3 = 4:4:4 */
   int32_t progressiveSequence;
-  int32_t mpeg2;              /* 1 when a sequence extension follows the header */
-  int32_t profileAndLevel;    /* profile_and_level_indication, 0 for MPEG-1 */
+  int32_t mpeg2;           /* 1 when a sequence extension follows the header */
+  int32_t profileAndLevel; /* profile_and_level_indication, 0 for MPEG-1 */
   int32_t aspectRatioCode;
   int32_t frameRateCode;
   int32_t frameRateExtN;
   int32_t frameRateExtD;
-  int64_t bitRate;            /* bits per second */
-  int32_t vbvBufferSize;      /* in 16-kbit units */
+  int64_t bitRate;       /* bits per second */
+  int32_t vbvBufferSize; /* in 16-kbit units */
   int32_t lowDelay;
 } StreamDecoder_SequenceInfo;
 
 /* What a picture header and its coding extension declare (first field for
    field pictures). */
 typedef struct StreamDecoder_PictureInfo {
-  int32_t pictureType;        /* 1 I, 2 P, 3 B */
+  int32_t pictureType; /* 1 I, 2 P, 3 B */
   int32_t temporalReference;
-  int32_t pictureStructure;   /* 1 top field, 2 bottom field, 3 frame */
+  int32_t pictureStructure; /* 1 top field, 2 bottom field, 3 frame */
   int32_t topFieldFirst;
   int32_t repeatFirstField;
   int32_t progressiveFrame;
-  int32_t hasSequenceHeader;  /* the buffer starts a sequence (header before the picture) */
+  int32_t hasSequenceHeader; /* the buffer starts a sequence (header before the picture) */
   int32_t hasGopHeader;
   int32_t closedGop;
   int32_t brokenLink;
@@ -119,10 +119,8 @@ STREAMDECODER_API int32_t StreamDecoder_Shutdown(void);
    caller's own record, as its host contract has it handed over; the decoder
    neither reads nor keeps it, and it may be null. On failure *outHandle and
    *outDataBuffer are set to null and the result is non-zero. */
-STREAMDECODER_API int32_t StreamDecoder_OpenBufferInstance(const void* callerRecord,
-                                                           uint32_t bufferSize,
-                                                           StreamDecoder_Handle* outHandle,
-                                                           uint8_t** outDataBuffer);
+STREAMDECODER_API int32_t StreamDecoder_OpenBufferInstance(const void* callerRecord, uint32_t bufferSize,
+                                                           StreamDecoder_Handle* outHandle, uint8_t** outDataBuffer);
 
 /* Decodes the first byteCount bytes of the instance's data buffer into target.
    past and future are the forward and backward reference pictures (null when
@@ -134,13 +132,10 @@ STREAMDECODER_API int32_t StreamDecoder_OpenBufferInstance(const void* callerRec
    still holds a usable picture (damaged macroblocks concealed from past
    where given, grey otherwise). After ErrorNoSequence (no sequence header
    seen yet, so the size is unknown) the target is left as it was. */
-STREAMDECODER_API int32_t StreamDecoder_GetFrameFromBuffer(StreamDecoder_Handle handle,
-                                                           uint32_t byteCount,
-                                                           int32_t pictureType,
-                                                           const StreamDecoder_Planes* target,
+STREAMDECODER_API int32_t StreamDecoder_GetFrameFromBuffer(StreamDecoder_Handle handle, uint32_t byteCount,
+                                                           int32_t pictureType, const StreamDecoder_Planes* target,
                                                            const StreamDecoder_Planes* past,
-                                                           const StreamDecoder_Planes* future,
-                                                           int32_t hShift,
+                                                           const StreamDecoder_Planes* future, int32_t hShift,
                                                            int32_t vShift);
 
 /* Releases the instance and its data buffer. A null handle is ignored. Returns 0. */
@@ -148,8 +143,7 @@ STREAMDECODER_API int32_t StreamDecoder_CloseFile(StreamDecoder_Handle handle);
 
 /* The sequence the instance last saw. Returns 0, or ErrorNoSequence before
    the first sequence header. */
-STREAMDECODER_API int32_t StreamDecoder_GetSequenceInfo(StreamDecoder_Handle handle,
-                                                        StreamDecoder_SequenceInfo* out);
+STREAMDECODER_API int32_t StreamDecoder_GetSequenceInfo(StreamDecoder_Handle handle, StreamDecoder_SequenceInfo* out);
 
 /* Reads the sequence header (with its extension) at the start of, or
    anywhere in, data without decoding. Returns 0 when one was found. */

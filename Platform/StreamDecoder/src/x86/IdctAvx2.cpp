@@ -31,14 +31,15 @@ AVX2_FN __m256i Pairs4(int a, int b) {
 }
 
 AVX2_FN __m256i LoadRows(const int16_t* block, int a, int b) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * a))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * b)), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block +
+                                                                                                         8 * a))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * b)), 1);
 }
 
 // Row pass of two rows (one per lane), as in the SSE2 form.
 AVX2_FN __m256i RowPass(__m256i x, __m256i c02, __m256i c46, __m256i c13, __m256i c57) {
-  const __m256i order = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
+  const __m256i order =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
   const __m256i t = _mm256_shuffle_epi8(x, order);  // x0 x2 x1 x3 x4 x6 x5 x7
   __m256i even = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(t, 0x00), c02),
                                   _mm256_madd_epi16(_mm256_shuffle_epi32(t, 0xAA), c46));
@@ -53,7 +54,8 @@ AVX2_FN __m256i RowPass(__m256i x, __m256i c02, __m256i c46, __m256i c13, __m256
 // Rows a and b of the row pass (one per lane) as eight (a, b) pairs, one per
 // column.
 AVX2_FN __m256i Interleave(__m256i ab) {
-  const __m256i order = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+  const __m256i order =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
   return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(ab, 0xD8), order);
 }
 

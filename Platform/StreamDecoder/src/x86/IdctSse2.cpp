@@ -29,10 +29,10 @@ inline __m128i Pairs4(int a, int b) {
 inline __m128i RowPass(__m128i x, __m128i c02, __m128i c46, __m128i c13, __m128i c57) {
   __m128i t = _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));
   t = _mm_shufflehi_epi16(t, _MM_SHUFFLE(3, 1, 2, 0));  // x0 x2 x1 x3 x4 x6 x5 x7
-  __m128i even = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(t, 0x00), c02),
-                               _mm_madd_epi16(_mm_shuffle_epi32(t, 0xAA), c46));
-  const __m128i odd = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(t, 0x55), c13),
-                                    _mm_madd_epi16(_mm_shuffle_epi32(t, 0xFF), c57));
+  __m128i even =
+      _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(t, 0x00), c02), _mm_madd_epi16(_mm_shuffle_epi32(t, 0xAA), c46));
+  const __m128i odd =
+      _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi32(t, 0x55), c13), _mm_madd_epi16(_mm_shuffle_epi32(t, 0xFF), c57));
   even = _mm_add_epi32(even, _mm_set1_epi32(1 << (kIdctRowShift - 1)));
   const __m128i lo = _mm_srai_epi32(_mm_add_epi32(even, odd), kIdctRowShift);
   const __m128i hi = _mm_srai_epi32(_mm_sub_epi32(even, odd), kIdctRowShift);  // k = 7, 6, 5, 4
@@ -67,10 +67,10 @@ inline void Transform(int16_t* block, __m128i* rows) {
     }
     __m128i y[8];
     for (int i = 0; i < 4; ++i) {
-      __m128i even = _mm_add_epi32(_mm_madd_epi16(p02, Pair(k[0][i], k[2][i])),
-                                   _mm_madd_epi16(p46, Pair(k[4][i], k[6][i])));
-      const __m128i odd = _mm_add_epi32(_mm_madd_epi16(p13, Pair(k[1][i], k[3][i])),
-                                        _mm_madd_epi16(p57, Pair(k[5][i], k[7][i])));
+      __m128i even =
+          _mm_add_epi32(_mm_madd_epi16(p02, Pair(k[0][i], k[2][i])), _mm_madd_epi16(p46, Pair(k[4][i], k[6][i])));
+      const __m128i odd =
+          _mm_add_epi32(_mm_madd_epi16(p13, Pair(k[1][i], k[3][i])), _mm_madd_epi16(p57, Pair(k[5][i], k[7][i])));
       even = _mm_add_epi32(even, round);
       y[i] = _mm_srai_epi32(_mm_add_epi32(even, odd), kIdctColumnShift);
       y[7 - i] = _mm_srai_epi32(_mm_sub_epi32(even, odd), kIdctColumnShift);

@@ -170,7 +170,8 @@ AVX2_FN void StorePair(uint8_t* a, uint8_t* b, __m128i v) {
 }
 
 template <int HX, int HY, bool AVG>
-AVX2_ENTRY void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const uint8_t* scr, int ss, int h) {
+AVX2_ENTRY void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const uint8_t* scr, int ss,
+                           int h) {
   if constexpr (!(HX && HY)) {
     for (int r = 0; r < h; ++r, dcb += ds, dcr += ds, scb += ss, scr += ss) {
       __m128i p = Pair(scb, scr);
@@ -212,7 +213,8 @@ AVX2_ENTRY void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* sc
     } else if constexpr (!HX && HY) {
       p = _mm_avg_epu8(Pair(scb, scr), Pair(scb + ss, scr + ss));
     } else {
-      const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sum, PairSum(scb + ss, scr + ss)), two), 2);
+      const __m256i a =
+          _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sum, PairSum(scb + ss, scr + ss)), two), 2);
       p = _mm_packus_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
     }
     if constexpr (AVG) p = _mm_avg_epu8(Pair(dcb, dcr), p);

@@ -12,14 +12,18 @@ namespace {
 
 template <int W>
 inline __m128i Load(const uint8_t* p) {
-  if constexpr (W == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  else return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  if constexpr (W == 16)
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  else
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
 template <int W>
 inline void Store(uint8_t* p, __m128i v) {
-  if constexpr (W == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  if constexpr (W == 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  else
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
 // (a + b + c + d + 2) >> 2 on sixteen bytes, through 16-bit sums.

@@ -74,7 +74,9 @@ AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* ds
   const int16_t(*bh)[8] = t.b[horizontal];
   for (int m = 0; m < outH; m += 2, dst += 2 * stride) {
     // Rows m and m + 1 of the intermediate, each whole in one half.
-    const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(Down(p, pairs, t.pairs[vertical][m]), Down(p, pairs, t.pairs[vertical][m + 1])), 0xD8);
+    const __m256i zz = _mm256_permute4x64_epi64(_mm256_packs_epi32(Down(p, pairs, t.pairs[vertical][m]),
+                                                                   Down(p, pairs, t.pairs[vertical][m + 1])),
+                                                0xD8);
     uint8_t* d1 = dst + stride;
     if constexpr (outW == 8) {
       const __m256i y = _mm256_packs_epi32(Across(zz, bh, 0), Across(zz, bh, 4));  // row m low, m + 1 high
@@ -136,8 +138,10 @@ template <int W, int... M>
 AVX2_FN __m128i RowsLoadOf(const uint8_t* dst, std::ptrdiff_t s, std::integer_sequence<int, M...>) {
   if constexpr (W == 8) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-    if constexpr (sizeof...(M) == 0) return v;
-    else return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(dst + s)));
+    if constexpr (sizeof...(M) == 0)
+      return v;
+    else
+      return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(dst + s)));
   } else if constexpr (W == 4) {
     __m128i v = _mm_cvtsi32_si128(Load32(dst));
     ((v = _mm_insert_epi32(v, Load32(dst + (M + 1) * s), M + 1)), ...);
@@ -219,8 +223,10 @@ AVX2_FN void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst,
 
 template <int W, int H>
 AVX2_FN void Reduce(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
-  if constexpr (ReducedIsProduct(W, H)) Product<W, H>(block, horizontal, vertical, dst, stride, add);
-  else Transform<W, H>(block, horizontal, vertical, dst, stride, add);
+  if constexpr (ReducedIsProduct(W, H))
+    Product<W, H>(block, horizontal, vertical, dst, stride, add);
+  else
+    Transform<W, H>(block, horizontal, vertical, dst, stride, add);
 }
 
 template <int outW>
@@ -238,8 +244,10 @@ template <int outW>
 AVX2_FN void Blocks(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
   for (int i = 0; i < count; ++i) {
     const ReducedIdctBlock& b = blocks[i];
-    if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
-    else Rows<outW>(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    if (b.dcOnly)
+      ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    else
+      Rows<outW>(b.block, horizontal, b.vertical, b.dst, b.stride, add);
   }
 }
 

@@ -145,8 +145,10 @@ void Product(int16_t* block, int horizontal, int vertical, uint8_t* dst, int str
 
 template <int W, int H>
 void Reduce(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
-  if constexpr (ReducedIsProduct(W, H)) Product<W, H>(block, horizontal, vertical, dst, stride, add);
-  else Transform<W, H>(block, horizontal, vertical, dst, stride, add);
+  if constexpr (ReducedIsProduct(W, H))
+    Product<W, H>(block, horizontal, vertical, dst, stride, add);
+  else
+    Transform<W, H>(block, horizontal, vertical, dst, stride, add);
 }
 
 template <int outW>
@@ -169,8 +171,10 @@ void ReducedIdctSse2(int16_t* block, int horizontal, int vertical, uint8_t* dst,
 void ReducedIdctBlocksSse2(const ReducedIdctBlock* blocks, int count, int horizontal, bool add) {
   for (int i = 0; i < count; ++i) {
     const ReducedIdctBlock& b = blocks[i];
-    if (b.dcOnly) ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
-    else ReducedIdctSse2(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    if (b.dcOnly)
+      ReducedIdctFlat(b.block, horizontal, b.vertical, b.dst, b.stride, add);
+    else
+      ReducedIdctSse2(b.block, horizontal, b.vertical, b.dst, b.stride, add);
   }
 }
 

@@ -137,10 +137,14 @@ SSSE3_ENTRY void Across(uint8_t* dst, int dstStride, const uint8_t* src, int src
 // applies taps (0, 1) and the pair two rows further taps (2, 3).
 template <int W>
 SSSE3_FN __m128i LoadRow(const uint8_t* p) {
-  if constexpr (W == 16) return L16(p);
-  else if constexpr (W == 8) return L8(p);
-  else if constexpr (W == 4) return L4(p);
-  else return L2(p);
+  if constexpr (W == 16)
+    return L16(p);
+  else if constexpr (W == 8)
+    return L8(p);
+  else if constexpr (W == 4)
+    return L4(p);
+  else
+    return L2(p);
 }
 
 // Where a row of W down outputs goes: one plane, or split in halves
@@ -156,8 +160,8 @@ SSSE3_FN void Store(uint8_t* a, uint8_t* b, __m128i v, bool average) {
 }
 
 template <int W, bool Split>
-SSSE3_FN void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, int srcStride,
-                      const ReducedFilter& f, int h, bool average) {
+SSSE3_FN void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, int srcStride, const ReducedFilter& f,
+                   int h, bool average) {
   if (f.identity) {
     src += srcStride;
     for (int r = 0; r < h; ++r, a += dstStride, b += dstStride, src += srcStride)
@@ -203,8 +207,9 @@ SSSE3_FN void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, in
     }
     if (r < h) {
       const __m128i u2 = _mm_unpacklo_epi8(r2, L8(src));
-      Store<8, Split>(a, b, Round(_mm_add_epi16(_mm_maddubs_epi16(u0, t.t01), _mm_maddubs_epi16(u2, t.t23)),
-                                  _mm_setzero_si128()),
+      Store<8, Split>(a, b,
+                      Round(_mm_add_epi16(_mm_maddubs_epi16(u0, t.t01), _mm_maddubs_epi16(u2, t.t23)),
+                            _mm_setzero_si128()),
                       average);
     }
   } else {
@@ -226,17 +231,18 @@ SSSE3_FN void Down(uint8_t* a, uint8_t* b, int dstStride, const uint8_t* src, in
     if (r < h) {
       const __m128i r2 = LoadRow<W>(src + 2 * s), r3 = LoadRow<W>(src + 3 * s);
       const __m128i x0 = _mm_unpacklo_epi8(r0, r1), x2 = _mm_unpacklo_epi8(r2, r3);
-      Store<W, Split>(
-          a, b,
-          Round(_mm_add_epi16(_mm_maddubs_epi16(x0, t.t01), _mm_maddubs_epi16(x2, t.t23)), _mm_setzero_si128()),
-          average);
+      Store<W, Split>(a, b,
+                      Round(_mm_add_epi16(_mm_maddubs_epi16(x0, t.t01), _mm_maddubs_epi16(x2, t.t23)),
+                            _mm_setzero_si128()),
+                      average);
     }
   }
 }
 
 // Both fields' downs, the parts in turn (a second part averaged in).
 template <int W, bool Split>
-SSSE3_FN void FieldsDown(uint8_t* a, uint8_t* b, int dstStride, const ReducedFieldParts& parts, int srcStride, int n) {
+SSSE3_FN void FieldsDown(uint8_t* a, uint8_t* b, int dstStride, const ReducedFieldParts& parts, int srcStride,
+                         int n) {
   const std::ptrdiff_t ds = dstStride;
   const int s2 = 2 * dstStride;
   if (parts.count == 1) {
@@ -285,8 +291,8 @@ SSSE3_ENTRY void ReducedAcrossPairSsse3(uint8_t* dst, int dstStride, const uint8
       break;
     case 2:
       for (int r = 0; r < h; ++r, dst += dstStride, srcCb += srcStride, srcCr += srcStride)
-        S4(dst, Round(Sum(_mm_unpacklo_epi64(Row2(srcCb), Row2(srcCr)), Pair01x2(), Pair23x2(), t),
-                      _mm_setzero_si128()));
+        S4(dst,
+           Round(Sum(_mm_unpacklo_epi64(Row2(srcCb), Row2(srcCr)), Pair01x2(), Pair23x2(), t), _mm_setzero_si128()));
       break;
     default: ReducedAcrossPairC(dst, dstStride, srcCb, srcCr, srcStride, f, w, h); break;
   }

@@ -30,8 +30,8 @@ void SetAssertHandler(AssertHandler handler);
 
 // Reports through the handler unless `ignore` is already set (then answers
 // false at once). Answers the handler's verdict.
-bool BreakAfterAssertDialog(bool& ignore, const char* condition, const char* message,
-                            const char* file, int line, const char* function, bool offerBreak);
+bool BreakAfterAssertDialog(bool& ignore, const char* condition, const char* message, const char* file, int line,
+                            const char* function, bool offerBreak);
 
 // True when a debugger traces this process. A host or test may override the
 // query; an empty function restores the default.

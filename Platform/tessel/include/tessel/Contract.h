@@ -26,7 +26,7 @@ class ContractViolation : public std::runtime_error {
 }  // namespace tessel
 
 // Checks an input contract at the call site.
-#define TESSEL_INPUT_CONTRACT(cond)                                                       \
-  do {                                                                                    \
+#define TESSEL_INPUT_CONTRACT(cond)                                                                 \
+  do {                                                                                              \
     if (!(cond)) ::tessel::error::RaiseInputContractViolation(#cond, __FILE__, __LINE__, __func__); \
   } while (0)

@@ -41,8 +41,8 @@ const CpuFeatureTable& GetCpuFeatures();
 // without the processor at hand. leaf1Ecx/leaf1Edx: CPUID leaf 1; leaf7Ebx:
 // leaf 7 subleaf 0 (0 when the leaf is absent); ext1Ecx: leaf 0x80000001
 // (0 when absent); xcr0: XGETBV(0), read only when leaf 1 reports OSXSAVE.
-CpuFeatureTable DecodeCpuFeatures(uint32_t leaf1Ecx, uint32_t leaf1Edx, uint32_t leaf7Ebx,
-                                  uint32_t ext1Ecx, uint64_t xcr0);
+CpuFeatureTable DecodeCpuFeatures(uint32_t leaf1Ecx, uint32_t leaf1Edx, uint32_t leaf7Ebx, uint32_t ext1Ecx,
+                                  uint64_t xcr0);
 
 // A short text such as "sse2 ssse3 sse4.1 avx avx2 fma", for logs and benchmarks.
 const char* DescribeCpuFeatures(uint32_t mask, char* out, uint32_t size);

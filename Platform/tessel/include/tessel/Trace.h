@@ -33,8 +33,7 @@ void SetTraceLevel(std::string_view category, int level);
 void ClearTraceLevels();
 
 // "<thread> <category> <level> message\r\n"
-std::string FormatTraceLine(uint32_t threadID, std::string_view category, int level,
-                            std::string_view message);
+std::string FormatTraceLine(uint32_t threadID, std::string_view category, int level, std::string_view message);
 
 // Caches TraceEnabled for one category and level, refreshed when the change
 // count moves. Cheap enough for every call site.

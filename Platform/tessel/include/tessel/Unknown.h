@@ -42,7 +42,8 @@ inline constexpr int32_t kInterfaceFound = 0;
 inline constexpr int32_t kErrorNoInterface = static_cast<int32_t>(0xA00A0001u);
 
 // The base interface's own ID: every Unknown answers it.
-inline constexpr InterfaceID kUnknownInterfaceID = InterfaceID::FromWords(0x4E1F0C2B9A7D3E65ull, 0xB38D61F4A25C07E9ull);
+inline constexpr InterfaceID kUnknownInterfaceID =
+    InterfaceID::FromWords(0x4E1F0C2B9A7D3E65ull, 0xB38D61F4A25C07E9ull);
 
 class Unknown {
  public:

@@ -257,7 +257,8 @@ void LibavPlayback(benchmark::State& state) {
     while (avcodec_receive_frame(context, frame) == 0) ++decoded;
     avcodec_free_context(&context);
   }
-  state.counters["fps"] = benchmark::Counter(double(packets.data.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(packets.data.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["frames"] = double(decoded) / double(state.iterations());
   av_frame_free(&frame);
   av_packet_free(&packet);

@@ -46,7 +46,8 @@ struct Card {
       out << "<Material uri=\"" << d << n << ".SMI\" type=\"MP4\" videoType=\"MPEG2HD35_1920_1080_MP@HL\" "
           << "audioType=\"LPCM16\" fps=\"59.94i\" dur=\"" << 300 + i << "\" ch=\"2\" aspectRatio=\"16:9\" "
           << "offset=\"0\" umid=\"" << umid << "\">\n"
-          << "  <Component uri=\"" << d << n << ".MP4\" type=\"MP4\" dur=\"" << 300 + i << "\" fps=\"59.94i\" ch=\"2\"/>\n"
+          << "  <Component uri=\"" << d << n << ".MP4\" type=\"MP4\" dur=\"" << 300 + i
+          << "\" fps=\"59.94i\" ch=\"2\"/>\n"
           << "  <RelevantInfo uri=\"" << d << n << "M01.XML\" type=\"XML\"/>\n"
           << "  <RelevantInfo uri=\"" << d << n << "R01.BIM\" type=\"BiM\" offset=\"0\"/>\n"
           << "  <RelevantInfo uri=\"" << d << n << "I01.PPN\" type=\"PPN\"/>\n"

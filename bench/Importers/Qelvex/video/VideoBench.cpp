@@ -118,8 +118,7 @@ struct Stream {
 Stream ReadPackets(const std::string& mp4) {
   Stream stream;
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, mp4.c_str(), nullptr, nullptr) < 0)
-    std::exit(1);
+  if (avformat_open_input(&format, mp4.c_str(), nullptr, nullptr) < 0) std::exit(1);
   avformat_find_stream_info(format, nullptr);
   const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   stream.parameters = avcodec_parameters_alloc();
@@ -129,8 +128,7 @@ Stream ReadPackets(const std::string& mp4) {
     if (packet->stream_index == index) {
       stream.packets.push_back({std::vector<uint8_t>(packet->data, packet->data + packet->size), packet->pts,
                                 (packet->flags & AV_PKT_FLAG_KEY) != 0});
-      if (packet->duration > 0)
-        stream.frameDuration = packet->duration;
+      if (packet->duration > 0) stream.frameDuration = packet->duration;
     }
     av_packet_unref(packet);
   }
@@ -181,8 +179,7 @@ void DecoderAlone(benchmark::State& state) {
   // references and the picture being decoded (a new reference takes the
   // place of the one that no later picture needs).
   std::vector<Raster> rasters;
-  for (int i = 0; i < 3; ++i)
-    rasters.push_back(MakeRaster(width, height));
+  for (int i = 0; i < 3; ++i) rasters.push_back(MakeRaster(width, height));
   int failures = 0;
   for (auto _ : state) {
     const StreamDecoder_Planes* older = nullptr;
@@ -207,7 +204,8 @@ void DecoderAlone(benchmark::State& state) {
       }
     }
   }
-  state.counters["fps"] = benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["failures"] = failures;
   StreamDecoder_CloseFile(handle);
 }
@@ -228,14 +226,12 @@ void PluginPlayback(benchmark::State& state) {
   cache.SetBudget(size_t(state.range(0)) << 20);
   int failures = 0;
   size_t decoded = 0;
-  for (int f = 0; f < clip.frames; ++f)
-    failures += !RequestFrame(open, f);
+  for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
   for (auto _ : state) {
     state.PauseTiming();
     cache.ClearAdditions();
     state.ResumeTiming();
-    for (int f = 0; f < clip.frames; ++f)
-      failures += !RequestFrame(open, f);
+    for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
     decoded += cache.Additions().size();
   }
   state.counters["fps"] = benchmark::Counter(double(clip.frames), benchmark::Counter::kIsIterationInvariantRate);
@@ -253,8 +249,7 @@ void PluginCachedFrame(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   OpenClip open = Open(clip.mp4);
   int failures = !RequestFrame(open, 10);
-  for (auto _ : state)
-    failures += !RequestFrame(open, 10);
+  for (auto _ : state) failures += !RequestFrame(open, 10);
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
   Host::FrameCache::Instance().Clear();
@@ -274,15 +269,14 @@ void LibavPlayback(benchmark::State& state) {
       packet->pts = p.pts;
       avcodec_send_packet(context, packet);
       av_packet_unref(packet);
-      while (avcodec_receive_frame(context, frame) == 0)
-        ++decoded;
+      while (avcodec_receive_frame(context, frame) == 0) ++decoded;
     }
     avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) == 0)
-      ++decoded;
+    while (avcodec_receive_frame(context, frame) == 0) ++decoded;
     avcodec_free_context(&context);
   }
-  state.counters["fps"] = benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["frames"] = double(decoded) / double(state.iterations());
   av_frame_free(&frame);
   av_packet_free(&packet);
@@ -294,8 +288,7 @@ std::vector<int> ScrubFrames(int frames) {
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> pick(0, frames - 1);
   std::vector<int> order(200);
-  for (int& f : order)
-    f = pick(random);
+  for (int& f : order) f = pick(random);
   return order;
 }
 
@@ -312,12 +305,12 @@ void PluginScrub(benchmark::State& state) {
     state.PauseTiming();
     Host::FrameCache::Instance().Clear();
     state.ResumeTiming();
-    for (int f : order)
-      failures += !RequestFrame(open, f);
+    for (int f : order) failures += !RequestFrame(open, f);
     decoded += Host::FrameCache::Instance().Additions().size();
   }
   state.counters["decodes/request"] = double(decoded) / double(state.iterations() * order.size());
-  state.counters["frames/s"] = benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["failures"] = failures;
   state.counters["evictions"] = double(Host::FrameCache::Instance().Evictions());
   Plugin().DisposeFile(open.instance);
@@ -331,11 +324,9 @@ void LibavScrub(benchmark::State& state) {
   const Stream stream = ReadPackets(clip.mp4);
   // Display frame of each packet and the packet each display frame is in.
   int64_t firstPts = INT64_MAX;
-  for (const Packet& p : stream.packets)
-    firstPts = std::min(firstPts, p.pts);
+  for (const Packet& p : stream.packets) firstPts = std::min(firstPts, p.pts);
   std::map<int64_t, size_t> packetOfPts;
-  for (size_t i = 0; i < stream.packets.size(); ++i)
-    packetOfPts[stream.packets[i].pts] = i;
+  for (size_t i = 0; i < stream.packets.size(); ++i) packetOfPts[stream.packets[i].pts] = i;
   AVCodecContext* context = OpenLibav(stream);
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -346,8 +337,7 @@ void LibavScrub(benchmark::State& state) {
       const int64_t targetPts = firstPts + int64_t(target) * stream.frameDuration;
       // Back in coded order from the target's packet to the I picture before it.
       size_t start = packetOfPts.count(targetPts) ? packetOfPts[targetPts] : 0;
-      while (start > 0 && !(stream.packets[start].key && stream.packets[start].pts <= targetPts))
-        --start;
+      while (start > 0 && !(stream.packets[start].key && stream.packets[start].pts <= targetPts)) --start;
       avcodec_flush_buffers(context);
       bool found = false;
       for (size_t i = start; i <= stream.packets.size() && !found; ++i) {
@@ -370,7 +360,8 @@ void LibavScrub(benchmark::State& state) {
     }
   }
   state.counters["decodes/request"] = double(decoded) / double(state.iterations() * order.size());
-  state.counters["frames/s"] = benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["misses"] = misses;
   av_frame_free(&frame);
   av_packet_free(&packet);
@@ -385,7 +376,12 @@ BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStati
 BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
-BENCHMARK(PluginScrub)->Arg(1024)->Arg(3072)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PluginScrub)
+    ->Arg(1024)
+    ->Arg(3072)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavScrub)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 
 }  // namespace

@@ -20,7 +20,8 @@ constexpr std::uint64_t kMediaSize = 8192;
 
 const std::string& MediaName() {
   static const std::string name =
-      (std::filesystem::temp_directory_path() / ("qelvex-index-fuzz-" + std::to_string(::getpid()) + ".MP4")).string();
+      (std::filesystem::temp_directory_path() / ("qelvex-index-fuzz-" + std::to_string(::getpid()) + ".MP4"))
+          .string();
   return name;
 }
 

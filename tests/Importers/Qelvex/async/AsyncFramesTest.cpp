@@ -149,8 +149,8 @@ TEST_F(AsyncFrames, TimesOutsideTheClipNameNoFrameAndNothingIsDecoded) {
   auto importer = MakeImporter(clip);
   ASSERT_NE(importer, nullptr);
   const int64_t duration = clip.info.frameDuration;
-  for (int64_t time : {int64_t(-1), -duration, total * duration, total * duration + 1, int64_t(INT64_MAX),
-                       int64_t(INT64_MIN)}) {
+  for (int64_t time :
+       {int64_t(-1), -duration, total * duration, total * duration + 1, int64_t(INT64_MAX), int64_t(INT64_MIN)}) {
     SCOPED_TRACE(time);
     for (uint32_t format : {clip.info.pixelFormat, uint32_t(PixelFormat_Compressed)})
       EXPECT_EQ(importer->Request(time, OnlyFormat(format)), asyncResultDone);
@@ -189,7 +189,8 @@ TEST_F(AsyncFrames, GetFrameHandsOverWhatTheFormatsAskFor) {
       {"the native format", {{w, h, native}}, asyncResultDone},
       {"half width only", {{w / 2, h, native}}, asyncResultFrameUnavailable},
       {"another pixel format", {{w, h, 0x37317679u ^ 0x37697679u ^ native}}, asyncResultFrameUnavailable},
-      {"compressed first of two: matched as decoded", {{0, 0, PixelFormat_Compressed}, {w, h, native}},
+      {"compressed first of two: matched as decoded",
+       {{0, 0, PixelFormat_Compressed}, {w, h, native}},
        asyncResultDone},
       {"compressed alone, never pushed", {{0, 0, PixelFormat_Compressed}}, asyncResultFrameUnavailable},
   };

@@ -32,7 +32,9 @@ struct Recorder : Importer::AsyncImporter {
 // Only the overridden operations; the rest are the base's.
 struct Bare : Importer::AsyncImporter {};
 
-int32_t Entry(int32_t selector, void* record) { return Importer::AsyncImporter::AsyncImporterEntry(selector, record); }
+int32_t Entry(int32_t selector, void* record) {
+  return Importer::AsyncImporter::AsyncImporterEntry(selector, record);
+}
 
 TEST(AsyncImporterEntry, EachSelectorReachesItsOperationWithItsPartOfTheRecord) {
   Recorder importer;

@@ -34,8 +34,8 @@ std::vector<FrameFormat> NativeFormat(const OpenClip& clip) {
 
 Picture CollectPicture(Host::AsyncImporter& importer, const OpenClip& clip, int64_t frame) {
   FpixHandle buffer = nullptr;
-  const int32_t result = importer.WaitFor(videotest::FrameTime(clip, frame), NativeFormat(clip), &buffer,
-                                          kWaitMilliseconds);
+  const int32_t result =
+      importer.WaitFor(videotest::FrameTime(clip, frame), NativeFormat(clip), &buffer, kWaitMilliseconds);
   EXPECT_EQ(result, asyncResultDone) << "frame " << frame;
   if (!buffer) return {};
   Picture picture = videotest::CopyPicture(buffer);
@@ -128,8 +128,8 @@ std::vector<uint8_t> WithoutGopTimecode(std::vector<uint8_t> bytes) {
 std::vector<uint32_t> GopTimecodes(const std::vector<uint8_t>& bytes) {
   std::vector<uint32_t> codes;
   ForEachGopHeader(bytes.size(), bytes.data(), [&](size_t at) {
-    const uint32_t word = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-                          bytes[at + 3];
+    const uint32_t word =
+        uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
     codes.push_back(word >> 7);
   });
   return codes;

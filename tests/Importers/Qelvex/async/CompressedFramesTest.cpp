@@ -63,7 +63,8 @@ std::vector<uint8_t> SyncCompressed(const OpenClip& clip, int64_t frame) {
 
 size_t RawAdditions() {
   const auto additions = Host::FrameCache::Instance().Additions();
-  return size_t(std::count_if(additions.begin(), additions.end(), [](const Host::CacheAddition& a) { return a.raw; }));
+  return size_t(std::count_if(additions.begin(), additions.end(),
+                              [](const Host::CacheAddition& a) { return a.raw; }));
 }
 
 class CompressedFrames : public testing::Test {

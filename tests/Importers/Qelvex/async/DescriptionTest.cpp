@@ -57,7 +57,7 @@ TEST(Description, ATakeOverTwoCardsMatchesTheStoredStream) {
     const ParsedDescription d = ParseDescription(std::string(raw.begin() + 8, raw.end()));
     ASSERT_EQ(d.error, "");
     EXPECT_EQ(d.members, (std::vector<std::string>{"mPixelFormat", "mBitrate", "mIFrameOnly", "mStorageFrames",
-                                                  "mEstimatedStreamSize", "mOrigin"}));
+                                                   "mEstimatedStreamSize", "mOrigin"}));
     EXPECT_EQ(d.scalars.at("mPixelFormat"), "int 808734016");
     EXPECT_EQ(d.scalars.at("mBitrate"), "int 35000000");  // the last file's codec
     EXPECT_EQ(d.scalars.at("mIFrameOnly"), "bool false");

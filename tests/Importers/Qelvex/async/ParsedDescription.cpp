@@ -21,7 +21,8 @@ ParsedDescription ParseDescription(const std::string& utf16Bytes) {
   }
   ::close(fd);
   std::ofstream(path, std::ios::binary) << utf16Bytes;
-  const fs::path script = fs::path(QELVEX_SOURCE_DIR) / "tests" / "Importers" / "Qelvex" / "async" / "DescriptionFields.py";
+  const fs::path script =
+      fs::path(QELVEX_SOURCE_DIR) / "tests" / "Importers" / "Qelvex" / "async" / "DescriptionFields.py";
   const std::string command = "python3 '" + script.string() + "' '" + std::string(path) + "'";
   std::string output;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {

@@ -12,8 +12,8 @@
 namespace asynctest {
 
 struct ParsedDescription {
-  std::string error;                       // the parser's complaint; empty when it read the text
-  std::vector<std::string> members;        // names in text order
+  std::string error;                           // the parser's complaint; empty when it read the text
+  std::vector<std::string> members;            // names in text order
   std::map<std::string, std::string> scalars;  // name -> "type value", e.g. "int 808734016"
   std::vector<std::pair<int64_t, int64_t>> storageFrames;
 };

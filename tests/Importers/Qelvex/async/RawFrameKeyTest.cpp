@@ -23,11 +23,30 @@ TEST(RawFrameKey, IsTheHashOfTheTextAndTheThreeNumbersInLittleEndianOrder) {
   };
   const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1000, 2, 215999}, {0xFFFFFFFF, 0x80000000, 7}};
   for (const Case& c : cases) {
-    const uint8_t bytes[24] = {'R', 'a', 'w', 'M', 'P', 'E', 'G', 'F', 'r', 'a', 'm', 'e',
-                               uint8_t(c.importer), uint8_t(c.importer >> 8), uint8_t(c.importer >> 16),
-                               uint8_t(c.importer >> 24), uint8_t(c.stream), uint8_t(c.stream >> 8),
-                               uint8_t(c.stream >> 16), uint8_t(c.stream >> 24), uint8_t(c.frame),
-                               uint8_t(c.frame >> 8), uint8_t(c.frame >> 16), uint8_t(c.frame >> 24)};
+    const uint8_t bytes[24] = {'R',
+                               'a',
+                               'w',
+                               'M',
+                               'P',
+                               'E',
+                               'G',
+                               'F',
+                               'r',
+                               'a',
+                               'm',
+                               'e',
+                               uint8_t(c.importer),
+                               uint8_t(c.importer >> 8),
+                               uint8_t(c.importer >> 16),
+                               uint8_t(c.importer >> 24),
+                               uint8_t(c.stream),
+                               uint8_t(c.stream >> 8),
+                               uint8_t(c.stream >> 16),
+                               uint8_t(c.stream >> 24),
+                               uint8_t(c.frame),
+                               uint8_t(c.frame >> 8),
+                               uint8_t(c.frame >> 16),
+                               uint8_t(c.frame >> 24)};
     tessel::utility::Murmur3Mixer mixer(0xC29DE5B8264CD69Eull, 0xC29DE5B8264CD69Eull);
     mixer.Mix(bytes, sizeof bytes);
     EXPECT_EQ(MakeRawFrameKey(c.importer, c.stream, c.frame), mixer.ToGuid())
@@ -39,7 +58,8 @@ TEST(RawFrameKey, EachNumberTellsKeysApart) {
   std::set<std::string> texts;
   for (uint32_t importer : {1u, 2u})
     for (uint32_t stream : {0u, 1u})
-      for (uint32_t frame : {0u, 1u, 256u, 65536u}) texts.insert(FormatKeyText(MakeRawFrameKey(importer, stream, frame)).data());
+      for (uint32_t frame : {0u, 1u, 256u, 65536u})
+        texts.insert(FormatKeyText(MakeRawFrameKey(importer, stream, frame)).data());
   EXPECT_EQ(texts.size(), 16u);
   // Swapping two numbers gives another key: the order of mixing counts.
   EXPECT_NE(MakeRawFrameKey(1, 2, 3), MakeRawFrameKey(2, 1, 3));

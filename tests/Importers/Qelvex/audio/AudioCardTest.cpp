@@ -160,8 +160,8 @@ TEST_F(AudioOnCards, EveryLayoutOfASingleClip) {
   const struct {
     const char* layout;
     size_t channels;
-  } layouts[] = {{"stereo16", 2}, {"stereo24", 2}, {"1x16", 1},      {"1x24", 1},      {"2x16", 2},
-                 {"2x24", 2},     {"4x16", 4},     {"4x24", 4},      {"2stereo16", 4}, {"2stereo24", 4}};
+  } layouts[] = {{"stereo16", 2}, {"stereo24", 2}, {"1x16", 1}, {"1x24", 1},      {"2x16", 2},
+                 {"2x24", 2},     {"4x16", 4},     {"4x24", 4}, {"2stereo16", 4}, {"2stereo24", 4}};
   for (const auto& [layout, channels] : layouts) {
     cardgen::CardOptions options;
     options.audio = layout;

@@ -143,9 +143,9 @@ TEST_F(CardIndexReaderTest, FailedParseIsCachedAsEmptyUntilTheFileChanges) {
 
 TEST_F(CardIndexReaderTest, RereadingIntoOneListAddsTheMaterialsOnce) {
   // The index itself names one clip twice; first and later reads agree.
-  const auto path = Write("card/BPAV/MEDIAPRO.XML",
-                          CardIndex(ClipMaterial("C0001", "U1", 10) + ClipMaterial("C0002", "U2", 20) +
-                                    ClipMaterial("C0001", "U1", 10)));
+  const auto path =
+      Write("card/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0001", "U1", 10) + ClipMaterial("C0002", "U2", 20) +
+                                                ClipMaterial("C0001", "U1", 10)));
   const auto other = Write("card2/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0009", "U9", 5)));
   CardMaterialList list;
   ReadCardIndex(path, list);

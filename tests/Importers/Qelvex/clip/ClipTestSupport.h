@@ -26,19 +26,30 @@ class ClipTestDir : public GantriTestDir {
 inline std::string ClipMaterial(const std::string& name, const std::string& umid, long long duration,
                                 int offset = 0) {
   const std::string dir = "./CLPR/" + name + "/";
-  return "<Material uri=\"" + dir + name + ".MP4\" type=\"MP4\" umid=\"" + umid + "\">"
-         "<Component uri=\"" + dir + name + ".MP4\" type=\"MP4\" dur=\"" + std::to_string(duration) + "\"/>"
-         "<RelevantInfo uri=\"" + dir + name + "M01.XML\" type=\"XML\"/>"
-         "<RelevantInfo uri=\"" + dir + name + "R01.BIM\" type=\"BiM\" offset=\"" + std::to_string(offset) + "\"/>"
-         "<RelevantInfo uri=\"" + dir + name + "I01.PPN\" type=\"PPN\"/>"
+  return "<Material uri=\"" + dir + name + ".MP4\" type=\"MP4\" umid=\"" + umid +
+         "\">"
+         "<Component uri=\"" +
+         dir + name + ".MP4\" type=\"MP4\" dur=\"" + std::to_string(duration) +
+         "\"/>"
+         "<RelevantInfo uri=\"" +
+         dir + name +
+         "M01.XML\" type=\"XML\"/>"
+         "<RelevantInfo uri=\"" +
+         dir + name + "R01.BIM\" type=\"BiM\" offset=\"" + std::to_string(offset) +
+         "\"/>"
+         "<RelevantInfo uri=\"" +
+         dir + name +
+         "I01.PPN\" type=\"PPN\"/>"
          "</Material>";
 }
 
 // A take entry of a card index, naming its clips' umids.
 inline std::string TakeMaterial(const std::string& name, const std::string& umid,
                                 const std::vector<std::string>& components) {
-  std::string s = "<Material uri=\"./TAKR/" + name + "/" + name + ".SMI\" type=\"PD-EDL\" umid=\"" + umid + "\">"
-                  "<RelevantInfo uri=\"./TAKR/" + name + "/" + name + "M01.XML\" type=\"XML\"/>";
+  std::string s = "<Material uri=\"./TAKR/" + name + "/" + name + ".SMI\" type=\"PD-EDL\" umid=\"" + umid +
+                  "\">"
+                  "<RelevantInfo uri=\"./TAKR/" +
+                  name + "/" + name + "M01.XML\" type=\"XML\"/>";
   for (const auto& c : components) s += "<Component umid=\"" + c + "\"/>";
   return s + "</Material>";
 }

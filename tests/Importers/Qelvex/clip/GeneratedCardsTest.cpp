@@ -23,8 +23,8 @@ class GeneratedCardsTest : public ClipTestDir {
   std::u16string Full(const std::string& relative) const { return Path(relative); }
 
   // Checks the list against the files the manifest says make up the clip.
-  void ExpectList(const MediaFileList& list, const cardgen::Manifest& manifest,
-                  const std::vector<std::string>& mp4s, const std::string& opened) {
+  void ExpectList(const MediaFileList& list, const cardgen::Manifest& manifest, const std::vector<std::string>& mp4s,
+                  const std::string& opened) {
     ASSERT_EQ(list.size(), mp4s.size()) << opened;
     std::uint32_t start = 0;
     for (std::size_t i = 0; i < mp4s.size(); ++i) {
@@ -77,9 +77,10 @@ TEST_F(GeneratedCardsTest, TakeSpanningTwoSiblingCards) {
   options.spanCards = 2;
   const auto manifest = Make(options);
   ASSERT_EQ(manifest.cards.size(), 2u);
-  const auto& whole = std::max_element(manifest.takes.begin(), manifest.takes.end(),
-                                       [](const auto& a, const auto& b) { return a.mp4s.size() < b.mp4s.size(); })
-                          ->mp4s;
+  const auto& whole =
+      std::max_element(manifest.takes.begin(), manifest.takes.end(), [](const auto& a, const auto& b) {
+        return a.mp4s.size() < b.mp4s.size();
+      })->mp4s;
   ASSERT_EQ(whole.size(), 3u);
   std::set<std::string> cards;
   for (const auto& clip : manifest.clips) {

@@ -29,10 +29,8 @@ TEST(MaterialLookup, FileNamesMatchAsSubstringsOfClipEssencePaths) {
     std::u16string umid;
   } cases[] = {
       {u"C0001.MP4", true, u"X"},  // the earlier XC0001 contains it
-      {u"C0002.MP4", true, u"B"},
-      {u"c0002.mp4", false, u""},
-      {u"C0003.MP4", false, u""},
-      {u"", true, u"X"},  // an empty name matches the first clip
+      {u"C0002.MP4", true, u"B"}, {u"c0002.mp4", false, u""},
+      {u"C0003.MP4", false, u""}, {u"", true, u"X"},  // an empty name matches the first clip
   };
   for (const auto& c : cases) {
     CardMaterial found = Clip(u"preset", u"");

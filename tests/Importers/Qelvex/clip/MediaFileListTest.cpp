@@ -65,7 +65,7 @@ TEST_F(MediaFileListTest, TakeGivesTheSameListWhicheverFileIsOpened) {
     MediaFileList list;
     ASSERT_TRUE(BuildMediaFileList(ClipPath("card", opened), list)) << opened;
     EXPECT_EQ(MediaPaths(list), (std::vector<std::u16string>{ClipPath("card", "C0001"), ClipPath("card", "C0002"),
-                                                              ClipPath("card", "C0003")}))
+                                                             ClipPath("card", "C0003")}))
         << opened;
     ASSERT_EQ(list.size(), 3u);
     const std::uint32_t starts[] = {0, 100, 300}, counts[] = {100, 200, 50};
@@ -99,10 +99,9 @@ TEST_F(MediaFileListTest, TakeEdgeCases) {
   // Durations that would run past the last addressable frame neither wrap
   // the frame numbers nor drop the files after them: the open lays the
   // frame line out again once the picture indexes give the true counts.
-  Write("c/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0001", "U1", 4000000000u) +
-                                         ClipMaterial("C0002", "U2", 294967295u) +
-                                         ClipMaterial("C0003", "U3", 1) +
-                                         TakeMaterial("T0001", "T1", {"U1", "U2", "U3"})));
+  Write("c/BPAV/MEDIAPRO.XML",
+        CardIndex(ClipMaterial("C0001", "U1", 4000000000u) + ClipMaterial("C0002", "U2", 294967295u) +
+                  ClipMaterial("C0003", "U3", 1) + TakeMaterial("T0001", "T1", {"U1", "U2", "U3"})));
   Write("c/BPAV/TAKR/T0001/T0001.SMI", TakePlaylist({{"U1"}, {"U2"}, {"U3"}}));
   list.clear();
   ASSERT_TRUE(BuildMediaFileList(ClipPath("c", "C0001"), list));
@@ -182,8 +181,7 @@ TEST_F(MediaFileListTest, RejectionsAndTheirTraceLine) {
       {"not listed, tracing at level 0", ClipPath("listed", "C0009"), 0, {line(ClipPath("listed", "C0009"))}},
       {"not listed, tracing off", ClipPath("listed", "C0002"), -1, {}},
       {"index not well-formed", ClipPath("broken", "C0001"), 6, {line(ClipPath("broken", "C0001"))}},
-      {"case differs", Path("listed/BPAV/CLPR/C0001/c0001.mp4"), 6,
-       {line(Path("listed/BPAV/CLPR/C0001/c0001.mp4"))}},
+      {"case differs", Path("listed/BPAV/CLPR/C0001/c0001.mp4"), 6, {line(Path("listed/BPAV/CLPR/C0001/c0001.mp4"))}},
   };
   for (const auto& c : cases) {
     TraceCapture trace(c.traceLevel);
@@ -202,9 +200,9 @@ TEST_F(MediaFileListTest, RejectionsAndTheirTraceLine) {
 TEST_F(MediaFileListTest, TakeContinuedOnASiblingCard) {
   // card1 holds A and B; its playlist ends with the umid of the take on
   // card2 that continues the recording and lists the whole of it.
-  Write("cards/card1/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0001", "UA", 100) +
-                                                   ClipMaterial("C0002", "UB", 200) +
-                                                   TakeMaterial("T0001", "T1", {"UA", "UB"})));
+  Write("cards/card1/BPAV/MEDIAPRO.XML",
+        CardIndex(ClipMaterial("C0001", "UA", 100) + ClipMaterial("C0002", "UB", 200) +
+                  TakeMaterial("T0001", "T1", {"UA", "UB"})));
   Write("cards/card1/BPAV/TAKR/T0001/T0001.SMI", TakePlaylist({{"UA"}, {"UB"}, {"T2", ""}}));
   Write("cards/card2/BPAV/MEDIAPRO.XML",
         CardIndex(ClipMaterial("C0003", "UC", 50) + TakeMaterial("T0002", "T2", {"UA", "UB", "UC"})));
@@ -216,8 +214,8 @@ TEST_F(MediaFileListTest, TakeContinuedOnASiblingCard) {
 
   const std::vector<std::u16string> whole = {ClipPath("cards/card1", "C0001"), ClipPath("cards/card1", "C0002"),
                                              ClipPath("cards/card2", "C0003")};
-  for (const auto& opened : {ClipPath("cards/card1", "C0001"), ClipPath("cards/card1", "C0002"),
-                             ClipPath("cards/card2", "C0003")}) {
+  for (const auto& opened :
+       {ClipPath("cards/card1", "C0001"), ClipPath("cards/card1", "C0002"), ClipPath("cards/card2", "C0003")}) {
     MediaFileList list;
     ASSERT_TRUE(BuildMediaFileList(opened, list)) << tessel::utility::UTF16to8(opened);
     EXPECT_EQ(MediaPaths(list), whole) << tessel::utility::UTF16to8(opened);
@@ -240,8 +238,8 @@ TEST_F(MediaFileListTest, TakeContinuedOnASiblingCard) {
   TraceCapture trace(6);
   MediaFileList list;
   ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/card1", "C0001"), list));
-  EXPECT_EQ(MediaPaths(list), (std::vector<std::u16string>{ClipPath("cards/card1", "C0001"),
-                                                            ClipPath("cards/card1", "C0002")}));
+  EXPECT_EQ(MediaPaths(list),
+            (std::vector<std::u16string>{ClipPath("cards/card1", "C0001"), ClipPath("cards/card1", "C0002")}));
   const std::vector<std::string> lines = trace.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("<Qelvex> <0> Qelvex take " +
@@ -295,8 +293,8 @@ TEST_F(MediaFileListTest, TakeWhoseClipsLieOnASiblingCard) {
   Write("cards/card2/BPAV/MEDIAPRO.XML", CardIndex(ClipMaterial("C0002", "UB", 20)));
   MediaFileList list;
   ASSERT_TRUE(BuildMediaFileList(ClipPath("cards/card1", "C0001"), list));
-  EXPECT_EQ(MediaPaths(list), (std::vector<std::u16string>{ClipPath("cards/card1", "C0001"),
-                                                            ClipPath("cards/card2", "C0002")}));
+  EXPECT_EQ(MediaPaths(list),
+            (std::vector<std::u16string>{ClipPath("cards/card1", "C0001"), ClipPath("cards/card2", "C0002")}));
 }
 
 TEST_F(MediaFileListTest, ConcurrentOpensWhileTheIndexChanges) {

@@ -2,23 +2,23 @@
 // whatever the path holds.
 #include <gtest/gtest.h>
 
+#include "ClipTestSupport.h"
 #include "Rejection.h"
 #include "clip/RejectionTrace.h"
-#include "ClipTestSupport.h"
 
 namespace Qelvex {
 namespace {
 
 TEST(RejectionTrace, EveryReasonReadsBackWithItsPath) {
-  const Rejection reasons[] = {Rejection::kNotOnCard,       Rejection::kNoCardIndex,
-                               Rejection::kNotListed,       Rejection::kMediaUnreadable,
-                               Rejection::kNoPictureIndex,  Rejection::kPictureIndexUnreadable};
+  const Rejection reasons[] = {Rejection::kNotOnCard,      Rejection::kNoCardIndex,
+                               Rejection::kNotListed,      Rejection::kMediaUnreadable,
+                               Rejection::kNoPictureIndex, Rejection::kPictureIndexUnreadable};
   const std::string paths[] = {"/card/BPAV/MEDIAPRO.XML", "/with blanks/and ) parens/C0001I01.PPN",
                                "/a) b/Qelvex rejection (not-listed) x", ""};
   for (Rejection reason : reasons) {
     for (const std::string& path : paths) {
-      const std::string line = tessel::debug::FormatTraceLine(12, "Qelvex", kRejectionTraceLevel,
-                                                              FormatRejection(reason, path));
+      const std::string line =
+          tessel::debug::FormatTraceLine(12, "Qelvex", kRejectionTraceLevel, FormatRejection(reason, path));
       const auto report = ParseRejection(line);
       ASSERT_TRUE(report) << line;
       EXPECT_EQ(report->reason, reason) << line;

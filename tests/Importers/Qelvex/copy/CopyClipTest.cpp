@@ -73,9 +73,8 @@ void Rewrite(const fs::path& file, const std::string& from, const std::string& t
 class CopyClip : public qelvex_test::LoadedPlugin {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("qelvex-copy-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("qelvex-copy-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
   }
   void TearDown() override {
@@ -192,10 +191,9 @@ TEST_F(CopyClip, ATrimKeepsWholeMediaFiles) {
     bool take;
     int64_t frames;  // of the copied first clip, opened
   } cases[] = {
-      {5, 7, {1}, false, 4},          // the middle clip alone
-      {3, 5, {0, 1}, true, 8},        // both clips of the first card: its part of the take
-      {0, 1, {0}, false, 4},          {11, 12, {2}, false, 4},
-      {1, 11, {0, 1, 2}, true, 12},   // every clip: the whole take
+      {5, 7, {1}, false, 4},    // the middle clip alone
+      {3, 5, {0, 1}, true, 8},  // both clips of the first card: its part of the take
+      {0, 1, {0}, false, 4},   {11, 12, {2}, false, 4}, {1, 11, {0, 1, 2}, true, 12},  // every clip: the whole take
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -359,8 +357,7 @@ TEST_F(CopyClip, TheDestinationIsNeverWrittenThroughALink) {
     int32_t result;
   } cases[] = {
       {"temporary index name is a link", "BPAV/MEDIAPRO.XML.partial", "victim.txt", "", resultSuccess},
-      {"temporary index name is a dangling link", "BPAV/MEDIAPRO.XML.partial", "nothing-yet.txt", "",
-       resultSuccess},
+      {"temporary index name is a dangling link", "BPAV/MEDIAPRO.XML.partial", "nothing-yet.txt", "", resultSuccess},
       {"temporary index name is a file", "", "", "BPAV/MEDIAPRO.XML.partial", resultSuccess},
       {"index is a link", "BPAV/MEDIAPRO.XML", "MEDIAPRO.XML", "", resultCopyFailed},
       {"card folder is a link", "BPAV", "card/", "", resultCopyFailed},

@@ -34,11 +34,11 @@ struct Call {
 // Behaviour switches shared by every stand-in module.
 struct Script {
   std::vector<Call> calls;
-  int live = 0;             // instances alive
+  int live = 0;  // instances alive
   int32_t handlerResult = 1234;
   bool failAllocation = false;
   bool throwInConstructor = false;
-  int throwKind = 0;        // 0 none, 1 std::runtime_error, 2 int
+  int throwKind = 0;  // 0 none, 1 std::runtime_error, 2 int
   uint32_t nativeFormat = 0x11223344;
   int32_t width = 1920, height = 1080;
   // Runs inside every handler, outside the record keeping; may block.
@@ -62,12 +62,16 @@ class Stand : public VxImportModule<Stand<Tag>> {
   static void operator delete(void* p) noexcept { ::operator delete(p); }
   static void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
-  static int32_t Initialize(ImportStdParms*, ImportInitRec* r) { return Note("Initialize", nullptr, (ImportParam)r, 0); }
+  static int32_t Initialize(ImportStdParms*, ImportInitRec* r) {
+    return Note("Initialize", nullptr, (ImportParam)r, 0);
+  }
   static int32_t Shutdown() { return Note("Shutdown", nullptr, 0, 0); }
   static int32_t GetIndexedFormat(ImportStdParms*, int32_t i, ImportFormatRec* r) {
     return Note("GetIndexedFormat", nullptr, i, (ImportParam)r);
   }
-  static int32_t GetSubtypeNames(ImportStdParms*, ImportParam slot) { return Note("GetSubtypeNames", nullptr, 0, slot); }
+  static int32_t GetSubtypeNames(ImportStdParms*, ImportParam slot) {
+    return Note("GetSubtypeNames", nullptr, 0, slot);
+  }
   static void QueryHostType() { Note("QueryHostType", nullptr, 0, 0); }
 
   int32_t Open(ImportParam a, ImportParam b) { return Note("Open", this, a, b); }
@@ -143,7 +147,11 @@ struct Record {
 
 // Where a selector's instance is: param2 itself, or the instance field of
 // the SDK record that param1 or param2 points to.
-enum class Param { Itself2, Record1, Record2 };
+enum class Param {
+  Itself2,
+  Record1,
+  Record2
+};
 struct Place {
   Param param;
   size_t offset;
@@ -203,6 +211,8 @@ const PlaceCase kPlaceCases[] = {
 // The selectors' numbers are the host's: a renamed or renumbered selector
 // fails here rather than in a host.
 TEST(SelectorNumbers, AreTheHostsNumbers) {
+  // Laid out by hand: selectors and numbers in rows.
+  // clang-format off
   const std::pair<int32_t, int32_t> numbers[] = {
       {selInit, 0},           {selShutdown, 1},        {selDeclined5, 5},       {selCloseFile, 8},
       {selDisposeFile, 9},    {selGetAnalysisDetails, 12}, {selAcknowledged13, 13}, {selGetIndexedFormat, 14},
@@ -215,6 +225,7 @@ TEST(SelectorNumbers, AreTheHostsNumbers) {
       {selInstanceCheck60, 60}, {selInstanceCheck61, 61}, {selInstanceCheck64, 64}, {selInstanceCheck67, 67},
       {selInstanceCheck70, 70}, {selDeclined72, 72},   {selInstanceCheck73, 73}, {selInstanceCheck74, 74},
       {selLastSelector, 74}};
+  // clang-format on
   for (const auto& [named, number] : numbers) EXPECT_EQ(named, number);
 }
 
@@ -229,8 +240,14 @@ TEST_F(Dispatcher, EveryInstancePlaceReachesTheHandlerAndNoneAnswersItsCode) {
       ImportParam p1 = 77, p2 = 88;  // stray values where no record is expected
       switch (c.place.param) {
         case Param::Itself2: p2 = reinterpret_cast<ImportParam>(value); break;
-        case Param::Record1: rec.Put(c.place.offset, value); p1 = rec.Param(); break;
-        case Param::Record2: rec.Put(c.place.offset, value); p2 = rec.Param(); break;
+        case Param::Record1:
+          rec.Put(c.place.offset, value);
+          p1 = rec.Param();
+          break;
+        case Param::Record2:
+          rec.Put(c.place.offset, value);
+          p2 = rec.Param();
+          break;
       }
       gScript.calls.clear();
       const int32_t result = Entry(c.selector, p1, p2);
@@ -289,9 +306,9 @@ TEST_F(Dispatcher, HandlersGetTheirArgumentsUnchanged) {
 }
 
 TEST_F(Dispatcher, FixedAnswersAndDefaults) {
-  const std::vector<int32_t> defaults = {2,  3,  4,  6,  7,  10, 11, 15, 16, 17, 18, 19, 20, 21, 22, 26, 31,
-                                         32, 33, 34, 35, 38, 41, 42, 43, 44, 50, 57, 65, 66, 71, 75, 76, 1000,
-                                         -1, INT32_MIN};
+  const std::vector<int32_t> defaults = {2,  3,  4,  6,  7,  10, 11, 15, 16, 17,   18, 19,
+                                         20, 21, 22, 26, 31, 32, 33, 34, 35, 38,   41, 42,
+                                         43, 44, 50, 57, 65, 66, 71, 75, 76, 1000, -1, INT32_MIN};
   Record rec;  // any record: these selectors look at nothing
   for (int32_t sel : defaults) {
     EXPECT_EQ(Entry(sel, rec.Param(), rec.Param()), resultUnsupported) << sel;
@@ -313,7 +330,8 @@ TEST_F(Dispatcher, PixelFormatsByIndex) {
                {3, 301, 0},        {-1, 301, 0},       {0x100000001LL, 0, 0x58494D40}};
   for (const auto& c : cases) {
     ImportIndexedPixelFormatRec rec{instance, 0xDEADBEEF};
-    EXPECT_EQ(Entry(selGetIndexedPixelFormat, static_cast<ImportParam>(c.index), reinterpret_cast<ImportParam>(&rec)), c.result)
+    EXPECT_EQ(Entry(selGetIndexedPixelFormat, static_cast<ImportParam>(c.index), reinterpret_cast<ImportParam>(&rec)),
+              c.result)
         << c.index;
     EXPECT_EQ(rec.pixelFormat, c.written ? c.written : 0xDEADBEEF) << c.index;
   }
@@ -411,10 +429,11 @@ TEST_F(Dispatcher, ExceptionsAreReportedOnceAndReachTheCaller) {
   ASSERT_EQ(capture.messages.size(), 3u);
   EXPECT_EQ(capture.messages[0], std::string("plugin.VxImportModule  importmod:0x") + id +
                                      " Threw an EXCEPTION during  selector:47. what() returned handler failed\r\n");
-  EXPECT_EQ(capture.messages[1],
-            std::string("plugin.VxImportModule  importmod:0x") + id + " Threw an unknown EXCEPTION during  selector:52\r\n");
+  EXPECT_EQ(capture.messages[1], std::string("plugin.VxImportModule  importmod:0x") + id +
+                                     " Threw an unknown EXCEPTION during  selector:52\r\n");
   EXPECT_EQ(capture.messages[2],
-            "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:1. what() returned handler failed\r\n");
+            "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:1. what() returned handler "
+            "failed\r\n");
   const auto& r = capture.reports[0];
   EXPECT_EQ(r.condition, "false");
   EXPECT_EQ(r.file, "Importers/Inc/VxImportModule");
@@ -448,8 +467,9 @@ TEST_F(Dispatcher, CreationExceptionIsReportedByCreationAndByTheDispatcher) {
             "namespace)::Stand<0> what() returned no room\r\n");
   EXPECT_EQ(capture.reports[0].function,
             "VxImportModule<class (anonymous namespace)::Stand<0>>::CreateImportModuleInstance");
-  EXPECT_EQ(capture.messages[1],
-            "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:39. what() returned no room\r\n");
+  EXPECT_EQ(
+      capture.messages[1],
+      "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:39. what() returned no room\r\n");
 }
 
 // Each report kind has its own process-wide ignore flag; a module type of its
@@ -550,9 +570,9 @@ TEST_F(Dispatcher, RequestsShareTheInstanceAndOpenClosePropertiesHaveItAlone) {
   // Another instance is not held up by this one's close.
   Module* other = Module::CreateImportModuleInstance(nullptr);
   ImportInstanceRec otherFirst{other};
-  EXPECT_TRUE(RanTogether(changes[0].send, "Close",
-                          [&] { Entry(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&otherFirst)); },
-                          "GetSourceVideo"));
+  EXPECT_TRUE(RanTogether(
+      changes[0].send, "Close", [&] { Entry(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&otherFirst)); },
+      "GetSourceVideo"));
   Entry(selDisposeFile, 0, reinterpret_cast<ImportParam>(other));
   Entry(selDisposeFile, 0, self);
 }

@@ -163,18 +163,14 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const Row kRows[] = {
     // Durations in the card index are claims; the picture index decides.
-    {"DurationOfAllOnes",
-     [](const Work& w) { SetDuration(w, 1, "4294967295"); },
-     nullptr, nullptr, false,
+    {"DurationOfAllOnes", [](const Work& w) { SetDuration(w, 1, "4294967295"); }, nullptr, nullptr, false,
      [](const Work&, const Observed& o) {
        EXPECT_EQ(std::int64_t{o.info.durationFrames}, kTakeFrames);  // packed: copied
        ASSERT_EQ(o.frames.size(), 4u);
        EXPECT_EQ(o.frames[2], resultSuccess);
        EXPECT_FALSE(o.flatFrames[2]) << "the second clip's last frame";
      }},
-    {"DurationPastThePictures",
-     [](const Work& w) { SetDuration(w, 1, "20"); },
-     nullptr, nullptr, false,
+    {"DurationPastThePictures", [](const Work& w) { SetDuration(w, 1, "20"); }, nullptr, nullptr, false,
      [](const Work&, const Observed& o) {
        EXPECT_EQ(std::int64_t{o.info.durationFrames}, kTakeFrames);  // packed: copied
        ASSERT_EQ(o.frames.size(), 4u);
@@ -183,7 +179,10 @@ const Row kRows[] = {
     {"DurationNotANumber", [](const Work& w) { SetDuration(w, 2, "ten"); }},
     // Media cut short once the clip is open: the lost audio is an error.
     {"MediaCutAfterOpen", nullptr,
-     [](const Work& w) { Cut(w.Mp4(1), fs::file_size(w.Mp4(1)) / 2); Cut(w.Mp4(2), fs::file_size(w.Mp4(2)) / 2); },
+     [](const Work& w) {
+       Cut(w.Mp4(1), fs::file_size(w.Mp4(1)) / 2);
+       Cut(w.Mp4(2), fs::file_size(w.Mp4(2)) / 2);
+     },
      nullptr, false,
      [](const Work&, const Observed& o) {
        ASSERT_TRUE(o.readThroughHost);
@@ -192,19 +191,28 @@ const Row kRows[] = {
     {"MediaCutBeforeOpen", [](const Work& w) { Cut(w.Mp4(2), 100); }},
     {"MediaEmpty", [](const Work& w) { Cut(w.Mp4(1), 0); }},
     // Timecode blocks that are not timecodes.
-    {"TimecodeDigitsNotDecimal", [](const Work& w) { Patch(w.Bim(1), 0x1000C, {0x45, 0xFE, 0xAF, 0xDD}); },
+    {"TimecodeDigitsNotDecimal",
+     [](const Work& w) {
+       Patch(w.Bim(1), 0x1000C, {0x45, 0xFE, 0xAF, 0xDD});
+     },
      nullptr, nullptr, false,
-     [](const Work&, const Observed& o) {
-       EXPECT_EQ(o.timecode, resultNoTimecode) << o.timecodeText;
-     }},
+     [](const Work&, const Observed& o) { EXPECT_EQ(o.timecode, resultNoTimecode) << o.timecodeText; }},
     {"TimecodeFileShort", [](const Work& w) { Cut(w.Bim(1), 0x1000C + 3); }},
     {"TimecodeFileMissing", [](const Work& w) { fs::remove(w.Bim(1)); }},
     // Picture index damage.
     {"PictureIndexCutInsideAnEntry", [](const Work& w) { Cut(w.Ppn(1), 32 + 16 * 3 + 7); }},
     {"PictureIndexHeaderOnly", [](const Work& w) { Cut(w.Ppn(2), 32); }},
     {"PictureIndexShorterThanItsHeader", [](const Work& w) { Cut(w.Ppn(1), 31); }},
-    {"PictureSizeZero", [](const Work& w) { SetPictureSize(w.Ppn(1), 0, 0); SetPictureSize(w.Ppn(1), 4, 0); }},
-    {"PictureSizeLargest", [](const Work& w) { SetPictureSize(w.Ppn(1), 0, 0x1FFFFF); SetPictureSize(w.Ppn(2), 9, 0x1FFFFF); }},
+    {"PictureSizeZero",
+     [](const Work& w) {
+       SetPictureSize(w.Ppn(1), 0, 0);
+       SetPictureSize(w.Ppn(1), 4, 0);
+     }},
+    {"PictureSizeLargest",
+     [](const Work& w) {
+       SetPictureSize(w.Ppn(1), 0, 0x1FFFFF);
+       SetPictureSize(w.Ppn(2), 9, 0x1FFFFF);
+     }},
     {"PictureIndexOversized", [](const Work& w) { Cut(w.Ppn(1), 26214401); }},
     // Links and loops.
     {"MediaFileLinksToItself", [](const Work& w) { Link(w.Mp4(1), w.Mp4(1)); }},
@@ -322,9 +330,12 @@ std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path
       continue;
     }
     const std::string key = p.lexically_relative(root).string();
-    if (it->is_symlink()) seen[key] = "link " + fs::read_symlink(p).string();
-    else if (it->is_directory()) seen[key] = "folder";
-    else seen[key] = Slurp(p);
+    if (it->is_symlink())
+      seen[key] = "link " + fs::read_symlink(p).string();
+    else if (it->is_directory())
+      seen[key] = "folder";
+    else
+      seen[key] = Slurp(p);
   }
   return seen;
 }
@@ -343,8 +354,10 @@ std::vector<std::string> Changed(const std::map<std::string, std::string>& befor
   std::vector<std::string> changed;
   for (const auto& [path, what] : before) {
     const auto it = after.find(path);
-    if (it == after.end()) changed.push_back(path + " (removed)");
-    else if (it->second != what) changed.push_back(path + " (changed)");
+    if (it == after.end())
+      changed.push_back(path + " (removed)");
+    else if (it->second != what)
+      changed.push_back(path + " (changed)");
   }
   for (const auto& [path, what] : after)
     if (!before.count(path)) changed.push_back(path + " (added)");

@@ -15,11 +15,11 @@ TEST(CopyToField, FitsCutsAndKeepsTheTerminator) {
     std::string expected;
   } cases[] = {
       {"XDCAM-EX", 32, "XDCAM-EX"},
-      {"XDCAM-EX", 9, "XDCAM-EX"},      // exactly fits with its NUL
+      {"XDCAM-EX", 9, "XDCAM-EX"},  // exactly fits with its NUL
       {"XDCAM-EX", 8, "XDCAM-E"},
       {"", 4, ""},
-      {"ab\xC3\xA9", 4, "ab"},          // a two-byte character is not split
-      {"a\xE2\x82\xAC", 3, "a"},        // neither is a three-byte one
+      {"ab\xC3\xA9", 4, "ab"},    // a two-byte character is not split
+      {"a\xE2\x82\xAC", 3, "a"},  // neither is a three-byte one
       {"a\xE2\x82\xAC", 5, "a\xE2\x82\xAC"},
   };
   for (const Case& c : cases) {

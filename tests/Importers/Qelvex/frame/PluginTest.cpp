@@ -225,7 +225,8 @@ TEST_F(Plugin, ExceptionsFromTheHostAreReportedAndReachTheHost) {
 
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0],
-            "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:54. what() returned host heap gone\r\n");
+            "plugin.VxImportModule  importmod:0x0 Threw an EXCEPTION during  selector:54. what() returned host heap "
+            "gone\r\n");
   EXPECT_EQ(reports[1], "plugin.VxImportModule  importmod:0x0 Threw an unknown EXCEPTION during  selector:54\r\n");
   EXPECT_EQ(rec, nullptr);
 }
@@ -277,11 +278,10 @@ TEST_F(Plugin, SelectorsThatOnlyTestTheInstance) {
     size_t offset;
     int32_t withInstance, withNone;
   } cases[] = {
-      {5, false, 92, 3, 3},   {13, false, 0, 0, 0},   {23, false, 0, 0, 0},   {53, false, 0, 0, 0},
-      {29, false, 20, 3, 3},  {30, false, 20, 3, 3},  {40, true, 0, 3, 3},    {48, true, 0, 3, 3},
-      {49, false, 0, 3, 3},   {72, false, 0, 3, 3},   {56, true, 0, 3, 5},    {59, true, 0, 3, 5},
-      {60, true, 0, 3, 5},    {58, false, 0, 3, 5},   {61, false, 0, 3, 5},   {64, false, 0, 3, 5},
-      {67, false, 0, 3, 5},   {70, false, 0, 3, 5},   {73, false, 0, 3, 5},   {74, false, 0, 3, 5},
+      {5, false, 92, 3, 3},  {13, false, 0, 0, 0}, {23, false, 0, 0, 0}, {53, false, 0, 0, 0}, {29, false, 20, 3, 3},
+      {30, false, 20, 3, 3}, {40, true, 0, 3, 3},  {48, true, 0, 3, 3},  {49, false, 0, 3, 3}, {72, false, 0, 3, 3},
+      {56, true, 0, 3, 5},   {59, true, 0, 3, 5},  {60, true, 0, 3, 5},  {58, false, 0, 3, 5}, {61, false, 0, 3, 5},
+      {64, false, 0, 3, 5},  {67, false, 0, 3, 5}, {70, false, 0, 3, 5}, {73, false, 0, 3, 5}, {74, false, 0, 3, 5},
   };
   for (const auto& c : cases) {
     for (bool present : {true, false}) {

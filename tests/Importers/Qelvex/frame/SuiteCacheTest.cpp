@@ -111,10 +111,14 @@ TEST_F(SuiteCacheTest, ARefusedSuiteIsCachedWithWhatTheHostLeft) {
 // a suite the host refuses is none, and no suite is asked for twice.
 TEST_F(SuiteCacheTest, TheTableHoldsEachSuiteByItsNameAndNoneForARefusedOne) {
   const int kFileManager = 4, kCache = 5, kCreator = 6, kAccelerator = 7, kError = 8, kWork = 9;
-  gHostSuites = {{{"Importer File Manager Suite", 4}, &kFileManager}, {{"Vistrel Fpix Suite", 1}, &kTableA},
-                 {{"Vistrel Fpix Suite", 3}, &kTableB},                {{"Vistrel Fpix Cache Suite", 7}, &kCache},
-                 {{"Vistrel Fpix Creator 2 Suite", 3}, &kCreator},     {{"Vistrel Time Suite", 1}, &kTableC},
-                 {{"Vistrel Media Accelerator Suite", 4}, &kAccelerator}, {{"Vistrel Error Suite", 3}, &kError},
+  gHostSuites = {{{"Importer File Manager Suite", 4}, &kFileManager},
+                 {{"Vistrel Fpix Suite", 1}, &kTableA},
+                 {{"Vistrel Fpix Suite", 3}, &kTableB},
+                 {{"Vistrel Fpix Cache Suite", 7}, &kCache},
+                 {{"Vistrel Fpix Creator 2 Suite", 3}, &kCreator},
+                 {{"Vistrel Time Suite", 1}, &kTableC},
+                 {{"Vistrel Media Accelerator Suite", 4}, &kAccelerator},
+                 {{"Vistrel Error Suite", 3}, &kError},
                  {{"Vistrel Threaded Work Suite", 2}, &kWork}};
   cache.RegisterBasicSuite(&kBasic);
   const Qelvex::HostSuites suites = Qelvex::AcquireHostSuites(cache);

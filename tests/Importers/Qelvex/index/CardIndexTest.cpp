@@ -161,8 +161,8 @@ TEST(CardIndexTest, AudioOfEveryLayoutMatchesThePeer) {
   struct Layout {
     const char* name;
     std::uint32_t tracks, channelsPerTrack, bytesPerSample;
-  } layouts[] = {{"1x16", 1, 1, 2},      {"2x16", 2, 1, 2},      {"4x16", 4, 1, 2},  {"stereo16", 1, 2, 2},
-                 {"2stereo16", 2, 2, 2}, {"1x24", 1, 1, 3},      {"2x24", 2, 1, 3},  {"4x24", 4, 1, 3},
+  } layouts[] = {{"1x16", 1, 1, 2},      {"2x16", 2, 1, 2},     {"4x16", 4, 1, 2}, {"stereo16", 1, 2, 2},
+                 {"2stereo16", 2, 2, 2}, {"1x24", 1, 1, 3},     {"2x24", 2, 1, 3}, {"4x24", 4, 1, 3},
                  {"stereo24", 1, 2, 3},  {"2stereo24", 2, 2, 3}};
   for (const auto& l : layouts) {
     const std::string card = std::string("audio-") + l.name;
@@ -218,7 +218,9 @@ TEST(CardIndexTest, AudioOfAClipThatStartsInsideItsFile) {
     std::uint32_t tracks, sampleSize;
   } layouts[] = {{"stereo16", 1, 4}, {"2x24", 2, 3}};
   constexpr std::uint32_t kOffset = 3, kFrames = 10;
-  const auto sampleOf = [](std::uint32_t frame) { return std::uint32_t(std::uint64_t(frame) * 48000 * 1001 / 60000); };
+  const auto sampleOf = [](std::uint32_t frame) {
+    return std::uint32_t(std::uint64_t(frame) * 48000 * 1001 / 60000);
+  };
   const std::uint32_t clipSamples = sampleOf(kOffset + kFrames) - sampleOf(kOffset);
   for (const auto& l : layouts) {
     cardgen::CardOptions o = Options("720p59.94", l.name, int(kFrames));
@@ -301,8 +303,8 @@ TEST(CardIndexTest, ClipAudioRunsAcrossTheFilesOfATake) {
     std::int64_t position = 0;
     while (position < total) {
       std::uint32_t read = 0;
-      const std::int32_t r = ReadClipAudio(files, total, bytes, channels, position, 8192,
-                                           got.data() + position * frameBytes, read);
+      const std::int32_t r =
+          ReadClipAudio(files, total, bytes, channels, position, 8192, got.data() + position * frameBytes, read);
       EXPECT_EQ(r, 0) << layout << " at " << position;
       ASSERT_GT(read, 0u);
       position += read;
@@ -446,10 +448,10 @@ TEST(CardIndexTest, GopTimecodeOfARealPicture) {
       if (gop == cardgen::GopMode::Closed) {
         std::uint32_t bits = 0;
         ASSERT_TRUE(PeerGopTimecode(picture, bits)) << k;
-        EXPECT_EQ(bits >> 24, 0u) << k;               // drop_frame_flag
+        EXPECT_EQ(bits >> 24, 0u) << k;  // drop_frame_flag
         EXPECT_EQ(bits >> 19 & 31, frame / 108000 % 24) << k;
         EXPECT_EQ(bits >> 13 & 63, frame / 1800 % 60) << k;
-        EXPECT_EQ(bits >> 12 & 1, 1u) << k;           // marker_bit
+        EXPECT_EQ(bits >> 12 & 1, 1u) << k;  // marker_bit
         EXPECT_EQ(bits >> 6 & 63, frame / 30 % 60) << k;
         EXPECT_EQ(bits & 63, frame % 30) << k;
       }

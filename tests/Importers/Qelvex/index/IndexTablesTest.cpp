@@ -140,9 +140,9 @@ TEST(FrameTablesTest, SizesOfTheIndexFile) {
     bool accepted;
     std::uint32_t entries;
   } cases[] = {
-      {0, false, 0},  {1, false, 0},  {31, false, 0},  // no room for the header
-      {32, true, 0},  {47, true, 0},  {48, true, 1},   {63, true, 1},
-      {26214400, true, (26214400 - 32) / 16},  {26214401, false, 0},
+      {0, false, 0},        {1, false, 0}, {31, false, 0},  // no room for the header
+      {32, true, 0},        {47, true, 0}, {48, true, 1},  {63, true, 1}, {26214400, true, (26214400 - 32) / 16},
+      {26214401, false, 0},
   };
   for (const auto& c : cases) {
     const fs::path file = dir / "I01.PPN";
@@ -176,8 +176,7 @@ TEST(StreamOrderTest, FirstIntraEntryCountsLeadingNonIntraPictures) {
 // A closed group in display order I0 B1 B2 P3 B4 B5 P6, stored as
 // I0 P3 B1 B2 P6 B4 B5.
 TEST(StreamOrderTest, ReferencesInAClosedGroup) {
-  const MediaFileDescriptor d =
-      MakeGop({{I, 0}, {B2, 2}, {B2, 3}, {P, 1}, {B2, 5}, {B2, 6}, {P, 4}});
+  const MediaFileDescriptor d = MakeGop({{I, 0}, {B2, 2}, {B2, 3}, {P, 1}, {B2, 5}, {B2, 6}, {P, 4}});
   const std::uint32_t N = index::kNoReference;
   struct Case {
     std::uint32_t entry, past, future;
@@ -201,8 +200,8 @@ TEST(StreamOrderTest, ReferencesInAClosedGroup) {
 // I2 B0 B1 P5 B3 B4 | I8 B6 B7 P11 B9 B10. The leading B pictures of the
 // second group reach back to P5.
 TEST(StreamOrderTest, ReferencesAndPrerollInOpenGroups) {
-  const MediaFileDescriptor d = MakeGop({{B2, 1}, {B2, 2}, {I, 0}, {B2, 4}, {B2, 5}, {P, 3},
-                                         {B2, 7}, {B2, 8}, {I, 6}, {B2, 10}, {B2, 11}, {P, 9}});
+  const MediaFileDescriptor d = MakeGop(
+      {{B2, 1}, {B2, 2}, {I, 0}, {B2, 4}, {B2, 5}, {P, 3}, {B2, 7}, {B2, 8}, {I, 6}, {B2, 10}, {B2, 11}, {P, 9}});
   const std::uint32_t N = index::kNoReference;
   struct Ref {
     std::uint32_t entry, past, future;

@@ -55,8 +55,8 @@ EntryFields Picture(std::uint32_t size, std::uint64_t offset) {
 }  // namespace
 
 TEST_F(SampleReadTest, PicturesInsideAndOutsideTheFile) {
-  MediaFileDescriptor d = Open({}, {Picture(100, 0), Picture(0x180001, 10), Picture(0x180000, 20),
-                                    Picture(50, 980), Picture(10, 500), Picture(0, 30)});
+  MediaFileDescriptor d = Open({}, {Picture(100, 0), Picture(0x180001, 10), Picture(0x180000, 20), Picture(50, 980),
+                                    Picture(10, 500), Picture(0, 30)});
   std::vector<std::uint8_t> buffer(index::kMaxPictureSize + 16, 0xEE);
   struct Case {
     std::uint32_t entry, expected;
@@ -140,9 +140,8 @@ TEST_F(SampleReadTest, AudioSampleCountByLayoutAndWidth) {
   struct Case {
     std::uint8_t layout, sizeCode;
     std::int64_t expected;
-  } cases[] = {{0, 1, 0},        {1, 1, 600},       {2, 1, 300},  {4, 1, 150}, {17, 1, 300},
-               {18, 1, 150},     {1, 2, 400},       {17, 2, 200}, {18, 0, 100}, {3, 1, 200},
-               {16, 1, 0}};  // layout 16 names no channels
+  } cases[] = {{0, 1, 0},   {1, 1, 600},  {2, 1, 300},  {4, 1, 150}, {17, 1, 300}, {18, 1, 150},
+               {1, 2, 400}, {17, 2, 200}, {18, 0, 100}, {3, 1, 200}, {16, 1, 0}};  // layout 16 names no channels
   for (const auto& c : cases) {
     HeaderFields h;
     h.layoutCode = c.layout;
@@ -189,13 +188,13 @@ TEST_F(SampleReadTest, GopTimecodeLeavesOtherPicturesAlone) {
   std::vector<std::uint8_t> picture = {0, 0, 1, 0xB3, 1, 2, 3, 0, 0, 1, 0xB8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 1, 0};
   StampGopTimecode(d, 5, picture.data(), picture.size());
   const std::uint32_t v = (std::uint32_t(picture[11]) << 24) | (picture[12] << 16) | (picture[13] << 8) | picture[14];
-  EXPECT_EQ(v >> 31, 0u);           // drop_frame_flag
-  EXPECT_EQ((v >> 26) & 31, 1u);    // hours
-  EXPECT_EQ((v >> 20) & 63, 0u);    // minutes
-  EXPECT_EQ((v >> 19) & 1, 1u);     // marker
-  EXPECT_EQ((v >> 13) & 63, 0u);    // seconds
-  EXPECT_EQ((v >> 7) & 63, 5u);     // pictures
-  EXPECT_EQ(v & 0x7F, 0x7Fu);       // closed_gop, broken_link and the rest kept
+  EXPECT_EQ(v >> 31, 0u);         // drop_frame_flag
+  EXPECT_EQ((v >> 26) & 31, 1u);  // hours
+  EXPECT_EQ((v >> 20) & 63, 0u);  // minutes
+  EXPECT_EQ((v >> 19) & 1, 1u);   // marker
+  EXPECT_EQ((v >> 13) & 63, 0u);  // seconds
+  EXPECT_EQ((v >> 7) & 63, 5u);   // pictures
+  EXPECT_EQ(v & 0x7F, 0x7Fu);     // closed_gop, broken_link and the rest kept
 }
 
 // The stamped time code as text, ';' before the pictures when the drop
@@ -274,7 +273,8 @@ TEST_F(SampleReadTest, TrackHalvesFromAnyStart) {
   for (std::uint32_t track = 0; track < 2; ++track) {
     std::vector<std::uint8_t> whole;
     for (int i = 0; i < 4; ++i)
-      for (std::uint32_t b = 0; b < sizes[i] / 2; ++b) whole.push_back(Byte(pictures[i] + 10 + track * (sizes[i] / 2) + b));
+      for (std::uint32_t b = 0; b < sizes[i] / 2; ++b)
+        whole.push_back(Byte(pictures[i] + 10 + track * (sizes[i] / 2) + b));
     ASSERT_EQ(whole.size(), 14u);
     for (std::uint32_t start = 0; start < 7; ++start) {
       std::vector<std::uint8_t> out(32, 0);

@@ -82,8 +82,8 @@ TEST(BimTimecode, DecimalDigitsOnly) {
       {{0x00, 0x00, 0x00, 0xD0}, false}, {{0x00, 0x00, 0x00, 0x0E}, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1]) << " "
-                                    << int(c.bytes[2]) << " " << int(c.bytes[3]));
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1]) << " " << int(c.bytes[2])
+                                    << " " << int(c.bytes[3]));
     EXPECT_EQ(IsDecimalBimTimecode(c.bytes), c.decimal);
   }
 }

@@ -110,7 +110,8 @@ TEST(HalfStep, WholeTestOnMp4Files) {
       // The table would match 29.97 (2 x 15 = 30), but slower clips are
       // never looked at.
       {"29.97 never tested", Mp4(meta15), 30000, 1001, false},
-      {"25p never tested", Mp4(FullBox("meta", 0, NrtMetaPayload(Doc("<LtcChangeTable tcFps=\"12\" halfStep=\"true\">")))), 25, 1, false},
+      {"25p never tested",
+       Mp4(FullBox("meta", 0, NrtMetaPayload(Doc("<LtcChangeTable tcFps=\"12\" halfStep=\"true\">")))), 25, 1, false},
       {"no meta", Mp4(FullBox("mvhd", 0, Bytes(96, 0))), 50, 1, false},
       {"meta too short", Mp4(FullBox("meta", 0, Bytes(40, 1))), 50, 1, false},
       {"other handler", Mp4(FullBox("meta", 0, NrtMetaPayload(Doc(kTable25), "Other Metadata Handler"))), 50, 1,

@@ -71,10 +71,8 @@ TEST(TimecodeHandler, WritesBothSetsFromTheBimFile) {
       {"frame offset picks the clip's block", Bim(2, {0x52, 0x00, 0x00, 0x10}), 2, Bytes{}, 30000, 1001,
        "10;00;00;12"},
       {"half-step 50p", Bim(0, {0x52, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("25"), 50, 1, "10;00;00;24"},
-      {"half-step 59.94p", Bim(0, {0x12, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("30"), 60000, 1001,
-       "10:00:00:24"},
-      {"50p without half steps", Bim(0, {0x12, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("50"), 50, 1,
-       "10:00:00:12"},
+      {"half-step 59.94p", Bim(0, {0x12, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("30"), 60000, 1001, "10:00:00:24"},
+      {"50p without half steps", Bim(0, {0x12, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("50"), 50, 1, "10:00:00:12"},
       {"29.97 with a matching table is not doubled", Bim(0, {0x12, 0x00, 0x00, 0x10}), 0, Mp4WithHalfStep("15"),
        30000, 1001, "10:00:00:12"},
       // Decimal digits are taken as they are, whatever their range.
@@ -252,9 +250,10 @@ TEST(ClipMetadataHandlers, AnalysisDetailsAndCreationDateOfTheClipsXml) {
 TEST(ClipMetadataHandlers, NonAsciiTextReachesTheHostAsUtf8) {
   ScratchDir dir;
   Clip clip;
-  clip.First().xmlPath = U16(dir.Write(
-      "C0002M01.XML", std::string("<NonRealTimeMeta><Creator>Jos\xC3\xA9 \xE6\x9D\xB1</Creator>"
-                                  "<CreationDate value=\"2026-01-02T03:04:05+09:00\"/></NonRealTimeMeta>")));
+  clip.First().xmlPath =
+      U16(dir.Write("C0002M01.XML",
+                    std::string("<NonRealTimeMeta><Creator>Jos\xC3\xA9 \xE6\x9D\xB1</Creator>"
+                                "<CreationDate value=\"2026-01-02T03:04:05+09:00\"/></NonRealTimeMeta>")));
   TextCall details = AnalysisDetails(clip);
   EXPECT_EQ(details.result, resultSuccess);
   EXPECT_EQ(details.text, "XDCAM EX non-temporal metadata:\n    Creator: Jos\xC3\xA9 \xE6\x9D\xB1\n");
@@ -332,7 +331,9 @@ TEST(ClipMetadataHandlers, CaptionFollowsTheLoadedTranslation) {
   localizer.SetTranslation("$$$/Vstl/Importers/XDCAMEX/kResAnalysisDetailscaption", u"M\u00e9tadonn\u00e9es :");
   const std::string translated = Qelvex::BuildAnalysisDetails(nullptr);
   localizer.ClearTranslations();
-  EXPECT_EQ(translated, "M\xC3\xA9tadonn\xC3\xA9" "es :\n");
+  EXPECT_EQ(translated,
+            "M\xC3\xA9tadonn\xC3\xA9"
+            "es :\n");
   EXPECT_EQ(Qelvex::BuildAnalysisDetails(nullptr), "XDCAM EX non-temporal metadata:\n");
 }
 

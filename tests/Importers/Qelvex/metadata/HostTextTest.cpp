@@ -17,9 +17,9 @@ TEST(HostText, CutsAtAWholeCharacter) {
     int32_t result;
     uint32_t kept;
   } cases[] = {
-      {11, resultSuccess, 10}, {20, resultSuccess, 10}, {10, resultTextTruncated, 6}, {7, resultTextTruncated, 6},
-      {6, resultTextTruncated, 3}, {4, resultTextTruncated, 3}, {3, resultTextTruncated, 1},
-      {2, resultTextTruncated, 1}, {1, resultTextTruncated, 0},
+      {11, resultSuccess, 10},     {20, resultSuccess, 10},     {10, resultTextTruncated, 6},
+      {7, resultTextTruncated, 6}, {6, resultTextTruncated, 3}, {4, resultTextTruncated, 3},
+      {3, resultTextTruncated, 1}, {2, resultTextTruncated, 1}, {1, resultTextTruncated, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bufferSize);

@@ -35,7 +35,8 @@ class ScratchDir {
 
   fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     fs::path p = mPath / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p;
   }
   fs::path Write(const std::string& name, const std::string& text) const {

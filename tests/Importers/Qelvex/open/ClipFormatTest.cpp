@@ -27,9 +27,9 @@ ClipFormatStatus Read(const Fields& f, ClipFormat& format) {
   std::ofstream(path, std::ios::trunc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                        << "<NonRealTimeMeta xmlns=\"urn:example:nonRealTimeMeta\">\n"
                                        << "<VideoFormat><VideoFrame videoCodec=\"" << f.codec << "\" formatFps=\""
-                                       << f.fps << "\"/><VideoLayout pixel=\"" << f.width
-                                       << "\" numOfVerticalLine=\"" << f.height << "\" aspectRatio=\"" << f.aspect
-                                       << "\"/></VideoFormat>" << f.audio << "</NonRealTimeMeta>\n";
+                                       << f.fps << "\"/><VideoLayout pixel=\"" << f.width << "\" numOfVerticalLine=\""
+                                       << f.height << "\" aspectRatio=\"" << f.aspect << "\"/></VideoFormat>"
+                                       << f.audio << "</NonRealTimeMeta>\n";
   const ClipFormatStatus status = ReadClipFormat(tessel::utility::UTF8to16(path.string()), format);
   fs::remove(path);
   return status;
@@ -83,8 +83,8 @@ TEST(ClipFormatTest, FrameRates) {
     const char* text;
     std::uint32_t timeScale, sampleSize;
     bool progressive;
-  } cases[] = {{"23.98p", 24000, 1001, true}, {"25p", 25, 1, true},       {"29.97p", 30000, 1001, true},
-               {"50i", 25, 1, false},         {"50p", 50, 1, true},       {"59.94i", 30000, 1001, false},
+  } cases[] = {{"23.98p", 24000, 1001, true}, {"25p", 25, 1, true}, {"29.97p", 30000, 1001, true},
+               {"50i", 25, 1, false},         {"50p", 50, 1, true}, {"59.94i", 30000, 1001, false},
                {"59.94p", 60000, 1001, true}};
   for (const auto& c : cases) {
     Fields f;
@@ -123,8 +123,8 @@ TEST(ClipFormatTest, SizesAndAspects) {
     EXPECT_EQ(format.pixelAspectNumerator, c.parNum) << c.width << "x" << c.height << " " << c.aspect;
     EXPECT_EQ(format.pixelAspectDenominator, c.parDen) << c.width << "x" << c.height << " " << c.aspect;
   }
-  const std::pair<const char*, const char*> badSizes[] = {
-      {"1921", "1080"}, {"1920", "1088"}, {"", "1080"}, {"1920x", "1080"}, {" 1920", "1080"}, {"720", "480"}};
+  const std::pair<const char*, const char*> badSizes[] = {{"1921", "1080"},  {"1920", "1088"},  {"", "1080"},
+                                                          {"1920x", "1080"}, {" 1920", "1080"}, {"720", "480"}};
   for (const auto& [w, h] : badSizes) {
     Fields f;
     f.width = w;

@@ -16,6 +16,4 @@ const testing::Environment* const kXerces = testing::AddGlobalTestEnvironment(ne
 
 // The XML library keeps a few bytes of every document whose DOCTYPE names an
 // external subset, whatever resolves it; not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:xercesc_3_2::XMLScanner::scanProlog\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:xercesc_3_2::XMLScanner::scanProlog\n"; }

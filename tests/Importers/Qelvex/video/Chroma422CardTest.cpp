@@ -217,7 +217,8 @@ TEST_P(Chroma422Cards, EveryFrameOfATakeAtEverySizeInAnyOrder) {
     reference.insert(reference.end(), pictures.begin(), pictures.end());
     const auto samples = StereoAudio(cards.NativePath(clip.mp4));
     ASSERT_EQ(samples.size(), 2u);
-    for (int ch = 0; ch < 2; ++ch) audio[size_t(ch)].insert(audio[size_t(ch)].end(), samples[size_t(ch)].begin(), samples[size_t(ch)].end());
+    for (int ch = 0; ch < 2; ++ch)
+      audio[size_t(ch)].insert(audio[size_t(ch)].end(), samples[size_t(ch)].begin(), samples[size_t(ch)].end());
   }
   EXPECT_EQ(StreamBitrate(cards.NativePath(manifest.clips[0].mp4)), uint64_t(c.bitrate));
 
@@ -313,13 +314,14 @@ TEST_P(Chroma422Cards, EveryFrameOfATakeAtEverySizeInAnyOrder) {
   EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, Chroma422Cards,
-    testing::Values(Case422{"hd50_1080i50", "1080i50", 0, cardgen::GopMode::Closed, "MPEG2HD50_1920_1080_422P@HL", 50000000},
-                    Case422{"hd35_1080i59_94_open", "1080i59.94", 35, cardgen::GopMode::OpenLeading,
-                            "MPEG2HD35_1920_1080_422P@HL", 35000000},
-                    Case422{"hd50_1080p25_open", "1080p25", 50, cardgen::GopMode::Open, "MPEG2HD50_1920_1080_422P@HL",
-                            50000000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, Chroma422Cards,
+                         testing::Values(Case422{"hd50_1080i50", "1080i50", 0, cardgen::GopMode::Closed,
+                                                 "MPEG2HD50_1920_1080_422P@HL", 50000000},
+                                         Case422{"hd35_1080i59_94_open", "1080i59.94", 35,
+                                                 cardgen::GopMode::OpenLeading, "MPEG2HD35_1920_1080_422P@HL",
+                                                 35000000},
+                                         Case422{"hd50_1080p25_open", "1080p25", 50, cardgen::GopMode::Open,
+                                                 "MPEG2HD50_1920_1080_422P@HL", 50000000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

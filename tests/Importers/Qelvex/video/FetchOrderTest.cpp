@@ -20,33 +20,27 @@ struct Model {
 
   int AnchorBefore(int f) const {
     for (int i = f - 1; i >= 0; --i)
-      if (types[size_t(i)] != 'B')
-        return i;
+      if (types[size_t(i)] != 'B') return i;
     return -1;
   }
   int AnchorAfter(int f) const {
     for (size_t i = size_t(f) + 1; i < types.size(); ++i)
-      if (types[i] != 'B')
-        return int(i);
+      if (types[i] != 'B') return int(i);
     return -1;
   }
   std::vector<int> References(int f) const {
     switch (types[size_t(f)]) {
-      case 'P':
-        return {AnchorBefore(f)};
+      case 'P': return {AnchorBefore(f)};
       case 'B':
-        if (ppn[size_t(f)] == 3)
-          return {AnchorBefore(f), AnchorAfter(f)};
+        if (ppn[size_t(f)] == 3) return {AnchorBefore(f), AnchorAfter(f)};
         return {AnchorAfter(f)};
-      default:
-        return {};
+      default: return {};
     }
   }
   // Frames added to the cache by a fetch of f, given what is cached.
   void Fetch(int f, std::set<int>& cached, std::vector<int>& added) const {
     for (int r : References(f))
-      if (r >= 0 && !cached.count(r))
-        Fetch(r, cached, added);
+      if (r >= 0 && !cached.count(r)) Fetch(r, cached, added);
     cached.insert(f);
     added.push_back(f);
   }
@@ -55,15 +49,14 @@ struct Model {
 std::vector<int> AddedFrames(int32_t importerID) {
   std::vector<int> frames;
   for (const auto& added : Host::FrameCache::Instance().Additions())
-    if (!added.raw && added.key.importerID == importerID)
-      frames.push_back(added.key.frame);
+    if (!added.raw && added.key.importerID == importerID) frames.push_back(added.key.frame);
   return frames;
 }
 
 struct OrderCase {
   const char* what;
   cardgen::GopMode gop;
-  std::vector<int> requests;         // in this order, on a fresh instance
+  std::vector<int> requests;          // in this order, on a fresh instance
   std::vector<int> expectedLastAdds;  // what the last request adds (checked against the model too)
 };
 

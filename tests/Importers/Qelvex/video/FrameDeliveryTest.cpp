@@ -47,28 +47,22 @@ TEST_P(FrameDelivery, DisplayAndShuffledOrdersMatchTheReferenceDecoder) {
   // A second instance (its own cache entries) in a shuffled order gives the
   // same bytes: every picture decodes the same given its references.
   std::vector<int> order(size_t(clipInfo.frames));
-  for (int f = 0; f < clipInfo.frames; ++f)
-    order[size_t(f)] = f;
+  for (int f = 0; f < clipInfo.frames; ++f) order[size_t(f)] = f;
   std::mt19937 random(7);
   std::shuffle(order.begin(), order.end(), random);
   OpenClip shuffled = Open(cards.Path(clipInfo.mp4));
   ASSERT_NE(shuffled.instance, nullptr);
-  for (int f : order)
-    EXPECT_TRUE(FetchPicture(shuffled, f) == displayOrder[size_t(f)]) << "frame " << f;
+  for (int f : order) EXPECT_TRUE(FetchPicture(shuffled, f) == displayOrder[size_t(f)]) << "frame " << f;
   Dispose(shuffled);
   EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);
 }
 
 std::string GopName(cardgen::GopMode gop) {
   switch (gop) {
-    case cardgen::GopMode::Closed:
-      return "_closed";
-    case cardgen::GopMode::Open:
-      return "_open";
-    case cardgen::GopMode::OpenLeading:
-      return "_open_leading";
-    case cardgen::GopMode::ClosedLeading:
-      return "_closed_leading";
+    case cardgen::GopMode::Closed: return "_closed";
+    case cardgen::GopMode::Open: return "_open";
+    case cardgen::GopMode::OpenLeading: return "_open_leading";
+    case cardgen::GopMode::ClosedLeading: return "_closed_leading";
   }
   return "";
 }
@@ -153,8 +147,7 @@ TEST_F(FrameRequests, ATakeOverTwoCardsWithClipsInsideTheirFilesLinesUp) {
   ASSERT_NE(take.instance, nullptr);
   ASSERT_EQ(int64_t(take.info.durationFrames), int64_t(reference.size()));
   std::vector<int> order(reference.size());
-  for (size_t f = 0; f < order.size(); ++f)
-    order[f] = int(f);
+  for (size_t f = 0; f < order.size(); ++f) order[f] = int(f);
   std::shuffle(order.begin(), order.end(), std::mt19937(3));
   for (int f : order) {
     const Picture picture = FetchPicture(take, f);
@@ -228,8 +221,7 @@ TEST_F(FrameRequests, FormatsPickTheOutputSizeOrRefuseTheRequest) {
     SCOPED_TRACE(c.what);
     FpixHandle buffer = nullptr;
     EXPECT_EQ(RequestFrame(clip, 3, c.formats, &buffer), c.result);
-    if (!buffer)
-      continue;
+    if (!buffer) continue;
     FpixRect bounds;
     ASSERT_EQ(Fpix().GetBounds(buffer, &bounds), 0);
     EXPECT_EQ(uint32_t(bounds.right), c.width);
@@ -255,8 +247,7 @@ TEST_F(FrameRequests, BuffersAreReleasedWhenTheCacheLetsGo) {
   CardFolder cards(options);
   const size_t liveBefore = Host::PixelBuffer::LiveCount();
   OpenClip clip = Open(cards.Path(cards.Manifest().clips[0].mp4));
-  for (int f = 11; f >= 0; --f)
-    FetchPicture(clip, f);
+  for (int f = 11; f >= 0; --f) FetchPicture(clip, f);
   Dispose(clip);
   // Only the cache holds frames now; emptying it frees every buffer.
   Host::FrameCache::Instance().Clear();
@@ -275,8 +266,7 @@ TEST_F(FrameRequests, ACacheTooSmallForAGopStillGivesTheSameFrames) {
   OpenClip roomy = Open(cards.Path(clipInfo.mp4));
   ASSERT_NE(roomy.instance, nullptr);
   std::vector<Picture> expected;
-  for (int f = 0; f < clipInfo.frames; ++f)
-    expected.push_back(FetchPicture(roomy, f));
+  for (int f = 0; f < clipInfo.frames; ++f) expected.push_back(FetchPicture(roomy, f));
   Dispose(roomy);
   Host::FrameCache::Instance().Clear();
 
@@ -290,10 +280,8 @@ TEST_F(FrameRequests, ACacheTooSmallForAGopStillGivesTheSameFrames) {
   OpenClip tight = Open(cards.Path(clipInfo.mp4));
   ASSERT_NE(tight.instance, nullptr);
   std::vector<int> order(size_t(clipInfo.frames));
-  for (int f = 0; f < clipInfo.frames; ++f)
-    order[size_t(f)] = clipInfo.frames - 1 - f;
-  for (int f : order)
-    EXPECT_TRUE(FetchPicture(tight, f) == expected[size_t(f)]) << "frame " << f;
+  for (int f = 0; f < clipInfo.frames; ++f) order[size_t(f)] = clipInfo.frames - 1 - f;
+  for (int f : order) EXPECT_TRUE(FetchPicture(tight, f) == expected[size_t(f)]) << "frame " << f;
   EXPECT_GT(cache.Evictions(), 0u);
   EXPECT_LE(cache.EntryCount(), 2u);
   Dispose(tight);
@@ -327,16 +315,13 @@ TEST_F(FrameRequests, ClipsDecodedOnSeveralThreadsAtOnceMatchTheReference) {
     threads.emplace_back([&, c] {
       std::mt19937 random{uint32_t(c)};
       std::vector<int> order(size_t(clips[c].frames));
-      for (int f = 0; f < clips[c].frames; ++f)
-        order[size_t(f)] = f;
+      for (int f = 0; f < clips[c].frames; ++f) order[size_t(f)] = f;
       std::shuffle(order.begin(), order.end(), random);
       psnr[c].assign(order.size(), 0);
-      for (int f : order)
-        psnr[c][size_t(f)] = Psnr(FetchPicture(open[c], f), reference[c][size_t(f)]);
+      for (int f : order) psnr[c][size_t(f)] = Psnr(FetchPicture(open[c], f), reference[c][size_t(f)]);
     });
   }
-  for (auto& thread : threads)
-    thread.join();
+  for (auto& thread : threads) thread.join();
   for (size_t c = 0; c < clips.size(); ++c) {
     for (size_t f = 0; f < psnr[c].size(); ++f)
       EXPECT_GE(psnr[c][f], kMinFramePsnr) << "clip " << c << " frame " << f;

@@ -37,8 +37,8 @@ TEST(ChooseOutputFormat, TakesTheFirstFormatTheClipCanSupply) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const OutputChoice choice =
-        ChooseOutputFormat(c.formats.empty() ? nullptr : c.formats.data(), int32_t(c.formats.size()), kYVI7, 1920, 1080);
+    const OutputChoice choice = ChooseOutputFormat(c.formats.empty() ? nullptr : c.formats.data(),
+                                                   int32_t(c.formats.size()), kYVI7, 1920, 1080);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.hShift, c.hShift);
     EXPECT_EQ(choice.vShift, c.vShift);

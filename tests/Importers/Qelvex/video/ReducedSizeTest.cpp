@@ -39,8 +39,7 @@ std::vector<uint8_t> BoxLuma(const Picture& full, int hShift, int vShift, bool f
 }
 
 double LumaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || a.empty())
-    return 0;
+  if (a.size() != b.size() || a.empty()) return 0;
   double squared = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     const double d = double(a[i]) - double(b[i]);
@@ -97,13 +96,11 @@ TEST_P(ReducedSizes, EveryReducedFormatMatchesTheScaledReferenceInAnyOrder) {
     Dispose(inOrder);
 
     std::vector<int> order(size_t(clipInfo.frames));
-    for (int f = 0; f < clipInfo.frames; ++f)
-      order[size_t(f)] = f;
+    for (int f = 0; f < clipInfo.frames; ++f) order[size_t(f)] = f;
     std::shuffle(order.begin(), order.end(), std::mt19937(11));
     OpenClip shuffled = Open(cards.Path(clipInfo.mp4));
     ASSERT_NE(shuffled.instance, nullptr);
-    for (int f : order)
-      EXPECT_TRUE(fetch(shuffled, f) == displayOrder[size_t(f)]) << "frame " << f;
+    for (int f : order) EXPECT_TRUE(fetch(shuffled, f) == displayOrder[size_t(f)]) << "frame " << f;
     Dispose(shuffled);
   }
   EXPECT_EQ(Host::ErrorLog::Instance().Count(), 0u);

@@ -70,8 +70,7 @@ TEST_F(ReferenceChain, UnreadablePicturesAreStillDeliveredCachedAndReported) {
   // with one error for each picture.
   const auto additions = Host::FrameCache::Instance().Additions();
   ASSERT_EQ(additions.size(), 6u);
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(additions[size_t(i)].key.frame, i);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(additions[size_t(i)].key.frame, i);
   EXPECT_EQ(Host::ErrorLog::Instance().Count(), 6u);
   EXPECT_EQ(Host::PixelBuffer::FromHandle(frame)->Data()[0], 0x51) << "the failure colour, not stale memory";
   Host::PixelBuffer::FromHandle(frame)->Release();

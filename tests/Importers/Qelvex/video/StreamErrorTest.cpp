@@ -60,8 +60,7 @@ TEST_F(StreamErrors, ADamagedReferenceIsReportedOnceHoweverManyFramesPredictFrom
   OpenClip clip = Open(cards.Path(clipInfo.mp4));
   ASSERT_NE(clip.instance, nullptr);
   std::vector<int> order;
-  for (int f = 11; f >= 0; --f)
-    order.push_back(f);
+  for (int f = 11; f >= 0; --f) order.push_back(f);
   for (int pass = 0; pass < 2; ++pass) {
     for (int frame : order) {
       FpixHandle buffer = nullptr;
@@ -134,14 +133,12 @@ TEST_F(StreamErrors, APictureThatCannotBeDecodedArrivesInTheFailureColour) {
     OpenClip clip = Open(cards.Path(cards.Manifest().clips.at(0).mp4));
     ASSERT_NE(clip.instance, nullptr);
     Picture picture;
-    for (int frame : c.requests)
-      picture = FetchPicture(clip, frame);
+    for (int frame : c.requests) picture = FetchPicture(clip, frame);
     ASSERT_EQ(picture.width, int(clip.info.width));
     const uint8_t colour[3] = {0x51, 0x5A, 0xEF};
     for (int p = 0; p < 3; ++p) {
       size_t wrong = 0;
-      for (uint8_t sample : picture.plane[p])
-        wrong += sample != colour[p];
+      for (uint8_t sample : picture.plane[p]) wrong += sample != colour[p];
       EXPECT_EQ(wrong, 0u) << "plane " << p;
     }
     Dispose(clip);

@@ -23,8 +23,7 @@ namespace videotest {
 CardFolder::CardFolder(cardgen::CardOptions options) {
   char pattern[] = "/tmp/qelvex-video-XXXXXX";
   const char* dir = ::mkdtemp(pattern);
-  if (!dir)
-    throw std::runtime_error("no temporary folder");
+  if (!dir) throw std::runtime_error("no temporary folder");
   mDir = dir;
   options.outDir = mDir;
   mManifest = cardgen::MakeCards(options);
@@ -60,8 +59,7 @@ OpenClip Open(const std::u16string& path, int32_t streamIndex) {
   auto open = Plugin().OpenFile(path, clip.importerID);
   EXPECT_EQ(open.result, resultSuccess);
   clip.instance = open.instance;
-  if (!clip.instance)
-    return clip;
+  if (!clip.instance) return clip;
   ImportClipInfoRec clipInfo{};
   clipInfo.streamIndex = streamIndex;
   clipInfo.instance = clip.instance;
@@ -95,11 +93,9 @@ int32_t RequestFrame(const OpenClip& clip, int64_t frame, const std::vector<Fram
 
 Picture FetchPicture(const OpenClip& clip, int64_t frame) {
   FpixHandle buffer = nullptr;
-  const std::vector<FrameFormat> full{
-      {uint32_t(clip.info.width), uint32_t(clip.info.height), clip.info.pixelFormat}};
+  const std::vector<FrameFormat> full{{uint32_t(clip.info.width), uint32_t(clip.info.height), clip.info.pixelFormat}};
   EXPECT_EQ(RequestFrame(clip, frame, full, &buffer), resultSuccess) << "frame " << frame;
-  if (!buffer)
-    return {};
+  if (!buffer) return {};
   uint32_t pixelFormat = 0;
   EXPECT_EQ(Fpix().GetPixelFormat(buffer, &pixelFormat), 0);
   EXPECT_EQ(pixelFormat, uint32_t(clip.info.pixelFormat));
@@ -111,8 +107,7 @@ Picture FetchPicture(const OpenClip& clip, int64_t frame) {
 Picture CopyPicture(FpixHandle handle) {
   Picture picture;
   Host::PixelBuffer* buffer = Host::PixelBuffer::FromHandle(handle);
-  if (!buffer)
-    return picture;
+  if (!buffer) return picture;
   picture.width = int(buffer->Width());
   picture.height = int(buffer->Height());
   const RK_PlanarBuffers planes = buffer->Planes();
@@ -129,8 +124,7 @@ Picture CopyPicture(FpixHandle handle) {
 std::vector<Picture> DecodeWithLibav(const std::string& mp4Path) {
   std::vector<Picture> pictures;
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, mp4Path.c_str(), nullptr, nullptr) < 0)
-    return pictures;
+  if (avformat_open_input(&format, mp4Path.c_str(), nullptr, nullptr) < 0) return pictures;
   avformat_find_stream_info(format, nullptr);
   const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
@@ -146,8 +140,7 @@ std::vector<Picture> DecodeWithLibav(const std::string& mp4Path) {
       context,
       [&](AVPacket* packet) {
         while (av_read_frame(format, packet) >= 0) {
-          if (packet->stream_index == stream)
-            return true;
+          if (packet->stream_index == stream) return true;
           av_packet_unref(packet);
         }
         return false;
@@ -163,12 +156,10 @@ void DecodePackets(AVCodecContext* context, const std::function<bool(AVPacket*)>
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   auto drain = [&] {
-    while (avcodec_receive_frame(context, frame) == 0)
-      take(*frame);
+    while (avcodec_receive_frame(context, frame) == 0) take(*frame);
   };
   while (next(packet)) {
-    if (avcodec_send_packet(context, packet) == 0)
-      drain();
+    if (avcodec_send_packet(context, packet) == 0) drain();
     av_packet_unref(packet);
   }
   avcodec_send_packet(context, nullptr);
@@ -192,31 +183,26 @@ Picture PictureOfFrame(const AVFrame& frame) {
 }
 
 double Psnr(const Picture& a, const Picture& b) {
-  if (a.width != b.width || a.height != b.height)
-    return 0;
+  if (a.width != b.width || a.height != b.height) return 0;
   double squared = 0;
   size_t count = 0;
   for (int p = 0; p < 3; ++p) {
-    if (a.plane[p].size() != b.plane[p].size())
-      return 0;
+    if (a.plane[p].size() != b.plane[p].size()) return 0;
     for (size_t i = 0; i < a.plane[p].size(); ++i) {
       const double d = double(a.plane[p][i]) - double(b.plane[p][i]);
       squared += d * d;
     }
     count += a.plane[p].size();
   }
-  if (squared == 0)
-    return 99;
+  if (squared == 0) return 99;
   return 10 * std::log10(255.0 * 255.0 * double(count) / squared);
 }
 
 int MaxDifference(const Picture& a, const Picture& b) {
-  if (a.width != b.width || a.height != b.height)
-    return 256;
+  if (a.width != b.width || a.height != b.height) return 256;
   int largest = 0;
   for (int p = 0; p < 3; ++p) {
-    if (a.plane[p].size() != b.plane[p].size())
-      return 256;
+    if (a.plane[p].size() != b.plane[p].size()) return 256;
     for (size_t i = 0; i < a.plane[p].size(); ++i)
       largest = std::max(largest, std::abs(int(a.plane[p][i]) - int(b.plane[p][i])));
   }

@@ -3,8 +3,8 @@
 // and libavcodec's decode of the same MP4 as the reference picture.
 #pragma once
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <cstdint>
 #include <functional>
@@ -61,8 +61,8 @@ void Dispose(OpenClip& clip);
 
 // Selector 47 for a clip frame (the time of its start, plus an offset in
 // ticks). *out is null unless the answer is 0.
-int32_t RequestFrame(const OpenClip& clip, int64_t frame, const std::vector<FrameFormat>& formats,
-                     FpixHandle* out, int64_t tickOffset = 0);
+int32_t RequestFrame(const OpenClip& clip, int64_t frame, const std::vector<FrameFormat>& formats, FpixHandle* out,
+                     int64_t tickOffset = 0);
 // Requests a frame at full size and copies it out; disposes the buffer.
 Picture FetchPicture(const OpenClip& clip, int64_t frame);
 

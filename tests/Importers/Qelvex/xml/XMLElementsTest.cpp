@@ -20,9 +20,8 @@ using namespace Qelvex;
 class XMLElementsTest : public testing::Test {
  protected:
   void SetUp() override {
-    mPath = fs::temp_directory_path() /
-            ("qelvex-xmlnav-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml");
+    mPath = fs::temp_directory_path() / ("qelvex-xmlnav-" + std::to_string(::getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml");
     std::ofstream(mPath, std::ios::binary)
         << "<Root>\n"
            "  <!-- a comment --><?pi data?>\n"
@@ -130,9 +129,8 @@ TEST_F(XMLElementsTest, AttributeNumbers) {
     const char16_t* attribute;
     std::uint32_t expected;
   } cases[] = {
-      {u"two", 2},   {u"eight", 8},          {u"rate", 25}, {u"word", 0},  {u"empty", 0},
-      {u"big", 4294967295u}, {u"over", 0},   {u"minus", 0}, {u"plus", 7},  {u"tab", 9},
-      {u"hex", 0},   {u"absent", 77},  // absent keeps the preset
+      {u"two", 2},   {u"eight", 8}, {u"rate", 25}, {u"word", 0}, {u"empty", 0},   {u"big", 4294967295u}, {u"over", 0},
+      {u"minus", 0}, {u"plus", 7},  {u"tab", 9},   {u"hex", 0},  {u"absent", 77},  // absent keeps the preset
   };
   for (const auto& c : cases) {
     std::uint32_t value = 77;

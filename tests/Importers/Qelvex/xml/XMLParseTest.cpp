@@ -1,23 +1,23 @@
 #include "xml/XMLParse.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
 #include <thread>
-#include <atomic>
 
 #include "GantriTestDir.h"
 #include "tessel/String.h"
@@ -122,10 +122,8 @@ TEST_F(XMLParseTest, ExternalDtdAndEntitiesAreNeverRead) {
     const char* what;
     std::string text;
   } cases[] = {
-      {"general entity by absolute path",
-       "<!DOCTYPE a [<!ENTITY s SYSTEM \"" + secret + "\">]><a>x&s;y</a>"},
-      {"general entity by file url",
-       "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secret + "\">]><a>x&s;y</a>"},
+      {"general entity by absolute path", "<!DOCTYPE a [<!ENTITY s SYSTEM \"" + secret + "\">]><a>x&s;y</a>"},
+      {"general entity by file url", "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secret + "\">]><a>x&s;y</a>"},
       {"general entity by relative path", "<!DOCTYPE a [<!ENTITY s SYSTEM \"secret.txt\">]><a>x&s;y</a>"},
       {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM \"outer.dtd\"> %p;]><a>x&fromdtd;y</a>"},
       {"external subset", "<!DOCTYPE a SYSTEM \"" + dtd + "\"><a>x&fromdtd;y</a>"},
@@ -252,7 +250,8 @@ TEST_F(XMLParseTest, NestingDeeperThanTheLimitFails) {
       {"deeper after siblings", "<r>" + Repeat("<b/>", 1000) + Nested(limit) + "</r>", false},
       // Markup from an entity nests like any other.
       {"deeper through an entity",
-       "<!DOCTYPE a [<!ENTITY deep \"" + Nested(limit / 2) + "\">]>" + Nested(limit - limit / 2 + 1, "&deep;"), false},
+       "<!DOCTYPE a [<!ENTITY deep \"" + Nested(limit / 2) + "\">]>" + Nested(limit - limit / 2 + 1, "&deep;"),
+       false},
       {"far deeper, the crash of a deep walk", Nested(300000), false},
   };
   for (const auto& c : cases) {

@@ -78,7 +78,8 @@ TEST_F(FullRateTimecode, EveryClipStartsOnAFrameTheFileHolds) {
 // as two BCD digits anyway: the tens' high bit is the drop-frame mark, so
 // 45 reads as ;05 and 52 as ;12. This is why the generator refuses them.
 TEST_F(FullRateTimecode, TensOfFourOrFiveReadAsDropFrame) {
-  const std::pair<uint8_t, const char*> cases[] = {{0x39, "10:00:00:39"}, {0x45, "10;00;00;05"}, {0x52, "10;00;00;12"}};
+  const std::pair<uint8_t, const char*> cases[] = {
+      {0x39, "10:00:00:39"}, {0x45, "10;00;00;05"}, {0x52, "10;00;00;12"}};
   for (const auto& [frames, text] : cases) {
     SCOPED_TRACE(text);
     ScratchDir dir;
