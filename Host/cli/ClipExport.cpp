@@ -85,6 +85,28 @@ size_t PicturesHeld(const ParallelFrames* parallel) {
   return parallel ? parallel->PicturesHeld() : SequentialCache::kPictures;
 }
 
+// The stream's format from its first picture.
+template <typename Picture>
+Y4mFormat Y4mFormatOf(Host::Clip& clip, const Picture& picture, SizeChoice size, int64_t firstFrame) {
+  const ImportFileInfoRec& info = clip.Info();
+  Y4mFormat format;
+  format.width = picture.width;
+  format.height = picture.height;
+  format.rateNumerator = info.frameRateTimeScale;
+  format.rateDenominator = info.frameRateSampleSize;
+  // The importer keeps the fields apart when it halves the height; our
+  // own halving blends them into one progressive picture.
+  format.fieldOrder = size.halvings ? fieldOrderProgressive : info.fieldOrder;
+  format.aspectNumerator = uint32_t(std::max(info.pixelAspectNumerator, 1));
+  format.aspectDenominator = uint32_t(std::max(info.pixelAspectDenominator, 1));
+  // The timecode of the range's first frame.
+  if (const auto start = StartOf(clip)) {
+    const TimecodeRate rate{start->timeScale, start->sampleSize, start->DropFrame()};
+    format.timecode = TimecodeText(*TimecodeFrames(start->text, rate) + firstFrame, rate, start->text);
+  }
+  return format;
+}
+
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -127,35 +149,35 @@ SizeChoice ParseSize(const std::string& text) {
 
 void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& path, FrameRange range,
                   SizeChoice size, Progress* progress, Warnings& warnings, int jobs) {
-  const ImportFileInfoRec& info = clip.Info();
   const auto parallel = ParallelFrames::Start(clip, file, range, size, jobs);
   const SequentialCache cache(clip, size, PicturesHeld(parallel.get()));
   try {
-    Host::Clip::Picture picture;
-    NextPicture(parallel.get(), clip, file, range.first, size, warnings, picture);
-    Y4mFormat format;
-    format.width = picture.width;
-    format.height = picture.height;
-    format.rateNumerator = info.frameRateTimeScale;
-    format.rateDenominator = info.frameRateSampleSize;
-    // The importer keeps the fields apart when it halves the height; our
-    // own halving blends them into one progressive picture.
-    format.fieldOrder = size.halvings ? fieldOrderProgressive : info.fieldOrder;
-    format.aspectNumerator = uint32_t(std::max(info.pixelAspectNumerator, 1));
-    format.aspectDenominator = uint32_t(std::max(info.pixelAspectDenominator, 1));
-    // The timecode of the range's first frame.
-    if (const auto start = StartOf(clip)) {
-      const TimecodeRate rate{start->timeScale, start->sampleSize, start->DropFrame()};
-      format.timecode = TimecodeText(*TimecodeFrames(start->text, rate) + range.first, rate, start->text);
+    std::optional<Y4mWriter> writer;
+    auto write = [&](const auto& picture) {
+      if (!writer) writer.emplace(path, Y4mFormatOf(clip, picture, size, range.first));
+      writer->Write(picture);
+    };
+    if (!parallel && size.halvings == 0) {
+      // The synchronous path at the importer's sizes writes each picture
+      // from the host buffer, with no copy of its own.
+      for (int64_t frame = range.first; frame < range.end; ++frame) {
+        if (Interrupted()) throw Failure(file + ": interrupted");
+        const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, write);
+        CollectWarnings(clip, file, warnings);
+        if (result != resultSuccess)
+          throw Failure(file + ": frame " + std::to_string(frame) + ": " +
+                        Host::DescribeResult(selGetSourceVideo, result));
+        if (progress) progress->Update(frame - range.first + 1);
+      }
+    } else {
+      Host::Clip::Picture picture;
+      for (int64_t frame = range.first; frame < range.end; ++frame) {
+        NextPicture(parallel.get(), clip, file, frame, size, warnings, picture);
+        write(picture);
+        if (progress) progress->Update(frame - range.first + 1);
+      }
     }
-    Y4mWriter writer(path, format);
-    for (int64_t frame = range.first;;) {
-      writer.Write(picture);
-      if (progress) progress->Update(frame - range.first + 1);
-      if (++frame >= range.end) break;
-      NextPicture(parallel.get(), clip, file, frame, size, warnings, picture);
-    }
-    writer.Close();
+    writer->Close();
   } catch (...) {
     if (path != "-") RemoveQuietly(path);
     throw;

@@ -1,5 +1,6 @@
 #include "Y4mWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -7,6 +8,12 @@
 #include "FileProblem.h"
 
 namespace QelvexCli {
+namespace {
+
+// Small enough to stay in the core's own cache between the copy and the write.
+constexpr size_t kStagingBytes = 256 << 10;
+
+}  // namespace
 
 std::string Y4mHeader(const Y4mFormat& f) {
   const char* interlacing = f.fieldOrder == fieldOrderUpperFirst   ? "t"
@@ -22,6 +29,9 @@ std::string Y4mHeader(const Y4mFormat& f) {
 Y4mWriter::Y4mWriter(const std::string& path, const Y4mFormat& format) : mPath(path), mFormat(format) {
   mFile = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!mFile) throw Failure(path + ": " + WriteProblem(path));
+  // The staging buffer is the only buffer: each piece is one write.
+  if (mFile != stdout) std::setvbuf(mFile, nullptr, _IONBF, 0);
+  mStaging.resize(kStagingBytes);
   const std::string header = Y4mHeader(format);
   if (std::fwrite(header.data(), 1, header.size(), mFile) != header.size())
     throw Failure(mPath + ": " + WriteProblem(mPath));
@@ -32,14 +42,45 @@ Y4mWriter::~Y4mWriter() {
 }
 
 void Y4mWriter::Write(const Host::Clip::Picture& picture) {
+  Host::Clip::PictureView view;
+  view.width = picture.width;
+  view.height = picture.height;
+  for (int p = 0; p < 3; ++p) {
+    view.plane[p] = picture.plane[p].data();
+    view.stride[p] = size_t(p ? picture.ChromaWidth() : picture.width);
+  }
+  Write(view);
+}
+
+void Y4mWriter::Write(const Host::Clip::PictureView& picture) {
   if (picture.width != mFormat.width || picture.height != mFormat.height)
     throw Failure(mPath + ": a frame of " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                   " came for a stream of " + std::to_string(mFormat.width) + "x" + std::to_string(mFormat.height));
   static const char kFrame[] = "FRAME\n";
-  bool ok = std::fwrite(kFrame, 1, sizeof kFrame - 1, mFile) == sizeof kFrame - 1;
-  for (int p = 0; ok && p < 3; ++p)
-    ok = std::fwrite(picture.plane[p].data(), 1, picture.plane[p].size(), mFile) == picture.plane[p].size();
-  if (!ok) throw Failure(mPath + ": " + WriteProblem(mPath));
+  Stage(reinterpret_cast<const uint8_t*>(kFrame), sizeof kFrame - 1);
+  for (int p = 0; p < 3; ++p) {
+    const size_t w = size_t(p ? picture.ChromaWidth() : picture.width);
+    const size_t h = size_t(p ? picture.ChromaHeight() : picture.height);
+    for (size_t y = 0; y < h; ++y) Stage(picture.plane[p] + y * picture.stride[p], w);
+  }
+  WriteStaged();
+}
+
+void Y4mWriter::Stage(const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const size_t n = std::min(size, mStaging.size() - mStaged);
+    std::memcpy(mStaging.data() + mStaged, bytes, n);
+    mStaged += n;
+    bytes += n;
+    size -= n;
+    if (mStaged == mStaging.size()) WriteStaged();
+  }
+}
+
+void Y4mWriter::WriteStaged() {
+  const size_t n = mStaged;
+  mStaged = 0;
+  if (n > 0 && std::fwrite(mStaging.data(), 1, n, mFile) != n) throw Failure(mPath + ": " + WriteProblem(mPath));
 }
 
 void Y4mWriter::Close() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Host/Clip.h"
 
@@ -32,6 +33,7 @@ class Y4mWriter {
 
   // One frame; its size must be the stream's. Throws Failure.
   void Write(const Host::Clip::Picture& picture);
+  void Write(const Host::Clip::PictureView& picture);
   // Flushes and closes; throws Failure when the data did not reach the file.
   void Close();
 
@@ -39,6 +41,13 @@ class Y4mWriter {
   std::string mPath;
   Y4mFormat mFormat;
   FILE* mFile = nullptr;
+  // Each frame goes out through this in small pieces, each copied just
+  // before it is written: the kernel's copy into the file then reads bytes
+  // still in the processor's cache, not a picture that has left it.
+  std::vector<uint8_t> mStaging;
+  size_t mStaged = 0;
+  void Stage(const uint8_t* bytes, size_t size);
+  void WriteStaged();
 };
 
 }  // namespace QelvexCli

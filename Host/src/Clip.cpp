@@ -25,22 +25,45 @@ std::string ReasonFromReports(const std::vector<ErrorReport>& reports) {
 
 }  // namespace
 
-bool CopyPicture(FpixHandle handle, Clip::Picture& out) {
+namespace {
+
+// False for a buffer that holds no planar picture.
+bool ViewOf(FpixHandle handle, Clip::PictureView& view) {
   const PixelBuffer* buffer = PixelBuffer::FromHandle(handle);
   if (!buffer || buffer->GetKind() != PixelBuffer::Kind::Planar) return false;
-  out.width = int32_t(buffer->Width());
-  out.height = int32_t(buffer->Height());
-  out.pixelFormat = buffer->PixelFormat();
-  out.aspectNumerator = buffer->AspectNumerator();
-  out.aspectDenominator = buffer->AspectDenominator();
+  view.width = int32_t(buffer->Width());
+  view.height = int32_t(buffer->Height());
+  view.pixelFormat = buffer->PixelFormat();
+  view.aspectNumerator = buffer->AspectNumerator();
+  view.aspectDenominator = buffer->AspectDenominator();
   const RK_PlanarBuffers planes = buffer->Planes();
+  for (int p = 0; p < 3; ++p) {
+    view.plane[p] = planes.plane[p];
+    view.stride[p] = size_t(planes.stride[p]);
+  }
+  return true;
+}
+
+void CopyView(const Clip::PictureView& view, Clip::Picture& out) {
+  out.width = view.width;
+  out.height = view.height;
+  out.pixelFormat = view.pixelFormat;
+  out.aspectNumerator = view.aspectNumerator;
+  out.aspectDenominator = view.aspectDenominator;
   for (int p = 0; p < 3; ++p) {
     const size_t w = size_t(p ? out.ChromaWidth() : out.width);
     const size_t h = size_t(p ? out.ChromaHeight() : out.height);
     out.plane[p].resize(w * h);
-    for (size_t y = 0; y < h; ++y)
-      std::memcpy(out.plane[p].data() + y * w, planes.plane[p] + y * size_t(planes.stride[p]), w);
+    for (size_t y = 0; y < h; ++y) std::memcpy(out.plane[p].data() + y * w, view.plane[p] + y * view.stride[p], w);
   }
+}
+
+}  // namespace
+
+bool CopyPicture(FpixHandle handle, Clip::Picture& out) {
+  Clip::PictureView view;
+  if (!ViewOf(handle, view)) return false;
+  CopyView(view, out);
   return true;
 }
 
@@ -186,6 +209,11 @@ std::optional<std::string> Clip::CreationDate() { return ReadText(selGetCreation
 std::optional<std::string> Clip::AnalysisDetails() { return ReadText(selGetAnalysisDetails); }
 
 int32_t Clip::ReadFrame(int64_t frame, int32_t hShift, int32_t vShift, Picture& out) {
+  return ReadFrame(frame, hShift, vShift, [&](const PictureView& view) { CopyView(view, out); });
+}
+
+int32_t Clip::ReadFrame(int64_t frame, int32_t hShift, int32_t vShift,
+                        const std::function<void(const PictureView&)>& use) {
   if (hShift < 0 || hShift > 2 || vShift < 0 || vShift > 1) return resultNoMatchingFormat;
   const FrameFormat format{uint32_t(mInfo.width) >> hShift, uint32_t(mInfo.height) >> vShift, mInfo.pixelFormat};
   FpixHandle handle = nullptr;
@@ -196,13 +224,17 @@ int32_t Clip::ReadFrame(int64_t frame, int32_t hShift, int32_t vShift, Picture& 
   request.formatCount = 1;
   request.outFrame = &handle;
   const int32_t result = mHost.Call(selGetSourceVideo, 0, reinterpret_cast<ImportParam>(&request));
-  if (result != resultSuccess) {
-    if (handle) GetFpixSuite()->Dispose(handle);
-    return result;
-  }
-  const bool copied = CopyPicture(handle, out);
-  GetFpixSuite()->Dispose(handle);
-  return copied ? resultSuccess : resultNoMatchingFormat;
+  struct Release {
+    FpixHandle& handle;
+    ~Release() {
+      if (handle) GetFpixSuite()->Dispose(handle);
+    }
+  } release{handle};
+  if (result != resultSuccess) return result;
+  PictureView view;
+  if (!ViewOf(handle, view)) return resultNoMatchingFormat;
+  use(view);
+  return resultSuccess;
 }
 
 int32_t Clip::ReadAudio(int64_t position, uint32_t frameCount, std::vector<std::vector<float>>& channels) {

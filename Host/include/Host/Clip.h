@@ -14,6 +14,7 @@
 // decoder for the file); several Clips may be used from several threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,20 @@ class Clip {
     uint32_t aspectNumerator = 1;
     uint32_t aspectDenominator = 1;
     std::vector<uint8_t> plane[3];
+    int32_t ChromaWidth() const { return (width + 1) / 2; }
+    int32_t ChromaHeight() const { return (height + 1) / 2; }
+  };
+
+  // A decoded picture where the host buffer holds it, valid only while the
+  // function it is handed to runs; planes at their own strides.
+  struct PictureView {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t pixelFormat = 0;
+    uint32_t aspectNumerator = 1;
+    uint32_t aspectDenominator = 1;
+    const uint8_t* plane[3] = {};
+    size_t stride[3] = {};
     int32_t ChromaWidth() const { return (width + 1) / 2; }
     int32_t ChromaHeight() const { return (height + 1) / 2; }
   };
@@ -74,6 +89,10 @@ class Clip {
   // Clip frame `frame` (selector 47) at width >> hShift (0..2) and height >>
   // vShift (0..1). Answers the selector's result; `out` is filled on 0.
   int32_t ReadFrame(int64_t frame, int32_t hShift, int32_t vShift, Picture& out);
+  // The same frame handed to `use` in place, which saves the copy; the buffer
+  // is released when `use` returns or throws.
+  int32_t ReadFrame(int64_t frame, int32_t hShift, int32_t vShift,
+                    const std::function<void(const PictureView&)>& use);
 
   // frameCount sample frames from `position` into one array per delivered
   // channel (Info().audioChannels), each resized to frameCount. Answers the

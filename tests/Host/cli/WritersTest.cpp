@@ -4,9 +4,13 @@
 #define BOOST_BIND_GLOBAL_PLACEHOLDERS  // property_tree still includes the old bind header
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ClipExport.h"
@@ -129,6 +133,59 @@ TEST(Y4m, HeaderTags) {
     format.aspectDenominator = c.aspectD;
     EXPECT_EQ(Y4mHeader(format), c.header);
   }
+}
+
+// A frame larger than the writer's staging piece, given once packed and
+// once in place at a padded stride with odd sizes, comes out as the packed
+// planes byte for byte.
+TEST(Y4m, FramesInPlaceAndPackedWriteTheSameBytes) {
+  const int w = 1281, h = 723;
+  Host::Clip::Picture packed = Flat(w, h, 0, 0, 0);
+  for (int p = 0; p < 3; ++p)
+    for (size_t i = 0; i < packed.plane[p].size(); ++i) packed.plane[p][i] = uint8_t(i * 7 + size_t(p) * 3 + i / 251);
+  std::vector<uint8_t> padded[3];
+  Host::Clip::PictureView view;
+  view.width = w;
+  view.height = h;
+  for (int p = 0; p < 3; ++p) {
+    const size_t pw = size_t(p ? packed.ChromaWidth() : w), ph = size_t(p ? packed.ChromaHeight() : h);
+    view.stride[p] = pw + 67;
+    padded[p].assign(view.stride[p] * ph, 0xEE);
+    for (size_t y = 0; y < ph; ++y)
+      std::copy_n(packed.plane[p].data() + y * pw, pw, padded[p].data() + y * view.stride[p]);
+    view.plane[p] = padded[p].data();
+  }
+  Y4mFormat format;
+  format.width = w;
+  format.height = h;
+  format.rateNumerator = 25;
+  const std::string dir = testing::TempDir();
+  const std::string a = dir + "y4m-packed.y4m", b = dir + "y4m-in-place.y4m";
+  {
+    Y4mWriter writer(a, format);
+    writer.Write(packed);
+    writer.Write(packed);
+    writer.Close();
+  }
+  {
+    Y4mWriter writer(b, format);
+    writer.Write(view);
+    writer.Write(packed);
+    writer.Close();
+  }
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string expected = Y4mHeader(format);
+  for (int frame = 0; frame < 2; ++frame) {
+    expected += "FRAME\n";
+    for (int p = 0; p < 3; ++p) expected.append(packed.plane[p].begin(), packed.plane[p].end());
+  }
+  EXPECT_TRUE(read(a) == expected);
+  EXPECT_TRUE(read(b) == expected);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
 }
 
 TEST(Wav, DeliveredSamplesScaleBackExactly) {
