@@ -47,15 +47,22 @@ void CollectWarnings(Host::Clip& clip, const std::string& file, Warnings& warnin
   }
 }
 
-// Reads one frame at the chosen size into `picture`, whose planes are reused;
-// throws Failure when the importer answers an error.
-void ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size, Warnings& warnings,
-                 Host::Clip::Picture& picture) {
+// One frame request of the synchronous path: `read` asks the importer for
+// the frame (answering its result); stops when interrupted, collects what
+// the importer reported, and throws Failure when it answers an error.
+template <typename Read>
+void RequestFrame(Host::Clip& clip, const std::string& file, int64_t frame, Warnings& warnings, Read read) {
   if (Interrupted()) throw Failure(file + ": interrupted");
-  const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, picture);
+  const int32_t result = read();
   CollectWarnings(clip, file, warnings);
   if (result != resultSuccess)
     throw Failure(file + ": frame " + std::to_string(frame) + ": " + Host::DescribeResult(selGetSourceVideo, result));
+}
+
+// Reads one frame at the chosen size into `picture`, whose planes are reused.
+void ReadPicture(Host::Clip& clip, const std::string& file, int64_t frame, SizeChoice size, Warnings& warnings,
+                 Host::Clip::Picture& picture) {
+  RequestFrame(clip, file, frame, warnings, [&] { return clip.ReadFrame(frame, size.hShift, size.vShift, picture); });
   for (int32_t i = 0; i < size.halvings; ++i) HalveHeight(picture);
 }
 
@@ -161,12 +168,8 @@ void WriteY4mFile(Host::Clip& clip, const std::string& file, const std::string& 
       // The synchronous path at the importer's sizes writes each picture
       // from the host buffer, with no copy of its own.
       for (int64_t frame = range.first; frame < range.end; ++frame) {
-        if (Interrupted()) throw Failure(file + ": interrupted");
-        const int32_t result = clip.ReadFrame(frame, size.hShift, size.vShift, write);
-        CollectWarnings(clip, file, warnings);
-        if (result != resultSuccess)
-          throw Failure(file + ": frame " + std::to_string(frame) + ": " +
-                        Host::DescribeResult(selGetSourceVideo, result));
+        RequestFrame(clip, file, frame, warnings,
+                     [&] { return clip.ReadFrame(frame, size.hShift, size.vShift, write); });
         if (progress) progress->Update(frame - range.first + 1);
       }
     } else {
