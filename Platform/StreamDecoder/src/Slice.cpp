@@ -40,6 +40,10 @@ struct SliceState {
   const uint8_t* scan;
 };
 
+// How many macroblocks ahead of its prediction a skipped macroblock's
+// reference lines are fetched.
+constexpr int kSkipPrefetchAhead = 3;
+
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 
 // The same where the value is nearly always in range already: one test on
@@ -364,11 +368,23 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
           }
         }
         ResetDc(st);
-        for (int k = 1; k < increment; ++k) {
+        // A skipped macroblock reads nothing between learning its vectors
+        // and predicting, so its reference lines are asked for a few
+        // macroblocks ahead of the copy.
+        skip.y = row;
+        const int last = mbx + increment - 1;
+        for (int k = 1; k <= kSkipPrefetchAhead && mbx + k <= last; ++k) {
           skip.x = mbx + k;
-          skip.y = row;
+          recon.Prefetch(skip);
+        }
+        for (int x = mbx + 1; x <= last; ++x) {
+          if (x + kSkipPrefetchAhead <= last) {
+            skip.x = x + kSkipPrefetchAhead;
+            recon.Prefetch(skip);
+          }
+          skip.x = x;
           PredictOnly(recon, skip);
-          done[skip.x] = 1;
+          done[x] = 1;
         }
       }
       mbx += increment;
