@@ -7,8 +7,8 @@
 #include "Commands.h"
 #include "Export.h"
 #include "Interrupt.h"
+#include "MediaModule.h"
 #include "Session.h"
-#include "cardgen/CardGenerator.h"
 
 namespace QelvexCli {
 
@@ -35,12 +35,13 @@ int RunDemo(const Words& words) {
   options.take = true;
   options.spanCards = 2;
   options.startTimecode = "01:00:00:00";
+  const MediaModule& media = Media();
   std::printf("Making a sample take of %d clips on %d cards in %s ...\n", options.clips, options.spanCards,
               options.outDir.c_str());
   std::fflush(stdout);
   cardgen::Manifest manifest;
   try {
-    manifest = cardgen::MakeCards(options);
+    manifest = media.makeCards(options);
   } catch (const std::exception& e) {
     throw Failure(options.outDir + ": the sample cards could not be written: " + e.what());
   }

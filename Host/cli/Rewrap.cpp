@@ -189,7 +189,7 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   // MXF holds whole frames of sound: the samples those frames carry, from
   // the clip (silence only past its end).
   if (const auto wrapped =
-          RewrapMuxer::WrappedSoundSamples(*container, headers->rateNumerator, headers->rateDenominator,
+          WrappedSoundSamples(*container, headers->rateNumerator, headers->rateDenominator,
                                            info.audioSampleRate, plan.end - plan.first);
       sound && wrapped)
     soundEnd = soundFrom + *wrapped;

@@ -1,7 +1,7 @@
-// Writes coded MPEG-2 pictures and PCM sound into a standard container with
-// libavformat, copying the pictures as they are (never re-encoding), and
-// labelling the file from the stream's own headers so that readers report
-// its size, rate, field order, aspect, profile and level right.
+// Writes coded MPEG-2 pictures and PCM sound into a standard container,
+// copying the pictures as they are (never re-encoding), and labelling the
+// file from the stream's own headers so that readers report its size, rate,
+// field order, aspect, profile and level right.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Containers.h"
 #include "MpegStreamHeaders.h"
 
 namespace QelvexCli {
-
-enum class Container {
-  Mov,
-  Mxf,
-  Matroska,
-  Mp4
-};
-
-// By the file name's extension (.mov, .mxf, .mkv, .mp4, any letter case).
-std::optional<Container> ContainerForPath(const std::string& path);
-const char* ContainerName(Container container);  // "MOV", "MXF", ...
 
 struct RewrapFormat {
   MpegStreamHeaders video;
@@ -38,6 +28,10 @@ struct RewrapFormat {
   std::vector<uint8_t> sequenceHeader;
 };
 
+class ContainerWriter;
+
+// The writer itself lives in the program's media module (MediaModule.h),
+// loaded the first time a container is written.
 class RewrapMuxer {
  public:
   // Creates `path` and writes the container's header. Throws Failure naming
@@ -55,20 +49,8 @@ class RewrapMuxer {
   // Writes the container's index and closes the file. Throws Failure.
   void Finish();
 
-  // The PCM form the container gets: little-endian for MXF and Matroska,
-  // big-endian (as the cards store it) for MOV and MP4.
-  static bool LittleEndianAudio(Container container);
-  // A container that wraps sound frame by frame (MXF) holds a set number of
-  // sample frames per picture (for the 1001-based rates a repeating run of
-  // five: 1602 1601 1602 1601 1602 at 29.97 and 48 kHz), so `frames` pictures
-  // carry exactly this many; with any other count the last frame's sound is
-  // cut or padded. Empty for containers that take any count.
-  static std::optional<int64_t> WrappedSoundSamples(Container container, int32_t rateNumerator,
-                                                    int32_t rateDenominator, int32_t sampleRate, int64_t frames);
-
  private:
-  struct State;
-  std::unique_ptr<State> mState;
+  std::unique_ptr<ContainerWriter> mWriter;
 };
 
 }  // namespace QelvexCli
