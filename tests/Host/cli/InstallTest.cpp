@@ -1,6 +1,7 @@
 // cmake --install puts qelvex, qelvex-cardgen, the plug-in and their
 // libraries under a prefix, and they run from there: the installed
-// programs load the installed libraries and plug-in, not the build tree's.
+// programs load the installed libraries, plug-in and media module, not the
+// build tree's.
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
@@ -13,7 +14,8 @@ TEST(Install, ProgramsRunFromThePrefix) {
   const std::string prefix = dir.Sub("prefix");
   const RunResult install = RunProgram(QELVEX_CMAKE, {"--install", QELVEX_BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
-  for (const char* file : {"bin/qelvex", "bin/qelvex-cardgen", "plugins/Qelvex.so", "lib/libQelvexHost.so"})
+  for (const char* file :
+       {"bin/qelvex", "bin/qelvex-cardgen", "plugins/Qelvex.so", "lib/libQelvexHost.so", "lib/libQelvexMedia.so"})
     EXPECT_TRUE(fs::is_regular_file(fs::path(prefix) / file)) << file;
 
   const RunResult version = RunProgram(prefix + "/bin/qelvex", {"--version"});
@@ -27,6 +29,12 @@ TEST(Install, ProgramsRunFromThePrefix) {
     EXPECT_EQ(libraries.out.find(QELVEX_BUILD_DIR), std::string::npos) << file << ":\n" << libraries.out;
     EXPECT_NE(libraries.out.find(prefix + "/"), std::string::npos) << file << ":\n" << libraries.out;
     EXPECT_EQ(libraries.out.find("not found"), std::string::npos) << file << ":\n" << libraries.out;
+    // Only the media module, loaded by the commands that need it, brings in
+    // the codec and container libraries: the program starts without them.
+    if (std::string(file) == "bin/qelvex") {
+      EXPECT_EQ(libraries.out.find("libavformat"), std::string::npos) << libraries.out;
+      EXPECT_EQ(libraries.out.find("libavcodec"), std::string::npos) << libraries.out;
+    }
   }
 
   // A card made and read by the installed programs alone.
@@ -37,6 +45,9 @@ TEST(Install, ProgramsRunFromThePrefix) {
   const RunResult info = RunProgram(prefix + "/bin/qelvex", {"info", clip});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("  frames           3 "), std::string::npos) << info.out;
+  const RunResult rewrap = RunProgram(prefix + "/bin/qelvex", {"rewrap", clip, dir.Sub("clip.mov")});
+  EXPECT_EQ(rewrap.status, 0) << rewrap.err;
+  EXPECT_GT(fs::file_size(dir.Sub("clip.mov")), 0u);
 }
 
 }  // namespace
