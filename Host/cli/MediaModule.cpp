@@ -2,16 +2,32 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "CommandError.h"
 
 namespace QelvexCli {
 
 namespace {
 
-// Found through the program's run path ($ORIGIN/../lib), in the build tree
-// and in an installed one alike.
+// In the lib folder beside the program's own folder, as in the build tree
+// and in an installed one; by name (the run path) when the program cannot
+// tell where it is. The name alone is not enough: a dlopen made through an
+// interposed one (as sanitizers do) is not looked up in the program's run
+// path.
+void* OpenModule() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = program.parent_path().parent_path() / "lib" / kMediaModuleFile;
+    if (void* library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+  }
+  return ::dlopen(kMediaModuleFile, RTLD_NOW | RTLD_LOCAL);
+}
+
 const MediaModule* Load(std::string& problem) {
-  void* library = ::dlopen(kMediaModuleFile, RTLD_NOW | RTLD_LOCAL);
+  void* library = OpenModule();
   if (!library) {
     const char* why = ::dlerror();
     problem = why ? why : "not found";
