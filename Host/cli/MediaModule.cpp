@@ -21,7 +21,9 @@ void* OpenModule() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
     const std::filesystem::path beside = program.parent_path().parent_path() / "lib" / kMediaModuleFile;
-    if (void* library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    void* library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // One that is there but does not load says why itself.
+    if (library || std::filesystem::exists(beside, error)) return library;
   }
   return ::dlopen(kMediaModuleFile, RTLD_NOW | RTLD_LOCAL);
 }
