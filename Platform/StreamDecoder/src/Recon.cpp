@@ -155,7 +155,8 @@ __attribute__((always_inline)) inline void PredictLines(const Dsp& dsp, uint8_t*
 }
 
 // The commonest macroblocks, a frame picture's frame and field vectors, by
-// PredictLines; dual prime by the general path.
+// PredictLines; dual prime, and a target whose chroma planes differ in line
+// step, by the general path.
 template <bool kPrefetch>
 void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3],
                               const int* stride) {
