@@ -122,6 +122,73 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
   }
 }
 
+// One direction's prediction of a macroblock area without the area and plane
+// records of the general path: luma 16 x lh from (x, y) plus the vector in
+// the reference lines, both chroma blocks 8 x lh / 2 at half that.
+template <bool kPrefetch>
+__attribute__((always_inline)) inline void PredictLines(const Dsp& dsp, uint8_t* const dst[3], int lumaStride,
+                                                        int chromaStride, const RefPlane& luma, const RefPlane& cb,
+                                                        const RefPlane& cr, int lx, int ly, int lh, const int* v,
+                                                        bool average) {
+  const int vx = v[0], vy = v[1];
+  const int x = lx + (vx >> 1), y = ly + (vy >> 1), hx = vx & 1, hy = vy & 1;
+  const int cvx = vx / 2, cvy = vy / 2;
+  const int cx = lx / 2 + (cvx >> 1), cy = ly / 2 + (cvy >> 1), chx = cvx & 1, chy = cvy & 1, ch = lh / 2;
+  if constexpr (kPrefetch) {
+    PrefetchBlock(luma, x, y, 16, lh);
+    PrefetchBlock(cb, cx, cy, 8, ch);
+    PrefetchBlock(cr, cx, cy, 8, ch);
+    return;
+  }
+  if (x >= 0 && y >= 0 && x + 16 + hx <= luma.width && y + lh + hy <= luma.height)
+    dsp.mc.block[average][0][hx * 2 + hy](dst[0], lumaStride, luma.base + std::ptrdiff_t(y) * luma.stride + x,
+                                          luma.stride, lh);
+  else
+    PredictBlockSlow(dst[0], lumaStride, luma, x, y, hx, hy, 16, lh, average, &dsp);
+  if (cb.stride == cr.stride && cx >= 0 && cy >= 0 && cx + 8 + chx <= cb.width && cy + ch + chy <= cb.height) {
+    const std::ptrdiff_t offset = std::ptrdiff_t(cy) * cb.stride + cx;
+    dsp.mc.pair[average][chx * 2 + chy](dst[1], dst[2], chromaStride, cb.base + offset, cr.base + offset, cb.stride,
+                                        ch);
+  } else {
+    PredictChromaSlow(dst[1], dst[2], chromaStride, chromaStride, cb, cr, cx, cy, chx, chy, ch, average, &dsp);
+  }
+}
+
+// The commonest macroblocks, a frame picture's frame and field vectors, by
+// PredictLines; dual prime, and a target whose chroma planes differ in line
+// step, by the general path.
+template <bool kPrefetch>
+void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3],
+                              const int* stride) {
+  if (mb.motionType == kMotionDualPrime || stride[1] != stride[2]) {
+    PredictFramePicture<kPrefetch>(ctx, mb, dst, stride);
+    return;
+  }
+  const int w = ctx.frameWidth, h = ctx.frameHeight;
+  bool average = false;
+  for (int s = 0; s < 2; ++s) {
+    if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
+    const Frame& ref = s ? ctx.future : ctx.past;
+    if (mb.motionType == kMotionFrame) {
+      const RefPlane luma{ref.plane[0], ref.stride[0], w, h};
+      const RefPlane cb{ref.plane[1], ref.stride[1], w / 2, h / 2}, cr{ref.plane[2], ref.stride[2], w / 2, h / 2};
+      PredictLines<kPrefetch>(*ctx.dsp, dst, stride[0], stride[1], luma, cb, cr, mb.x * 16, mb.y * 16, 16,
+                              mb.mv[0][s], average);
+    } else {
+      for (int p = 0; p < 2; ++p) {
+        const int fs = mb.fieldSelect[p][s];
+        const RefPlane luma{ref.plane[0] + fs * ref.stride[0], ref.stride[0] * 2, w, h / 2};
+        const RefPlane cb{ref.plane[1] + fs * ref.stride[1], ref.stride[1] * 2, w / 2, h / 4};
+        const RefPlane cr{ref.plane[2] + fs * ref.stride[2], ref.stride[2] * 2, w / 2, h / 4};
+        uint8_t* const field[3] = {dst[0] + p * stride[0], dst[1] + p * stride[1], dst[2] + p * stride[2]};
+        PredictLines<kPrefetch>(*ctx.dsp, field, stride[0] * 2, stride[1] * 2, luma, cb, cr, mb.x * 16, mb.y * 8, 8,
+                                mb.mv[p][s], average);
+      }
+    }
+    average = true;
+  }
+}
+
 // Field picture: the reference for field select fs, in direction s. The
 // second field of a P frame may predict from the first field of its own
 // frame; without a past picture that field is its only reference, so a
@@ -201,7 +268,7 @@ void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   TargetOf(ctx, mb, dst, stride);
   if (!(mb.type & kMbIntra)) {
     if (ctx.pic->structure == kFramePicture)
-      PredictFramePicture<true>(ctx, mb, dst, stride);
+      PredictFramePictureLines<true>(ctx, mb, dst, stride);
     else
       PredictFieldPicture<true>(ctx, mb, dst, stride);
   }
@@ -243,7 +310,7 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
   }
 
   if (framePic)
-    PredictFramePicture<false>(ctx, mb, dst, stride);
+    PredictFramePictureLines<false>(ctx, mb, dst, stride);
   else
     PredictFieldPicture<false>(ctx, mb, dst, stride);
   // 4:2:2 chroma taken to 4:2:0: predicted as 4:2:0 chroma (the vector
