@@ -49,25 +49,6 @@ ReducedIdctTables::ReducedIdctTables() {
       for (int j = 0; j < 4; ++j)
         pairs[t][n][j] = int32_t(uint32_t(uint16_t(b[t][n][2 * j])) | (uint32_t(uint16_t(b[t][n][2 * j + 1])) << 16));
     }
-  auto pair = [&](int t, int n, int k0, int k1) {
-    return int32_t(uint32_t(uint16_t(b[t][n][k0])) | (uint32_t(uint16_t(b[t][n][k1])) << 16));
-  };
-  std::memset(mirrorDown, 0, sizeof mirrorDown);
-  std::memset(mirrorAcross, 0, sizeof mirrorAcross);
-  static const int kTerms[4][2] = {{0, 2}, {4, 6}, {1, 3}, {5, 7}};
-  for (int t = 0; t < kBasisCount; ++t) {
-    const int half = ReducedBasisSize(ReducedBasis(t)) / 2;
-    for (int n = 0; n < half; ++n)
-      for (int i = 0; i < 4; ++i) {
-        mirrorDown[t][n][0][i] = pair(t, n, 0, 2);
-        mirrorDown[t][n][0][4 + i] = pair(t, n, 1, 3);
-        mirrorDown[t][n][1][i] = pair(t, n, 4, 6);
-        mirrorDown[t][n][1][4 + i] = pair(t, n, 5, 7);
-      }
-    for (int j = 0; j < 4; ++j)
-      for (int n = 0; n < half && n < 4; ++n)
-        mirrorAcross[t][j][n] = mirrorAcross[t][j][4 + n] = pair(t, n, kTerms[j][0], kTerms[j][1]);
-  }
 }
 
 const ReducedIdctTables kReducedIdctTables;  // built when the library loads

@@ -31,21 +31,9 @@ constexpr int ReducedBasisSize(ReducedBasis b) {
 
 // The bases in fixed point, B * 2^14 (all within +-0.5), and the same
 // paired for multiply-add: (B[n][2j] & 0xFFFF) | B[n][2j + 1] << 16.
-//
-// Every basis is mirror-symmetric, B[N - 1 - n][k] = (-1)^k B[n][k] for N
-// outputs, exactly in fixed point too (the rounding is symmetric): with E
-// the sum of a sum's even terms and O that of its odd ones, output n is
-// E + O and its mirror E - O, for half the products. Laid out for
-// multiply-add by term pairs, per output n < N / 2 (zero beyond):
-//   mirrorDown[basis][n][0]: (B[n][0], B[n][2]) four times, then (B[n][1], B[n][3]) four times;
-//   mirrorDown[basis][n][1]: the same of terms (4, 6) and (5, 7);
-//   mirrorAcross[basis][j]: for outputs 0 .. 3, twice, pair j of terms
-//     (0, 2), (4, 6), (1, 3), (5, 7).
 struct ReducedIdctTables {
   alignas(16) int16_t b[kBasisCount][8][8];
   int32_t pairs[kBasisCount][8][4];
-  alignas(32) int32_t mirrorDown[kBasisCount][4][2][8];
-  alignas(32) int32_t mirrorAcross[kBasisCount][4][8];
   ReducedIdctTables();
 };
 extern const ReducedIdctTables kReducedIdctTables;
