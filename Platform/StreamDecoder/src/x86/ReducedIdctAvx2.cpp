@@ -169,6 +169,12 @@ AVX2_FN __m256i MirroredAcross(__m256i zz, const __m256i* a) {
                             _mm256_shuffle_epi32(_mm256_srai_epi32(_mm256_sub_epi32(e, o), kAcrossShift), 0x1B));
 }
 
+// The high eight bytes of v stored at p, which may sit at any address.
+AVX2_FN void StoreHigh8(uint8_t* p, __m128i v) {
+  const int64_t x = _mm_extract_epi64(v, 1);
+  std::memcpy(p, &x, 8);
+}
+
 // Eight bytes at p and at q widened, p's in the low half.
 AVX2_FN __m256i WidenRows(const uint8_t* p, const uint8_t* q) {
   const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -221,9 +227,9 @@ AVX2_FN void Mirrored8x4(int16_t* block, int vertical, uint8_t* dst, int stride,
   const __m256i b = _mm256_packus_epi16(y01, y32);  // rows 0, 3 | 1, 2
   const __m128i b03 = _mm256_castsi256_si128(b), b12 = _mm256_extracti128_si256(b, 1);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b03);
-  _mm_storeh_pd(reinterpret_cast<double*>(d3), _mm_castsi128_pd(b03));
+  StoreHigh8(d3, b03);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d1), b12);
-  _mm_storeh_pd(reinterpret_cast<double*>(d2), _mm_castsi128_pd(b12));
+  StoreHigh8(d2, b12);
 }
 
 // The product form's outputs as 16 bytes, row m at m * W (W * H <= 16),
@@ -269,7 +275,7 @@ template <int W, int... M>
 AVX2_FN void RowsStoreOf(uint8_t* dst, std::ptrdiff_t s, __m128i v, std::integer_sequence<int, M...>) {
   if constexpr (W == 8) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
-    if constexpr (sizeof...(M) > 1) _mm_storeh_pd(reinterpret_cast<double*>(dst + s), _mm_castsi128_pd(v));
+    if constexpr (sizeof...(M) > 1) StoreHigh8(dst + s, v);
   } else if constexpr (W == 4) {
     (Store32(dst + M * s, _mm_extract_epi32(v, M)), ...);
   } else {
