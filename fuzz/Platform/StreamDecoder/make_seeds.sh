@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes a small seed corpus for streamdecoder_fuzz: single coded frames
-# (I, P, B; progressive and interlaced) of tiny streams from ffmpeg's
-# mpeg2video encoder, each prefixed with the fuzzer's mode byte.
+# (I, P, B; progressive and interlaced; 4:2:0 and 4:2:2) of tiny streams
+# from ffmpeg's mpeg2video encoder, each prefixed with the fuzzer's mode byte.
 #   fuzz/Platform/StreamDecoder/make_seeds.sh OUTDIR
 set -euo pipefail
 out="${1:?usage: make_seeds.sh OUTDIR}"
@@ -9,10 +9,11 @@ mkdir -p "$out"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 n=0
+for format in yuv420p yuv422p; do
 for flags in "" "+ilme+ildct"; do
   for extra in "-bf 2" "-bf 0 -intra_vlc 1 -alternate_scan 1"; do
     ffmpeg -v error -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 6 -c:v mpeg2video -g 6 \
-      ${flags:+-flags $flags} $extra -q:v 6 "$tmp/s.m2v"
+      -pix_fmt $format ${flags:+-flags $flags} $extra -q:v 6 "$tmp/s.m2v"
     python3 - "$tmp/s.m2v" "$out" "$n" <<'PY'
 import sys
 data = open(sys.argv[1], 'rb').read()
@@ -37,5 +38,6 @@ for k, f in enumerate(frames):
 PY
     n=$((n + 10))
   done
+done
 done
 echo "wrote $(ls "$out" | wc -l) seeds to $out"

@@ -114,6 +114,124 @@ AVX2_FN void Transform(int16_t* block, int horizontal, int vertical, uint8_t* ds
   }
 }
 
+// Every basis is mirror-symmetric, B[N - 1 - n][k] = (-1)^k B[n][k] for N
+// outputs, exactly in fixed point too (the rounding is symmetric): with E
+// the sum of a sum's even terms and O that of its odd ones, output n is
+// E + O and its mirror E - O, for half the products. The bases laid out
+// for multiply-add by term pairs, per output n < N / 2 (zero beyond):
+//   down[basis][n][0]: (B[n][0], B[n][2]) four times, then (B[n][1], B[n][3]) four times;
+//   down[basis][n][1]: the same of terms (4, 6) and (5, 7);
+//   across[j]: the full basis's outputs 0 .. 3, twice, at pair j of terms
+//     (0, 2), (4, 6), (1, 3), (5, 7).
+struct MirrorTables {
+  alignas(32) int32_t down[kBasisCount][4][2][8] = {};
+  alignas(32) int32_t across[4][8] = {};
+  MirrorTables() {
+    const ReducedIdctTables& t = kReducedIdctTables;
+    auto pair = [&](int b, int n, int k0, int k1) {
+      return int32_t(uint32_t(uint16_t(t.b[b][n][k0])) | (uint32_t(uint16_t(t.b[b][n][k1])) << 16));
+    };
+    static const int kTerms[4][2] = {{0, 2}, {4, 6}, {1, 3}, {5, 7}};
+    for (int b = 0; b < kBasisCount; ++b)
+      for (int n = 0; n < ReducedBasisSize(ReducedBasis(b)) / 2; ++n)
+        for (int i = 0; i < 4; ++i) {
+          down[b][n][0][i] = pair(b, n, 0, 2);
+          down[b][n][0][4 + i] = pair(b, n, 1, 3);
+          down[b][n][1][i] = pair(b, n, 4, 6);
+          down[b][n][1][4 + i] = pair(b, n, 5, 7);
+        }
+    for (int j = 0; j < 4; ++j)
+      for (int n = 0; n < 4; ++n) across[j][n] = across[j][4 + n] = pair(kBasisFull8, n, kTerms[j][0], kTerms[j][1]);
+  }
+};
+
+// Built on first use, from the fixed-point bases the library builds as it
+// loads.
+const MirrorTables& Mirrors() {
+  static const MirrorTables m;
+  return m;
+}
+
+// Across for two rows of the intermediate (one per half), eight outputs
+// each: the row's terms as pairs (0, 2), (4, 6), (1, 3), (5, 7), each
+// broadcast against its basis pair for outputs 0-3.
+AVX2_FN __m256i MirroredAcross(__m256i zz, const __m256i* a) {
+  const __m256i order = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
+                                         0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  const __m256i v = _mm256_shuffle_epi8(zz, order);
+  const __m256i e = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(v, 0x00), a[0]),
+                                                      _mm256_madd_epi16(_mm256_shuffle_epi32(v, 0x55), a[1])),
+                                     _mm256_set1_epi32(1 << (kAcrossShift - 1)));
+  const __m256i o = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi32(v, 0xAA), a[2]),
+                                     _mm256_madd_epi16(_mm256_shuffle_epi32(v, 0xFF), a[3]));
+  // Outputs 0-3, then 7-6-5-4 turned round.
+  return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(e, o), kAcrossShift),
+                            _mm256_shuffle_epi32(_mm256_srai_epi32(_mm256_sub_epi32(e, o), kAcrossShift), 0x1B));
+}
+
+// The high eight bytes of v stored at p, which may sit at any address.
+AVX2_FN void StoreHigh8(uint8_t* p, __m128i v) {
+  const int64_t x = _mm_extract_epi64(v, 1);
+  std::memcpy(p, &x, 8);
+}
+
+// Eight bytes at p and at q widened, p's in the low half.
+AVX2_FN __m256i WidenRows(const uint8_t* p, const uint8_t* q) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(q))));
+}
+
+// 8 x 4 outputs (the full basis across, a four-output one down: 4:2:2
+// chroma taken to 4:2:0 at full size) through the bases' mirror symmetry
+// (MirrorTables): the same sums as Transform, in half the products
+// and without lane sums. Down, the coefficient rows' even terms (0, 2 and
+// 4, 6) sum in one half of a register and the odd ones in the other, by
+// columns 0-3 or 4-7; across, each row's even and odd pairs are broadcast
+// against outputs 0-3, two rows to a register.
+AVX2_FN void Mirrored8x4(int16_t* block, int vertical, uint8_t* dst, int stride, bool add) {
+  const MirrorTables& t = Mirrors();
+  __m256i* in = reinterpret_cast<__m256i*>(block);
+  const __m256i r01 = _mm256_load_si256(in), r23 = _mm256_load_si256(in + 1);
+  const __m256i r45 = _mm256_load_si256(in + 2), r67 = _mm256_load_si256(in + 3);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int j = 0; j < 4; ++j) _mm256_store_si256(in + j, zero);
+  // Rows 0, 2 interleaved by column in the low half, 1, 3 in the high (4-7
+  // alike), for columns 0-3 (lo) and 4-7 (hi).
+  const __m256i aLo = _mm256_unpacklo_epi16(r01, r23), aHi = _mm256_unpackhi_epi16(r01, r23);
+  const __m256i bLo = _mm256_unpacklo_epi16(r45, r67), bHi = _mm256_unpackhi_epi16(r45, r67);
+  const __m256i* k = reinterpret_cast<const __m256i*>(t.down[vertical]);
+  // Output rows 0 and 1: even terms' sums low, odd terms' high.
+  const __m256i lo0 = _mm256_add_epi32(_mm256_madd_epi16(aLo, k[0]), _mm256_madd_epi16(bLo, k[1]));
+  const __m256i hi0 = _mm256_add_epi32(_mm256_madd_epi16(aHi, k[0]), _mm256_madd_epi16(bHi, k[1]));
+  const __m256i lo1 = _mm256_add_epi32(_mm256_madd_epi16(aLo, k[2]), _mm256_madd_epi16(bLo, k[3]));
+  const __m256i hi1 = _mm256_add_epi32(_mm256_madd_epi16(aHi, k[2]), _mm256_madd_epi16(bHi, k[3]));
+  const __m256i roundDown = _mm256_set1_epi32(1 << (kDownShift - 1));
+  // Rows 0 | 1 and their mirrors 3 | 2, columns 0-3 and 4-7.
+  const __m256i eLo = _mm256_add_epi32(_mm256_permute2x128_si256(lo0, lo1, 0x20), roundDown);
+  const __m256i oLo = _mm256_permute2x128_si256(lo0, lo1, 0x31);
+  const __m256i eHi = _mm256_add_epi32(_mm256_permute2x128_si256(hi0, hi1, 0x20), roundDown);
+  const __m256i oHi = _mm256_permute2x128_si256(hi0, hi1, 0x31);
+  const __m256i z01 = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(eLo, oLo), kDownShift),
+                                         _mm256_srai_epi32(_mm256_add_epi32(eHi, oHi), kDownShift));
+  const __m256i z32 = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_sub_epi32(eLo, oLo), kDownShift),
+                                         _mm256_srai_epi32(_mm256_sub_epi32(eHi, oHi), kDownShift));
+  const __m256i* a = reinterpret_cast<const __m256i*>(t.across);
+  __m256i y01 = MirroredAcross(z01, a), y32 = MirroredAcross(z32, a);  // rows 0 | 1 and 3 | 2
+  uint8_t* d1 = dst + stride;
+  uint8_t* d2 = d1 + stride;
+  uint8_t* d3 = d2 + stride;
+  if (add) {
+    y01 = _mm256_add_epi16(y01, WidenRows(dst, d1));
+    y32 = _mm256_add_epi16(y32, WidenRows(d3, d2));
+  }
+  const __m256i b = _mm256_packus_epi16(y01, y32);  // rows 0, 3 | 1, 2
+  const __m128i b03 = _mm256_castsi256_si128(b), b12 = _mm256_extracti128_si256(b, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), b03);
+  StoreHigh8(d3, b03);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d1), b12);
+  StoreHigh8(d2, b12);
+}
+
 // The product form's outputs as 16 bytes, row m at m * W (W * H <= 16),
 // each row loaded or stored on its own at its width, straight into or out
 // of its lanes (the lane a template argument, as the instructions need;
@@ -157,7 +275,7 @@ template <int W, int... M>
 AVX2_FN void RowsStoreOf(uint8_t* dst, std::ptrdiff_t s, __m128i v, std::integer_sequence<int, M...>) {
   if constexpr (W == 8) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
-    if constexpr (sizeof...(M) > 1) _mm_storeh_pd(reinterpret_cast<double*>(dst + s), _mm_castsi128_pd(v));
+    if constexpr (sizeof...(M) > 1) StoreHigh8(dst + s, v);
   } else if constexpr (W == 4) {
     (Store32(dst + M * s, _mm_extract_epi32(v, M)), ...);
   } else {
@@ -225,6 +343,8 @@ template <int W, int H>
 AVX2_FN void Reduce(int16_t* block, int horizontal, int vertical, uint8_t* dst, int stride, bool add) {
   if constexpr (ReducedIsProduct(W, H))
     Product<W, H>(block, horizontal, vertical, dst, stride, add);
+  else if constexpr (W == 8 && H == 4)
+    Mirrored8x4(block, vertical, dst, stride, add);
   else
     Transform<W, H>(block, horizontal, vertical, dst, stride, add);
 }
