@@ -61,9 +61,18 @@ void Y4mWriter::Write(const Host::Clip::PictureView& picture) {
   for (int p = 0; p < 3; ++p) {
     const size_t w = size_t(p ? picture.ChromaWidth() : picture.width);
     const size_t h = size_t(p ? picture.ChromaHeight() : picture.height);
-    for (size_t y = 0; y < h; ++y) Stage(picture.plane[p] + y * picture.stride[p], w);
+    if (picture.stride[p] == w) {
+      WriteStaged();
+      WriteStraight(picture.plane[p], w * h);
+    } else {
+      for (size_t y = 0; y < h; ++y) Stage(picture.plane[p] + y * picture.stride[p], w);
+    }
   }
   WriteStaged();
+}
+
+void Y4mWriter::WriteStraight(const uint8_t* bytes, size_t size) {
+  if (size > 0 && std::fwrite(bytes, 1, size, mFile) != size) throw Failure(mPath + ": " + WriteProblem(mPath));
 }
 
 void Y4mWriter::Stage(const uint8_t* bytes, size_t size) {

@@ -41,13 +41,19 @@ class Y4mWriter {
   std::string mPath;
   Y4mFormat mFormat;
   FILE* mFile = nullptr;
-  // Each frame goes out through this in small pieces, each copied just
-  // before it is written: the kernel's copy into the file then reads bytes
-  // still in the processor's cache, not a picture that has left it.
+  // A plane whose rows lie end to end (the host's layout at the common
+  // widths, and every packed picture) goes to the file straight from the
+  // picture in one write: the kernel's one copy costs less than ours into a
+  // buffer followed by the kernel's from it (on 600 1080i frames into tmpfs,
+  // 0.12 s less time in the program, 0.02 s more in the kernel). Padded
+  // rows go out through the staging buffer in small pieces, each copied
+  // just before it is written, so that the kernel's copy reads bytes still
+  // in the processor's cache.
   std::vector<uint8_t> mStaging;
   size_t mStaged = 0;
   void Stage(const uint8_t* bytes, size_t size);
   void WriteStaged();
+  void WriteStraight(const uint8_t* bytes, size_t size);
 };
 
 }  // namespace QelvexCli

@@ -135,11 +135,11 @@ TEST(Y4m, HeaderTags) {
   }
 }
 
-// A frame larger than the writer's staging piece, given once packed and
-// once in place at a padded stride with odd sizes, comes out as the packed
-// planes byte for byte.
+// A frame larger than the writer's staging piece, given once packed (its
+// planes written straight) and once in place at a padded stride with odd
+// sizes (staged), comes out as the packed planes byte for byte.
 TEST(Y4m, FramesInPlaceAndPackedWriteTheSameBytes) {
-  const int w = 1281, h = 723;
+  const int w = 1921, h = 1083;
   Host::Clip::Picture packed = Flat(w, h, 0, 0, 0);
   for (int p = 0; p < 3; ++p)
     for (size_t i = 0; i < packed.plane[p].size(); ++i) packed.plane[p][i] = uint8_t(i * 7 + size_t(p) * 3 + i / 251);
