@@ -182,7 +182,9 @@ __attribute__((always_inline)) inline bool MotionVector(BitReader& br, SliceStat
   return true;
 }
 
-bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
+// Inlined at its three calls: on the grainy stream the call's saving and
+// reloading of the reader cost more than the code it repeats.
+__attribute__((always_inline)) inline bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
   const bool framePic = st.ctx->pic->structure == kFramePicture;
   int count;
   bool fieldFormat, dualPrime = mb.motionType == kMotionDualPrime;
