@@ -182,7 +182,9 @@ __attribute__((always_inline)) inline bool MotionVector(BitReader& br, SliceStat
   return true;
 }
 
-bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
+// Inlined at its three calls: on the grainy stream the call's saving and
+// reloading of the reader cost more than the code it repeats.
+__attribute__((always_inline)) inline bool MotionVectors(BitReader& br, SliceState& st, Macroblock& mb, int s) {
   const bool framePic = st.ctx->pic->structure == kFramePicture;
   int count;
   bool fieldFormat, dualPrime = mb.motionType == kMotionDualPrime;
@@ -322,9 +324,14 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
   const int parity = CurrentParity(pic);
   const int blocks = seq.chromaFormat == kChroma422 ? 8 : 6;
   uint8_t* done = ctx.mbDone->data() + size_t(row) * ctx.mbWidth;
+  // mb keeps the last decoded macroblock until the next one's modes are
+  // read: a skipped run in a B picture takes its directions and field
+  // selects. skip serves every skipped run of the slice (its block array is
+  // never read: a skipped macroblock has no coded blocks), so its record is
+  // cleared once here rather than per run.
   Macroblock mb;
-  Macroblock prev;  // last decoded macroblock, for skipped ones in B pictures
-  bool havePrev = false;
+  Macroblock skip;
+  skip.y = row;
   int mbx = -1;
 
   for (;;) {
@@ -349,29 +356,28 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
       if (mbx + increment >= ctx.mbWidth) return false;
       if (increment > 1) {
         if (pic.codingType == kCodingI) return false;
-        Macroblock skip;
+        // Only the first vectors and field selects are ever set here; the
+        // rest of skip stays as cleared.
+        skip.motionType = framePic ? kMotionFrame : kMotionField;
         if (pic.codingType == kCodingP) {
           skip.type = kMbForward;
-          skip.motionType = framePic ? kMotionFrame : kMotionField;
           skip.fieldSelect[0][0] = parity;
           std::memset(st.pmv, 0, sizeof(st.pmv));
         } else {
-          if (!havePrev || (prev.type & kMbIntra)) return false;
+          if (mb.type & kMbIntra) return false;
           // Same directions as the previous macroblock, predicted whole with
           // the current vector predictors (which hold frame units).
-          skip.type = prev.type & (kMbForward | kMbBackward);
-          skip.motionType = framePic ? kMotionFrame : kMotionField;
+          skip.type = mb.type & (kMbForward | kMbBackward);
           for (int s = 0; s < 2; ++s) {
             skip.mv[0][s][0] = st.pmv[0][s][0];
             skip.mv[0][s][1] = st.pmv[0][s][1];
-            skip.fieldSelect[0][s] = prev.fieldSelect[0][s];
+            skip.fieldSelect[0][s] = mb.fieldSelect[0][s];
           }
         }
         ResetDc(st);
         // A skipped macroblock reads nothing between learning its vectors
         // and predicting, so its reference lines are asked for a few
         // macroblocks ahead of the copy.
-        skip.y = row;
         const int last = mbx + increment - 1;
         for (int k = 1; k <= kSkipPrefetchAhead && mbx + k <= last; ++k) {
           skip.x = mbx + k;
@@ -467,11 +473,6 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
     }
     recon.Build(mb);
     done[mbx] = 1;
-    prev.type = mb.type;
-    prev.motionType = mb.motionType;
-    std::memcpy(prev.mv, mb.mv, sizeof(mb.mv));
-    std::memcpy(prev.fieldSelect, mb.fieldSelect, sizeof(mb.fieldSelect));
-    havePrev = true;
 
     // The slice ends where 23 zero bits (the next start code or the end) follow.
     if (br.Peek(23) == 0) return true;
