@@ -32,10 +32,13 @@ class StoredBlocks {
     __attribute__((always_inline)) void Put(int i, int v) { blk[scan[i]] = static_cast<int16_t>(v); }
     // Mismatch control (the sum's parity, with last the scan position of
     // the last coefficient), and whether the DC term is the only non-zero
-    // coefficient.
+    // coefficient. Without branches: the parity is as good as random. The
+    // block comes cleared, so with only position 0 put, coefficient 63 is
+    // the toggle alone.
     __attribute__((always_inline)) void Finish(Macroblock& mb, int b, int last, int parity) {
-      if (!(parity & 1)) blk[63] ^= 1;
-      mb.dcOnly[b] = last == 0 && blk[63] == 0;
+      const int odd = parity & 1;
+      blk[63] = static_cast<int16_t>(blk[63] ^ (odd ^ 1));
+      mb.dcOnly[b] = (last == 0) & (odd != 0);
     }
   };
   explicit StoredBlocks(const PictureContext& ctx)
