@@ -30,6 +30,12 @@ class StoredBlocks {
     int16_t* blk;
     const uint8_t* scan;
     __attribute__((always_inline)) void Put(int i, int v) { blk[scan[i]] = static_cast<int16_t>(v); }
+    // The block's last coefficient, or with coefficient false (and v 0)
+    // none: position i then holds the last one already. Positions only
+    // grow in a cleared block, so an OR puts a new value and keeps an old.
+    __attribute__((always_inline)) void PutLast(int i, int v, bool) {
+      blk[scan[i]] = static_cast<int16_t>(blk[scan[i]] | v);
+    }
     // Mismatch control (the sum's parity, with last the scan position of
     // the last coefficient), and whether the DC term is the only non-zero
     // coefficient. Without branches: the parity is as good as random. The
@@ -65,6 +71,11 @@ class SummedBlocks {
     __attribute__((always_inline)) void Put(int i, int v) {
       acc.Add(v, rows + kProductOutputs * i);
       last = v;
+    }
+    // The last coefficient, or with coefficient false (and v 0) none.
+    __attribute__((always_inline)) void PutLast(int i, int v, bool coefficient) {
+      acc.Add(v, rows + kProductOutputs * i);
+      last = coefficient ? v : last;
     }
     // The toggle of coefficient 63 (position 63 of either scan) adds its
     // change times that position's row.
