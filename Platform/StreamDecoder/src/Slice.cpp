@@ -115,7 +115,7 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
       out.Put(i, v);
       parity ^= v;
     }
-    w.Ensure(24);
+    w.TopUp(24);
     e = root[w.Peek(kDctRootBits)];
   }
 }

@@ -266,4 +266,36 @@ TEST(StreamDecoderBitReader, MatchesABitAtATimeReaderOnRandomReads) {
   }
 }
 
+// A loop's window on the reader, topped up on every read or only when
+// short, against a reader that takes one bit at a time, across the whole
+// range and the zero bits past it; the reader takes the window's place back.
+TEST(StreamDecoderBitReader, WindowTopUpsMatchABitAtATimeReader) {
+  std::mt19937 rng(9);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const size_t size = rng() % 48;
+    std::vector<uint8_t> buffer(size + 16);
+    for (auto& b : buffer) b = uint8_t(rng());
+    auto bitAt = [&](size_t pos) -> uint32_t { return pos < size * 8 ? (buffer[pos / 8] >> (7 - pos % 8)) & 1 : 0; };
+    BitReader br(buffer.data(), size);
+    br.Skip(int(rng() % 8));
+    size_t pos = br.Position();
+    BitWindow w(br);
+    while (pos < size * 8 + 40) {
+      const int n = 1 + int(rng() % 24);
+      if (rng() % 2)
+        w.TopUp(24);
+      else
+        w.Ensure(24);
+      uint32_t want = 0;
+      for (int k = 0; k < n; ++k) want = (want << 1) | bitAt(pos + size_t(k));
+      ASSERT_EQ(w.Peek(n), want) << "size " << size << " at " << pos;
+      w.Skip(n);
+      pos += size_t(n);
+    }
+    w.Commit();
+    EXPECT_EQ(br.Position(), pos);
+    EXPECT_TRUE(br.Overrun());
+  }
+}
+
 }  // namespace
