@@ -78,13 +78,13 @@ class SummedBlocks {
       last = coefficient ? v : last;
     }
     // The toggle of coefficient 63 (position 63 of either scan) adds its
-    // change times that position's row.
+    // change times that position's row: always, zero when the parity is
+    // odd, as a branch on the parity would mispredict half the time.
     __attribute__((always_inline)) void Finish(Macroblock& mb, int b, int lastPosition, int parity) {
       int x63 = lastPosition == 63 ? last : 0;
-      if (!(parity & 1)) {
-        acc.Add((x63 ^ 1) - x63, rows + kProductOutputs * 63);
-        x63 ^= 1;
-      }
+      const int even = (parity & 1) ^ 1;
+      acc.Add(((x63 ^ 1) - x63) * even, rows + kProductOutputs * 63);
+      x63 ^= even;
       mb.dcOnly[b] = lastPosition == 0 && x63 == 0;
       mb.dc[b] = last;
       if (!mb.dcOnly[b]) acc.Store(mb.sums[b]);
