@@ -87,7 +87,8 @@ class SummedBlocks {
       x63 ^= even;
       mb.dcOnly[b] = lastPosition == 0 && x63 == 0;
       mb.dc[b] = last;
-      if (!mb.dcOnly[b]) acc.Store(mb.sums[b]);
+      // Stored flat or not: a few stores cost less than the branch.
+      acc.Store(mb.sums[b]);
     }
   };
   explicit SummedBlocks(const PictureContext& ctx) : mCtx(&ctx), mRows(ctx.averaging.sumRows) {}
