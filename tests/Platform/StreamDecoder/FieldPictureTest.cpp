@@ -23,7 +23,12 @@ using sdtest::kWidth;
 
 // Three frames: an I/P frame (its P field predicting from its I field),
 // then two P/P frames.
-enum class Last { kNone, kEscaped, kShort, kPastTheBlock };
+enum class Last {
+  kNone,
+  kEscaped,
+  kShort,
+  kPastTheBlock
+};
 
 std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false, bool ownParity = false,
                                  Last last = Last::kNone) {
@@ -172,34 +177,34 @@ TEST(FieldPictures, OwnParityWithoutAPastTakesTheFirstField) {
 // and 4:2:2, and at full size 4:2:0 libavcodec's.
 TEST(FieldPictures, LastPositionSameOnEveryKernel) {
   for (Last last : {Last::kEscaped, Last::kShort})
-  for (bool chroma422 : {false, true}) {
-    std::vector<uint8_t> stream = FieldStream(true, false, chroma422, false, last);
-    std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
-    if (!chroma422) {
-      const std::vector<sdtest::Yuv> ref = sdtest::DecodeWithLibav(stream);
-      int failures = -1;
-      const sdtest::Comparison c = sdtest::Compare(sdtest::DecodeWithOurs(stream, false, 1, &failures), ref);
-      EXPECT_EQ(failures, 0);
-      EXPECT_GE(c.worstPsnr, 55.0) << (last == Last::kShort ? "short" : "escaped");
-      EXPECT_LE(c.maxDiff, 4);
-    }
-    for (int hs = 0; hs <= 2; ++hs)
-      for (int vs = 0; vs <= 1; ++vs) {
-        std::vector<uint8_t> out[2];
-        for (int portable = 0; portable < 2; ++portable) {
-          mpeg2dec::FrameStore store(stream, frames, hs, vs);
-          ASSERT_TRUE(store.Ok());
-          store.SetOption(StreamDecoder_OptionKernels, portable);
-          for (size_t i = 0; i < frames.size(); ++i) {
-            const mpeg2dec::PictureBuffer* p = store.Get(int(i));
-            for (int c = 0; c < 3; ++c)
-              out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
-          }
-          EXPECT_EQ(store.Failures(), 0);
-        }
-        EXPECT_TRUE(out[0] == out[1]) << (chroma422 ? "4:2:2" : "4:2:0") << " shifts " << hs << "," << vs;
+    for (bool chroma422 : {false, true}) {
+      std::vector<uint8_t> stream = FieldStream(true, false, chroma422, false, last);
+      std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+      if (!chroma422) {
+        const std::vector<sdtest::Yuv> ref = sdtest::DecodeWithLibav(stream);
+        int failures = -1;
+        const sdtest::Comparison c = sdtest::Compare(sdtest::DecodeWithOurs(stream, false, 1, &failures), ref);
+        EXPECT_EQ(failures, 0);
+        EXPECT_GE(c.worstPsnr, 55.0) << (last == Last::kShort ? "short" : "escaped");
+        EXPECT_LE(c.maxDiff, 4);
       }
-  }
+      for (int hs = 0; hs <= 2; ++hs)
+        for (int vs = 0; vs <= 1; ++vs) {
+          std::vector<uint8_t> out[2];
+          for (int portable = 0; portable < 2; ++portable) {
+            mpeg2dec::FrameStore store(stream, frames, hs, vs);
+            ASSERT_TRUE(store.Ok());
+            store.SetOption(StreamDecoder_OptionKernels, portable);
+            for (size_t i = 0; i < frames.size(); ++i) {
+              const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+              for (int c = 0; c < 3; ++c)
+                out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+            }
+            EXPECT_EQ(store.Failures(), 0);
+          }
+          EXPECT_TRUE(out[0] == out[1]) << (chroma422 ? "4:2:2" : "4:2:0") << " shifts " << hs << "," << vs;
+        }
+    }
 }
 
 // A last short code that points past the block fails its slices on every
