@@ -141,6 +141,13 @@ class BitWindow {
     mBits -= n;
   }
 
+  // At least n bits, topped up whether or not they are there already: for
+  // loops whose refills come too irregularly to predict, a load on every
+  // pass costs less than the mispredicted test.
+  __attribute__((always_inline)) void TopUp(int n) {
+    if (__builtin_expect(!BitReader::RefillWord(mCache, mPos, mEnd, mBits), 0) && mBits < n) Refill();
+  }
+
   void Commit() {
     mBr.mCache = mCache;
     mBr.mPos = mPos;

@@ -30,12 +30,21 @@ class StoredBlocks {
     int16_t* blk;
     const uint8_t* scan;
     __attribute__((always_inline)) void Put(int i, int v) { blk[scan[i]] = static_cast<int16_t>(v); }
+    // The block's last coefficient, or with coefficient false (and v 0)
+    // none: position i then holds the last one already. Positions only
+    // grow in a cleared block, so an OR puts a new value and keeps an old.
+    __attribute__((always_inline)) void PutLast(int i, int v, bool) {
+      blk[scan[i]] = static_cast<int16_t>(blk[scan[i]] | v);
+    }
     // Mismatch control (the sum's parity, with last the scan position of
     // the last coefficient), and whether the DC term is the only non-zero
-    // coefficient.
+    // coefficient. Without branches: the parity is as good as random. The
+    // block comes cleared, so with only position 0 put, coefficient 63 is
+    // the toggle alone.
     __attribute__((always_inline)) void Finish(Macroblock& mb, int b, int last, int parity) {
-      if (!(parity & 1)) blk[63] ^= 1;
-      mb.dcOnly[b] = last == 0 && blk[63] == 0;
+      const int odd = parity & 1;
+      blk[63] = static_cast<int16_t>(blk[63] ^ (odd ^ 1));
+      mb.dcOnly[b] = (last == 0) & (odd != 0);
     }
   };
   explicit StoredBlocks(const PictureContext& ctx)
@@ -63,17 +72,23 @@ class SummedBlocks {
       acc.Add(v, rows + kProductOutputs * i);
       last = v;
     }
+    // The last coefficient, or with coefficient false (and v 0) none.
+    __attribute__((always_inline)) void PutLast(int i, int v, bool coefficient) {
+      acc.Add(v, rows + kProductOutputs * i);
+      last = coefficient ? v : last;
+    }
     // The toggle of coefficient 63 (position 63 of either scan) adds its
-    // change times that position's row.
+    // change times that position's row: always, zero when the parity is
+    // odd, as a branch on the parity would mispredict half the time.
     __attribute__((always_inline)) void Finish(Macroblock& mb, int b, int lastPosition, int parity) {
       int x63 = lastPosition == 63 ? last : 0;
-      if (!(parity & 1)) {
-        acc.Add((x63 ^ 1) - x63, rows + kProductOutputs * 63);
-        x63 ^= 1;
-      }
+      const int even = (parity & 1) ^ 1;
+      acc.Add(((x63 ^ 1) - x63) * even, rows + kProductOutputs * 63);
+      x63 ^= even;
       mb.dcOnly[b] = lastPosition == 0 && x63 == 0;
       mb.dc[b] = last;
-      if (!mb.dcOnly[b]) acc.Store(mb.sums[b]);
+      // Stored flat or not: a few stores cost less than the branch.
+      acc.Store(mb.sums[b]);
     }
   };
   explicit SummedBlocks(const PictureContext& ctx) : mCtx(&ctx), mRows(ctx.averaging.sumRows) {}

@@ -80,12 +80,27 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
     w.Skip(e.length);
     i += e.step;
     if (__builtin_expect(i > 63, 0)) {
+      if (e.step <= kDctStepEob) {
+        // The block ends: with its last coefficient joined to the end of
+        // block, or (level 0, 64 positions further) with the end of block
+        // alone. One path for both, without a branch between them, which
+        // would mispredict as often as the loop's exit.
+        const bool coefficient = e.level != 0;
+        i -= kDctStepLast + (int(!coefficient) << 6);
+        if (e.step < kDctStepLast || i > 63) return false;  // a coefficient past 63
+        // The division written out: on this cold path the compiler
+        // would otherwise emit a divide instruction.
+        const int p = e.level * wq[i];
+        const int v = SaturateRare((p + ((p >> 31) & 31)) >> 5);
+        out.PutLast(i, v, coefficient);
+        parity ^= v;
+        return true;
+      }
       i -= e.step;
       if (e.step >= kDctStepSub) {
         e = table[e.level + w.Peek(e.step - kDctStepSub)];
         continue;
       }
-      if (e.step == kDctStepEob) return true;
       if (e.step != kDctStepEscape) return false;
       int run, level;
       if (!Escape(w, run, level)) return false;
@@ -100,7 +115,7 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
       out.Put(i, v);
       parity ^= v;
     }
-    w.Ensure(24);
+    w.TopUp(24);
     e = root[w.Peek(kDctRootBits)];
   }
 }
@@ -215,7 +230,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
   const PictureContext& ctx = *st.ctx;
   const VlcTables& vlc = *st.vlc;
   const DctTable& table = ctx.pic->intraVlcFormat ? vlc.intraOne : vlc.intraZero;
-  const DctEntry* root = table.Root();
+  const DctEntry* root = table.LoopRoot();
   const DctEntry* entries = table.Entries();
   const VlcEntry* dcLuma = vlc.dcLuma.Entries().data();
   const VlcEntry* dcChroma = vlc.dcChroma.Entries().data();
@@ -255,8 +270,8 @@ template <class Recon>
 __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceState& st, const Recon& recon,
                                                           Macroblock& mb, int blocks, unsigned pattern) {
   const DctTable& table = st.vlc->nonIntra;
-  const DctEntry* root = table.Root();
-  const DctEntry* first = table.FirstRoot();
+  const DctEntry* root = table.LoopRoot();
+  const DctEntry* first = table.LoopFirstRoot();
   const DctEntry* entries = table.Entries();
   const int32_t* wq[2] = {Weights(st, kNonIntraLuma), Weights(st, kNonIntraChroma)};
   BitWindow w(br);

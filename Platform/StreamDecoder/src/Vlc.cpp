@@ -180,6 +180,23 @@ bool DctTable::Build(const DctCodeList& list, DctLevels levels, bool withFirstRo
       }
     }
   }
+  // The roots as they are move behind the sub-tables; in their place go
+  // the loop roots, where each short coefficient that an end of block
+  // follows within the root's bits is joined to it.
+  const std::vector<DctEntry> plain(mEntries.begin(), mEntries.begin() + static_cast<ptrdiff_t>(rootSize) * roots);
+  mRoots = mEntries.size();
+  mEntries.insert(mEntries.end(), plain.begin(), plain.end());
+  for (size_t n = 0; n < plain.size(); ++n) {
+    DctEntry e = plain[n];
+    if (e.step >= 1 && e.step < kDctStepLast) {
+      const DctEntry& next = plain[(n << e.length) & (rootSize - 1)];
+      if (next.step == kDctStepEob && e.length + next.length <= kDctRootBits) {
+        e.step = static_cast<uint8_t>(kDctStepLast + e.step);
+        e.length = static_cast<uint8_t>(e.length + next.length);
+      }
+    }
+    mEntries[n] = e;
+  }
   return true;
 }
 

@@ -112,6 +112,14 @@ constexpr int kDcChromaRootBits = 10;
 // sub-table step says how many more bits index the sub-table at `level`,
 // after the root's kDctRootBits are consumed. Sub-table positions count
 // from the start of the whole table.
+//
+// The block loops read through roots of their own, where a coefficient
+// whose code, sign and the end of block after it all lie in the root's bits
+// is one entry: step kDctStepLast plus the coefficient's step, the length
+// of both codes. Those steps fail the position test too, so the block's
+// last coefficient and its end cost one lookup instead of two. The end of
+// block alone is level 0 at step kDctStepLast + 64, so that the loops end
+// a block either way on one path.
 struct DctEntry {
   int16_t level;
   uint8_t step;
@@ -119,7 +127,9 @@ struct DctEntry {
 };
 
 constexpr int kDctRootBits = 11;
+constexpr uint8_t kDctStepLast = 0x40;  // plus the coefficient's step
 constexpr uint8_t kDctStepEob = 0x80;
+static_assert(kDctStepEob == kDctStepLast + 64, "the end of block as a joined entry 64 positions on");
 constexpr uint8_t kDctStepEscape = 0x81;
 constexpr uint8_t kDctStepInvalid = 0x82;
 constexpr uint8_t kDctStepSub = 0xC0;  // plus the sub-table's width
@@ -136,9 +146,15 @@ class DctTable {
   // no end of block can come) after it, sharing the sub-tables.
   bool Build(const DctCodeList& list, DctLevels levels, bool withFirstRoot);
 
-  const DctEntry* Root() const { return mEntries.data(); }
-  const DctEntry* FirstRoot() const { return mEntries.data() + (size_t(1) << kDctRootBits); }
+  const DctEntry* Root() const { return mEntries.data() + mRoots; }
+  const DctEntry* FirstRoot() const { return Root() + (size_t(1) << kDctRootBits); }
   const DctEntry* Entries() const { return mEntries.data(); }
+  // The same roots with the last coefficient and the end of block joined
+  // where both fit (for the first root, the end of block as Root() reads
+  // it), sharing the sub-tables. They start the table, so that the loops
+  // reach the root and the sub-tables from one base.
+  const DctEntry* LoopRoot() const { return mEntries.data(); }
+  const DctEntry* LoopFirstRoot() const { return LoopRoot() + (size_t(1) << kDctRootBits); }
 
   // One symbol through the given root, sub-table included: the entry
   // whose length was consumed (an invalid pattern consumes nothing). For
@@ -157,6 +173,7 @@ class DctTable {
 
  private:
   std::vector<DctEntry> mEntries;
+  size_t mRoots = 0;  // where Root() starts, after the sub-tables
 };
 
 struct VlcTables {

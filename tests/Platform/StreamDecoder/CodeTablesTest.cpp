@@ -173,6 +173,51 @@ TEST(StreamDecoderCodeTables, BlockTablesMatchTheCodeListsOnEveryPattern) {
   }
 }
 
+// The block loops' roots against the plain ones on every root pattern: the
+// same entry, or where the plain root's coefficient is followed by an end
+// of block within the root's bits, one entry for both: the coefficient's
+// level, its step plus kDctStepLast, and both codes' length.
+TEST(StreamDecoderCodeTables, LoopRootsJoinEachShortLastCoefficientToTheEndOfBlock) {
+  const VlcTables& t = GetVlcTables();
+  ASSERT_TRUE(t.ok);
+  struct Case {
+    const char* name;
+    const DctTable* table;
+    bool firstRoot;
+  };
+  const Case cases[] = {{"intra, table zero", &t.intraZero, false},
+                        {"intra, table one", &t.intraOne, false},
+                        {"non-intra", &t.nonIntra, false},
+                        {"non-intra, first", &t.nonIntra, true}};
+  for (const Case& c : cases) {
+    const DctEntry* plain = c.firstRoot ? c.table->FirstRoot() : c.table->Root();
+    const DctEntry* loop = c.firstRoot ? c.table->LoopFirstRoot() : c.table->LoopRoot();
+    int joined = 0;
+    for (uint32_t p = 0; p < (1u << kDctRootBits); ++p) {
+      std::string bits;
+      for (int k = kDctRootBits - 1; k >= 0; --k) bits += (p >> k) & 1 ? '1' : '0';
+      // The pattern's codes through the plain roots, the end of block
+      // through the table's own root whichever root began.
+      std::vector<uint8_t> bytes = Pack(bits, '1');
+      BitReader br(bytes.data(), bytes.size());
+      const DctEntry first = c.table->Decode(br, plain);
+      const DctEntry next = c.table->Decode(br, c.table->Root());
+      const bool pair = first.step >= 1 && first.step < kDctStepLast && next.step == kDctStepEob &&
+                        br.Position() <= size_t(kDctRootBits);
+      const DctEntry e = loop[p];
+      if (pair) {
+        ++joined;
+        EXPECT_TRUE(e.step == kDctStepLast + first.step && e.level == first.level && e.length == br.Position())
+            << c.name << " " << bits;
+      } else {
+        EXPECT_TRUE(e.step == plain[p].step && e.level == plain[p].level && e.length == plain[p].length)
+            << c.name << " " << bits;
+      }
+    }
+    EXPECT_GT(joined, 0) << c.name;
+  }
+}
+
 TEST(StreamDecoderBitReader, ReadsAcrossRefillsAndStopsAtTheEnd) {
   std::vector<uint8_t> bytes = {0xDE, 0xAD, 0xBE, 0xEF, 0x12, 0x34, 0x56};
   BitReader br(bytes.data(), bytes.size());
@@ -218,6 +263,38 @@ TEST(StreamDecoderBitReader, MatchesABitAtATimeReaderOnRandomReads) {
       ASSERT_EQ(br.Position(), pos);
       ASSERT_EQ(br.Overrun(), pos > size * 8);
     }
+  }
+}
+
+// A loop's window on the reader, topped up on every read or only when
+// short, against a reader that takes one bit at a time, across the whole
+// range and the zero bits past it; the reader takes the window's place back.
+TEST(StreamDecoderBitReader, WindowTopUpsMatchABitAtATimeReader) {
+  std::mt19937 rng(9);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const size_t size = rng() % 48;
+    std::vector<uint8_t> buffer(size + 16);
+    for (auto& b : buffer) b = uint8_t(rng());
+    auto bitAt = [&](size_t pos) -> uint32_t { return pos < size * 8 ? (buffer[pos / 8] >> (7 - pos % 8)) & 1 : 0; };
+    BitReader br(buffer.data(), size);
+    br.Skip(int(rng() % 8));
+    size_t pos = br.Position();
+    BitWindow w(br);
+    while (pos < size * 8 + 40) {
+      const int n = 1 + int(rng() % 24);
+      if (rng() % 2)
+        w.TopUp(24);
+      else
+        w.Ensure(24);
+      uint32_t want = 0;
+      for (int k = 0; k < n; ++k) want = (want << 1) | bitAt(pos + size_t(k));
+      ASSERT_EQ(w.Peek(n), want) << "size " << size << " at " << pos;
+      w.Skip(n);
+      pos += size_t(n);
+    }
+    w.Commit();
+    EXPECT_EQ(br.Position(), pos);
+    EXPECT_TRUE(br.Overrun());
   }
 }
 

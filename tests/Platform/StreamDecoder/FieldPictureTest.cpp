@@ -23,15 +23,24 @@ using sdtest::kWidth;
 
 // Three frames: an I/P frame (its P field predicting from its I field),
 // then two P/P frames.
+enum class Last {
+  kNone,
+  kEscaped,
+  kShort,
+  kPastTheBlock
+};
+
 std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false, bool ownParity = false,
-                                 bool lastPosition = false) {
+                                 Last last = Last::kNone) {
   std::mt19937 rng(topFirst ? 7 : 8);
   BitWriter w;
   FieldWriter f{w, rng};
   f.smooth = smooth;
   f.chroma422 = chroma422;
   f.ownParity = ownParity;
-  f.lastPosition = lastPosition;
+  f.lastPosition = last != Last::kNone;
+  f.shortLast = last == Last::kShort || last == Last::kPastTheBlock;
+  f.pastLast = last == Last::kPastTheBlock;
   f.Sequence();
   const int first = topFirst ? 1 : 2, second = 3 - first;
   f.IntraField(first, 0);
@@ -161,28 +170,56 @@ TEST(FieldPictures, OwnParityWithoutAPastTakesTheFirstField) {
 }
 
 // Blocks coded up to the last scan position, whose level the mismatch
-// control may change either way: the portable kernels (which store each
-// block for the inverse DCT) and the fastest (which sum reduced blocks as
-// they read them) give the same pictures at every size, 4:2:0 and 4:2:2.
+// control may change either way, with that coefficient escaped or in a
+// short code that the end of block follows: the portable kernels (which
+// store each block for the inverse DCT) and the fastest (which sum reduced
+// blocks as they read them) give the same pictures at every size, 4:2:0
+// and 4:2:2, and at full size 4:2:0 libavcodec's.
 TEST(FieldPictures, LastPositionSameOnEveryKernel) {
-  for (bool chroma422 : {false, true}) {
-    std::vector<uint8_t> stream = FieldStream(true, false, chroma422, false, true);
-    std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
-    for (int hs = 0; hs <= 2; ++hs)
-      for (int vs = 0; vs <= 1; ++vs) {
-        std::vector<uint8_t> out[2];
-        for (int portable = 0; portable < 2; ++portable) {
-          mpeg2dec::FrameStore store(stream, frames, hs, vs);
-          ASSERT_TRUE(store.Ok());
-          store.SetOption(StreamDecoder_OptionKernels, portable);
-          for (size_t i = 0; i < frames.size(); ++i) {
-            const mpeg2dec::PictureBuffer* p = store.Get(int(i));
-            for (int c = 0; c < 3; ++c)
-              out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+  for (Last last : {Last::kEscaped, Last::kShort})
+    for (bool chroma422 : {false, true}) {
+      std::vector<uint8_t> stream = FieldStream(true, false, chroma422, false, last);
+      std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+      if (!chroma422) {
+        const std::vector<sdtest::Yuv> ref = sdtest::DecodeWithLibav(stream);
+        int failures = -1;
+        const sdtest::Comparison c = sdtest::Compare(sdtest::DecodeWithOurs(stream, false, 1, &failures), ref);
+        EXPECT_EQ(failures, 0);
+        EXPECT_GE(c.worstPsnr, 55.0) << (last == Last::kShort ? "short" : "escaped");
+        EXPECT_LE(c.maxDiff, 4);
+      }
+      for (int hs = 0; hs <= 2; ++hs)
+        for (int vs = 0; vs <= 1; ++vs) {
+          std::vector<uint8_t> out[2];
+          for (int portable = 0; portable < 2; ++portable) {
+            mpeg2dec::FrameStore store(stream, frames, hs, vs);
+            ASSERT_TRUE(store.Ok());
+            store.SetOption(StreamDecoder_OptionKernels, portable);
+            for (size_t i = 0; i < frames.size(); ++i) {
+              const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+              for (int c = 0; c < 3; ++c)
+                out[portable].insert(out[portable].end(), p->data[c].begin(), p->data[c].end());
+            }
+            EXPECT_EQ(store.Failures(), 0);
           }
-          EXPECT_EQ(store.Failures(), 0);
+          EXPECT_TRUE(out[0] == out[1]) << (chroma422 ? "4:2:2" : "4:2:0") << " shifts " << hs << "," << vs;
         }
-        EXPECT_TRUE(out[0] == out[1]) << (chroma422 ? "4:2:2" : "4:2:0") << " shifts " << hs << "," << vs;
+    }
+}
+
+// A last short code that points past the block fails its slices on every
+// kernel and size, and still gives every picture.
+TEST(FieldPictures, CoefficientPastTheBlockFails) {
+  for (bool chroma422 : {false, true}) {
+    std::vector<uint8_t> stream = FieldStream(true, false, chroma422, false, Last::kPastTheBlock);
+    std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+    for (int shift = 0; shift <= 1; ++shift)
+      for (int portable = 0; portable < 2; ++portable) {
+        mpeg2dec::FrameStore store(stream, frames, shift, shift);
+        ASSERT_TRUE(store.Ok());
+        store.SetOption(StreamDecoder_OptionKernels, portable);
+        for (size_t i = 0; i < frames.size(); ++i) EXPECT_NE(store.Get(int(i)), nullptr);
+        EXPECT_GT(store.Failures(), 0) << (chroma422 ? "4:2:2" : "4:2:0") << " shift " << shift;
       }
   }
 }

@@ -100,6 +100,12 @@ struct FieldWriter {
   bool chroma422 = false;                // 4:2:2: two blocks of each chroma plane per macroblock
   bool ownParity = false;                // the I/P frame's P field selects its own parity (invalid)
   bool lastPosition = false;             // every block also codes the last scan position, at odd and even levels
+  // How the last position's coefficient is coded: escaped, or from 61 as
+  // run 1, level +-1 ("011 s", short enough that the end of block after it
+  // falls in the same table lookup). With pastLast, that code starts at 62
+  // and so points past the block (an invalid stream).
+  bool shortLast = false;
+  bool pastLast = false;
   int lastDc = 128;
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -182,6 +188,18 @@ struct FieldWriter {
     }
     int at = pos;
     for (auto [p, level] : drawn) {
+      const int from = pastLast ? 62 : 61;
+      if (shortLast && p == 63 && at <= from) {
+        if (at < from) {
+          w.Code("000001");
+          w.Put(uint32_t(from - at - 1), 6);
+          w.Put(uint32_t(level) & 0xFFF, 12);
+        }
+        w.Code("011");
+        w.Put(level < 0, 1);
+        at = 63;
+        continue;
+      }
       w.Code("000001");
       w.Put(uint32_t(p - at - 1), 6);
       w.Put(uint32_t(level) & 0xFFF, 12);
