@@ -12,6 +12,7 @@ namespace {
 
 // Small enough to stay in the core's own cache between the copy and the write.
 constexpr size_t kStagingBytes = 256 << 10;
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
@@ -72,7 +73,18 @@ void Y4mWriter::Write(const Host::Clip::PictureView& picture) {
 }
 
 void Y4mWriter::WriteStraight(const uint8_t* bytes, size_t size) {
-  if (size > 0 && std::fwrite(bytes, 1, size, mFile) != size) throw Failure(mPath + ": " + WriteProblem(mPath));
+  while (size > 0) {
+    const size_t n = std::min(size, kStagingBytes);
+    // One load a cache line brings the piece in ahead of the kernel's copy,
+    // which otherwise waits on each line (its copy restarts the hardware's
+    // fetching at every page).
+    uint8_t touched = 0;
+    for (size_t i = 0; i < n; i += kCacheLine) touched |= static_cast<const volatile uint8_t*>(bytes)[i];
+    static_cast<void>(touched);
+    if (std::fwrite(bytes, 1, n, mFile) != n) throw Failure(mPath + ": " + WriteProblem(mPath));
+    bytes += n;
+    size -= n;
+  }
 }
 
 void Y4mWriter::Stage(const uint8_t* bytes, size_t size) {

@@ -43,12 +43,12 @@ class Y4mWriter {
   FILE* mFile = nullptr;
   // A plane whose rows lie end to end (the host's layout at the common
   // widths, and every packed picture) goes to the file straight from the
-  // picture in one write: the kernel's one copy costs less than ours into a
-  // buffer followed by the kernel's from it (on 600 1080i frames into tmpfs,
-  // 0.12 s less time in the program, 0.02 s more in the kernel). Padded
-  // rows go out through the staging buffer in small pieces, each copied
-  // just before it is written, so that the kernel's copy reads bytes still
-  // in the processor's cache.
+  // picture, in pieces the size of the staging buffer, each read through
+  // once just before its write: the kernel's one copy from bytes in the
+  // cache costs less than ours into a buffer followed by the kernel's from
+  // it (on 600 1080i frames into tmpfs, 0.1 s less time in the program and
+  // the same in the kernel). Padded rows go out through the staging buffer,
+  // each piece copied just before it is written.
   std::vector<uint8_t> mStaging;
   size_t mStaged = 0;
   void Stage(const uint8_t* bytes, size_t size);
