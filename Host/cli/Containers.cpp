@@ -26,7 +26,9 @@ const char* ContainerName(Container container) {
   return "";
 }
 
-bool LittleEndianSound(Container container) { return container == Container::Mxf || container == Container::Matroska; }
+bool LittleEndianSound(Container container) {
+  return container == Container::Mxf || container == Container::Matroska;
+}
 
 std::optional<int64_t> WrappedSoundSamples(Container container, int32_t rateNumerator, int32_t rateDenominator,
                                            int32_t sampleRate, int64_t frames) {

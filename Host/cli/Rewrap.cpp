@@ -188,9 +188,8 @@ RewrapResult RewrapClip(Host::PluginHost& host, Host::Clip& clip, const std::str
   int64_t soundEnd = sound ? span.At(plan.end) : 0;
   // MXF holds whole frames of sound: the samples those frames carry, from
   // the clip (silence only past its end).
-  if (const auto wrapped =
-          WrappedSoundSamples(*container, headers->rateNumerator, headers->rateDenominator,
-                                           info.audioSampleRate, plan.end - plan.first);
+  if (const auto wrapped = WrappedSoundSamples(*container, headers->rateNumerator, headers->rateDenominator,
+                                               info.audioSampleRate, plan.end - plan.first);
       sound && wrapped)
     soundEnd = soundFrom + *wrapped;
   {

@@ -76,8 +76,8 @@ class LibavContainerWriter : public ContainerWriter {
   State mState;
 };
 
-LibavContainerWriter::LibavContainerWriter(const std::string& path, const std::string& shownPath,
-                                           Container container, const RewrapFormat& format) {
+LibavContainerWriter::LibavContainerWriter(const std::string& path, const std::string& shownPath, Container container,
+                                           const RewrapFormat& format) {
   State& s = mState;
   s.path = path;
   s.shownPath = shownPath;

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "BitReader.h"
 #include "Vlc.h"
@@ -235,17 +236,27 @@ TEST(StreamDecoderBitReader, ReadsAcrossRefillsAndStopsAtTheEnd) {
   EXPECT_EQ(neg.GetSigned(4), -3);  // 0xD
 }
 
+// size random bytes for a reader, inside a larger buffer whose bytes past
+// them must never show, and the bit a reader taking one bit at a time
+// gives at each position (zero past the end).
+struct RandomRange {
+  size_t size;
+  std::vector<uint8_t> buffer;
+  RandomRange(std::mt19937& rng, size_t n) : size(n), buffer(n + 16) {
+    for (auto& b : buffer) b = uint8_t(rng());
+  }
+  uint32_t BitAt(size_t pos) const { return pos < size * 8 ? (buffer[pos / 8] >> (7 - pos % 8)) & 1 : 0; }
+};
+
 // Any mix of reads, on ranges of every length around the refill sizes,
 // against a reader that takes one bit at a time.
 TEST(StreamDecoderBitReader, MatchesABitAtATimeReaderOnRandomReads) {
   std::mt19937 rng(5);
   for (int iter = 0; iter < 3000; ++iter) {
-    const size_t size = rng() % 40;
-    // The range sits inside a larger buffer whose bytes past it must never show.
-    std::vector<uint8_t> buffer(size + 16);
-    for (auto& b : buffer) b = uint8_t(rng());
-    auto bitAt = [&](size_t pos) -> uint32_t { return pos < size * 8 ? (buffer[pos / 8] >> (7 - pos % 8)) & 1 : 0; };
-    BitReader br(buffer.data(), size);
+    const RandomRange range(rng, rng() % 40);
+    const size_t size = range.size;
+    auto bitAt = [&](size_t pos) { return range.BitAt(pos); };
+    BitReader br(range.buffer.data(), size);
     size_t pos = 0;
     while (pos < size * 8 + 40) {
       const int n = 1 + int(rng() % 32);
@@ -272,11 +283,10 @@ TEST(StreamDecoderBitReader, MatchesABitAtATimeReaderOnRandomReads) {
 TEST(StreamDecoderBitReader, WindowTopUpsMatchABitAtATimeReader) {
   std::mt19937 rng(9);
   for (int iter = 0; iter < 3000; ++iter) {
-    const size_t size = rng() % 48;
-    std::vector<uint8_t> buffer(size + 16);
-    for (auto& b : buffer) b = uint8_t(rng());
-    auto bitAt = [&](size_t pos) -> uint32_t { return pos < size * 8 ? (buffer[pos / 8] >> (7 - pos % 8)) & 1 : 0; };
-    BitReader br(buffer.data(), size);
+    const RandomRange range(rng, rng() % 48);
+    const size_t size = range.size;
+    auto bitAt = [&](size_t pos) { return range.BitAt(pos); };
+    BitReader br(range.buffer.data(), size);
     br.Skip(int(rng() % 8));
     size_t pos = br.Position();
     BitWindow w(br);

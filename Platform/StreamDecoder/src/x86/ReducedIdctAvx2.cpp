@@ -178,7 +178,8 @@ AVX2_FN void StoreHigh8(uint8_t* p, __m128i v) {
 // Eight bytes at p and at q widened, p's in the low half.
 AVX2_FN __m256i WidenRows(const uint8_t* p, const uint8_t* q) {
   const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v), reinterpret_cast<const double*>(q))));
+  return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(v),
+                                                            reinterpret_cast<const double*>(q))));
 }
 
 // 8 x 4 outputs (the full basis across, a four-output one down: 4:2:2
