@@ -13,6 +13,7 @@
 #include <inttypes.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -186,33 +187,54 @@ BENCHMARK(BM_OursPicture)
     ->UseRealTime()
     ->ComputeStatistics("min", Fastest);
 
+// libavcodec with one thread, its own pictures; lowres divides both axes
+// by 2^lowres.
+class LibavcodecPeer {
+ public:
+  explicit LibavcodecPeer(int lowres) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+    mCtx = avcodec_alloc_context3(codec);
+    mCtx->thread_count = 1;
+    mCtx->lowres = lowres;
+    avcodec_open2(mCtx, codec, nullptr);
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+  }
+  ~LibavcodecPeer() {
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+    avcodec_free_context(&mCtx);
+  }
+  // The whole stream, every picture received.
+  void Pass(const Stream& s) {
+    for (const auto& f : s.frames) {
+      av_new_packet(mPacket, int(f.size));
+      std::memcpy(mPacket->data, s.bytes.data() + f.offset, f.size);
+      avcodec_send_packet(mCtx, mPacket);
+      av_packet_unref(mPacket);
+      while (avcodec_receive_frame(mCtx, mFrame) == 0) av_frame_unref(mFrame);
+    }
+    avcodec_flush_buffers(mCtx);
+  }
+
+ private:
+  AVCodecContext* mCtx = nullptr;
+  AVPacket* mPacket = nullptr;
+  AVFrame* mFrame = nullptr;
+};
+
 void RunLibavcodec(benchmark::State& state, int lowres) {
   const Stream* s = PickStream(state);
   if (!s) return;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
-  ctx->thread_count = 1;
-  ctx->lowres = lowres;
-  avcodec_open2(ctx, codec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  LibavcodecPeer peer(lowres);
   int64_t frames = 0;
   for (auto _ : state) {
-    for (const auto& f : s->frames) {
-      av_new_packet(pkt, int(f.size));
-      std::memcpy(pkt->data, s->bytes.data() + f.offset, f.size);
-      avcodec_send_packet(ctx, pkt);
-      av_packet_unref(pkt);
-      while (avcodec_receive_frame(ctx, frame) == 0) av_frame_unref(frame);
-    }
-    avcodec_flush_buffers(ctx);
+    peer.Pass(*s);
     frames += int64_t(s->frames.size());
   }
   SetStreamCounters(state, *s, frames);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
 }
+
 void BM_Libavcodec(benchmark::State& state) { RunLibavcodec(state, 0); }
 BENCHMARK(BM_Libavcodec)
     ->Arg(0)
@@ -240,32 +262,49 @@ BENCHMARK(BM_LibavcodecLowres)
 
 // libmpeg2 with the processor's kernels (its default), its own picture
 // buffers, one coded frame handed over at a time.
+class Libmpeg2Peer {
+ public:
+  Libmpeg2Peer() : mDec(mpeg2_init()), mBuffer(kBufferSize) {}
+  ~Libmpeg2Peer() {
+    if (mDec) mpeg2_close(mDec);
+  }
+  bool Ok() const { return mDec != nullptr; }
+  // The whole stream; the pictures it showed.
+  int64_t Pass(const Stream& s) {
+    int64_t shown = 0;
+    mpeg2_reset(mDec, 1);
+    for (const auto& f : s.frames) {
+      std::memcpy(mBuffer.data(), s.bytes.data() + f.offset, f.size);
+      mpeg2_buffer(mDec, mBuffer.data(), mBuffer.data() + f.size);
+      for (;;) {
+        const mpeg2_state_t st = mpeg2_parse(mDec);
+        if (st == STATE_BUFFER) break;
+        if ((st == STATE_SLICE || st == STATE_END) && mpeg2_info(mDec)->display_fbuf) ++shown;
+      }
+    }
+    return shown;
+  }
+
+ private:
+  mpeg2dec_t* mDec;
+  std::vector<uint8_t> mBuffer;
+};
+
 void BM_Libmpeg2(benchmark::State& state) {
   const Stream* s = PickStream(state);
   if (!s) return;
-  mpeg2dec_t* dec = mpeg2_init();
-  if (!dec) {
+  Libmpeg2Peer peer;
+  if (!peer.Ok()) {
     state.SkipWithError("mpeg2_init failed");
     return;
   }
-  std::vector<uint8_t> buffer(kBufferSize);
   int64_t frames = 0, shown = 0;
   for (auto _ : state) {
-    mpeg2_reset(dec, 1);
-    for (const auto& f : s->frames) {
-      std::memcpy(buffer.data(), s->bytes.data() + f.offset, f.size);
-      mpeg2_buffer(dec, buffer.data(), buffer.data() + f.size);
-      for (;;) {
-        const mpeg2_state_t st = mpeg2_parse(dec);
-        if (st == STATE_BUFFER) break;
-        if ((st == STATE_SLICE || st == STATE_END) && mpeg2_info(dec)->display_fbuf) ++shown;
-      }
-    }
+    shown += peer.Pass(*s);
     frames += int64_t(s->frames.size());
   }
   if (shown == 0) state.SkipWithError("libmpeg2 showed no pictures");
   SetStreamCounters(state, *s, frames);
-  mpeg2_close(dec);
 }
 BENCHMARK(BM_Libmpeg2)
     ->Arg(0)
@@ -275,6 +314,58 @@ BENCHMARK(BM_Libmpeg2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", Fastest);
+
+// The three decoders in turn on one stream, a pass of each per round in an
+// order that rotates, each pass timed on its own: the ratios of one round
+// see the same machine, which rows run one after another on a shared
+// machine do not. Counters: the median over the rounds of each peer's time
+// over ours (above 1, ours is faster), and of ours in milliseconds.
+void BM_PairedWithPeers(benchmark::State& state) {
+  const Stream* s = PickStream(state);
+  if (!s) return;
+  OurDecoder ours(*s, 0, 0, 0);
+  Libmpeg2Peer libmpeg2;
+  LibavcodecPeer libavcodec(0);
+  if (!ours.Ok() || !libmpeg2.Ok() || !ours.DecodeAll(*s, 0, 0)) {
+    state.SkipWithError("a decoder did not start");
+    return;
+  }
+  std::vector<double> overLibmpeg2, overLibavcodec, oursMs;
+  int round = 0;
+  for (auto _ : state) {
+    double ms[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;
+      const auto start = std::chrono::steady_clock::now();
+      if (which == 0)
+        ours.DecodeAll(*s, 0, 0);
+      else if (which == 1)
+        libmpeg2.Pass(*s);
+      else
+        libavcodec.Pass(*s);
+      ms[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    overLibmpeg2.push_back(ms[1] / ms[0]);
+    overLibavcodec.push_back(ms[2] / ms[0]);
+    oursMs.push_back(ms[0]);
+    ++round;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["libmpeg2/ours"] = median(overLibmpeg2);
+  state.counters["libavcodec/ours"] = median(overLibavcodec);
+  state.counters["ours_ms"] = median(oursMs);
+}
+BENCHMARK(BM_PairedWithPeers)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("stream")
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
