@@ -71,13 +71,21 @@ __attribute__((always_inline)) inline bool Escape(BitWindow& w, int& run, int& l
 // an escape with a forbidden level, or a position past 63.
 //
 // Each code, its sign and an escape fit in 24 bits; a sub-table adds at
-// most six to the root's eleven.
+// most six to the root's eleven. The window holds kDctWindowBits at the
+// first entry (the caller tops it up) and after every refill, so that the
+// bits left once a code is consumed (a sub-table code consumes at most 17
+// before the next lookup) hold the next root index.
+constexpr int kDctWindowBits = 56;
 template <bool kIntra, class Block>
 __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctEntry* root, const DctEntry* table,
                                                         DctEntry e, const int32_t* wq, Block& out, int& i,
                                                         int& parity) {
   for (;;) {
     w.Skip(e.length);
+    // The next entry from the bits left after this code, before the refill
+    // below: the refill's OR then stays off the chain from one lookup to
+    // the next (consume, peek, load).
+    const DctEntry next = root[w.Peek(kDctRootBits)];
     i += e.step;
     if (__builtin_expect(i > 63, 0)) {
       if (e.step <= kDctStepEob) {
@@ -110,13 +118,16 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
       const int v = SaturateRare((factor * wq[i]) / 32);
       out.Put(i, v);
       parity ^= v;
-    } else {
-      const int v = SaturateRare((e.level * wq[i]) / 32);
-      out.Put(i, v);
-      parity ^= v;
+      // The entry read ahead lay inside the escape's bits.
+      w.TopUp(kDctWindowBits);
+      e = root[w.Peek(kDctRootBits)];
+      continue;
     }
-    w.TopUp(24);
-    e = root[w.Peek(kDctRootBits)];
+    const int v = SaturateRare((e.level * wq[i]) / 32);
+    out.Put(i, v);
+    parity ^= v;
+    w.TopUp(kDctWindowBits);
+    e = next;
   }
 }
 
@@ -255,7 +266,7 @@ __attribute__((always_inline)) inline bool IntraBlocks(BitReader& br, SliceState
     const int dcValue = Saturate(st.dcPred[cc] * ctx.intraDcMult);
     typename Recon::Block out = recon.Begin(mb, b);
     out.Put(0, dcValue);
-    w.Ensure(24);
+    w.TopUp(kDctWindowBits);
     int i = 0, parity = dcValue;
     if (!Coefficients<true>(w, root, entries, root[w.Peek(kDctRootBits)], wq[cc != 0], out, i, parity)) return false;
     out.Finish(mb, b, i, parity);
@@ -279,7 +290,7 @@ __attribute__((always_inline)) inline bool NonIntraBlocks(BitReader& br, SliceSt
     const int top = 31 - __builtin_clz(pattern);
     pattern ^= 1u << top;
     const int b = blocks - 1 - top;
-    w.Ensure(24);
+    w.TopUp(kDctWindowBits);
     // The first coefficient through a root of its own ("1 s" is run 0,
     // level 1, and no end of block comes).
     int i = -1, parity = 0;
