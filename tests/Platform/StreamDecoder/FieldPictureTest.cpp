@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "ElementaryStream.h"
 #include "FieldStreamWriter.h"
@@ -31,8 +32,9 @@ enum class Last {
 };
 
 std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma422 = false, bool ownParity = false,
-                                 Last last = Last::kNone) {
-  std::mt19937 rng(topFirst ? 7 : 8);
+                                 Last last = Last::kNone, bool tableCodes = false, bool longLast = false,
+                                 unsigned seed = 0) {
+  std::mt19937 rng(seed ? seed : topFirst ? 7 : 8);
   BitWriter w;
   FieldWriter f{w, rng};
   f.smooth = smooth;
@@ -41,6 +43,8 @@ std::vector<uint8_t> FieldStream(bool topFirst, bool smooth = false, bool chroma
   f.lastPosition = last != Last::kNone;
   f.shortLast = last == Last::kShort || last == Last::kPastTheBlock;
   f.pastLast = last == Last::kPastTheBlock;
+  f.tableCodes = tableCodes;
+  f.longLast = longLast;
   f.Sequence();
   const int first = topFirst ? 1 : 2, second = 3 - first;
   f.IntraField(first, 0);
@@ -205,6 +209,72 @@ TEST(FieldPictures, LastPositionSameOnEveryKernel) {
           EXPECT_TRUE(out[0] == out[1]) << (chroma422 ? "4:2:2" : "4:2:0") << " shifts " << hs << "," << vs;
         }
     }
+}
+
+// Every picture of a stream decoded at a size, on the portable or the
+// fastest kernels, end to end; failures counts the failed slices.
+std::vector<uint8_t> DecodedPictures(const std::vector<uint8_t>& stream, int hs, int vs, int portable,
+                                     int& failures) {
+  const std::vector<mpeg2dec::CodedFrame> frames = mpeg2dec::SplitFrames(stream);
+  mpeg2dec::FrameStore store(stream, frames, hs, vs);
+  std::vector<uint8_t> out;
+  failures = -1;
+  if (!store.Ok()) return out;
+  store.SetOption(StreamDecoder_OptionKernels, portable);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const mpeg2dec::PictureBuffer* p = store.Get(int(i));
+    if (!p) return {};
+    for (int c = 0; c < 3; ++c) out.insert(out.end(), p->data[c].begin(), p->data[c].end());
+  }
+  failures = store.Failures();
+  return out;
+}
+
+// The same coefficients through the code table (codes the decoder reads in
+// one lookup, codes long enough to need a second, escapes, mixed in every
+// order) and all escaped give the same pictures. Over many streams, blocks
+// start, and their codes end, wherever in the bit reader's window the bits
+// before them leave it, the ends of slices included; with longLast every
+// block ends on one of the longest codes, the last code of a slice among
+// them. The first stream goes through every kernel and size, 4:2:0 and
+// 4:2:2, and at full size 4:2:0 against libavcodec's decode.
+TEST(FieldPictures, TableCodedCoefficientsDecodeAsEscaped) {
+  constexpr unsigned kStreams = 300;
+  for (unsigned seed = 1; seed <= kStreams; ++seed)
+    for (bool longLast : {false, true})
+      for (bool chroma422 : {false, true}) {
+        if (chroma422 && seed > 1) continue;
+        const std::vector<uint8_t> escaped =
+            FieldStream(true, false, chroma422, false, Last::kNone, false, longLast, seed);
+        const std::vector<uint8_t> coded =
+            FieldStream(true, false, chroma422, false, Last::kNone, true, longLast, seed);
+        ASSERT_LT(coded.size(), escaped.size());
+        const std::string stream = "seed " + std::to_string(seed) + (longLast ? ", long last codes" : "") +
+                                   (chroma422 ? ", 4:2:2" : ", 4:2:0");
+        if (seed == 1 && !chroma422) {
+          int failures = -1;
+          const sdtest::Comparison c =
+              sdtest::Compare(sdtest::DecodeWithOurs(coded, false, 1, &failures), sdtest::DecodeWithLibav(coded));
+          EXPECT_EQ(failures, 0) << stream;
+          EXPECT_GE(c.worstPsnr, 55.0) << stream;
+          EXPECT_LE(c.maxDiff, 4) << stream;
+        }
+        for (int hs = 0; hs <= 2; ++hs)
+          for (int vs = 0; vs <= 1; ++vs)
+            for (int portable = 0; portable < 2; ++portable) {
+              // Past the first stream, full size and one summed size on the fastest kernels.
+              if (seed > 1 && (portable || hs != vs)) continue;
+              int failures[2];
+              const std::vector<uint8_t> want = DecodedPictures(escaped, hs, vs, portable, failures[0]);
+              const std::vector<uint8_t> got = DecodedPictures(coded, hs, vs, portable, failures[1]);
+              const std::string where = stream + ", shifts " + std::to_string(hs) + "," + std::to_string(vs) +
+                                        (portable ? ", portable" : "");
+              EXPECT_EQ(failures[0], 0) << where;
+              EXPECT_EQ(failures[1], 0) << where;
+              ASSERT_FALSE(want.empty()) << where;
+              EXPECT_TRUE(got == want) << where;
+            }
+      }
 }
 
 // A last short code that points past the block fails its slices on every

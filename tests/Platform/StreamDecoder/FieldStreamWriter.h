@@ -1,9 +1,9 @@
 // A small MPEG-2 video writer for tests: sequence and GOP headers, and
-// field pictures built from chosen macroblocks (intra blocks with escape-coded
-// coefficients; predicted macroblocks with field, 16x8 and dual-prime
-// vectors, with or without a residual; B fields predicted forward, backward
-// or from both sides). Only what the field-picture tests need: 4:2:0 or
-// 4:2:2, f_code 1, default matrices, linear quantiser scale.
+// field pictures built from chosen macroblocks (intra blocks with escaped
+// or table-coded coefficients; predicted macroblocks with field, 16x8 and
+// dual-prime vectors, with or without a residual; B fields predicted
+// forward, backward or from both sides). Only what the field-picture tests
+// need: 4:2:0 or 4:2:2, f_code 1, default matrices, linear quantiser scale.
 //
 // Exact blocks (see kExactScanPositions): every inverse DCT output lies well
 // away from a rounding boundary, so that any accurate inverse DCT gives the
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <utility>
 #include <vector>
@@ -84,6 +85,28 @@ inline constexpr int kIntraMatrix[64] = {8,  16, 19, 22, 26, 27, 29, 34, 16, 16,
 // (7,7) coefficient, and every accurate inverse DCT rounds it alike.
 inline constexpr int kExactScanPositions[4] = {0, 10, 14, 39};
 
+// The coefficient codes of the writer's runs (0 to 5) and levels (1 to 20)
+// in the first coefficient table, without their sign bits; null where the
+// pair has none (it is escaped). They run from 2 to 16 bits, so that a block
+// mixes codes the decoder reads in one lookup, codes long enough to need a
+// second, and escapes. The first coefficient of a non-intra block reads
+// run 0, level 1 as "1".
+// clang-format off
+inline constexpr const char* kTableZeroCodes[6][21] = {
+    {nullptr, "11", "0100", "00101", "0000110", "00100110", "00100001", "0000001010", "000000011101",
+     "000000011000", "000000010011", "000000010000", "0000000011010", "0000000011001", "0000000011000",
+     "0000000010111", "00000000011111", "00000000011110", "00000000011101", "00000000011100", "00000000011011"},
+    {nullptr, "011", "000110", "00100101", "0000001100", "000000011011", "0000000010110", "0000000010101",
+     "000000000011111", "000000000011110", "000000000011101", "000000000011100", "000000000011011",
+     "000000000011010", "000000000011001", "0000000000010011", "0000000000010010", "0000000000010001",
+     "0000000000010000", nullptr, nullptr},
+    {nullptr, "0101", "0000100", "0000001011", "000000010100", "0000000010100"},
+    {nullptr, "00111", "00100100", "000000011100", "0000000010011"},
+    {nullptr, "00110", "0000001111", "000000010010"},
+    {nullptr, "000111", "0000001001", "0000000010010"},
+};
+// clang-format on
+
 // A level's dequantised magnitude at scan position `pos` (quantiser scale q,
 // default matrices).
 inline int Dequantised(int level, int pos, bool intra, int q) {
@@ -106,6 +129,8 @@ struct FieldWriter {
   // and so points past the block (an invalid stream).
   bool shortLast = false;
   bool pastLast = false;
+  bool tableCodes = false;  // coefficients through kTableZeroCodes where it has them, else escaped
+  bool longLast = false;    // each block's last coefficient one of the longest codes (run 0 or 1, level 16 to 18)
   int lastDc = 128;
   int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -181,6 +206,10 @@ struct FieldWriter {
         at += run + 1;
         drawn.push_back({at, level});
       }
+      if (longLast && at < 60) {
+        at += Rand(1, 2);
+        drawn.push_back({at, Rand(0, 1) ? Rand(16, 18) : -Rand(16, 18)});
+      }
       if (lastPosition) {
         const int level = Rand(-3, 3);
         drawn.push_back({63, level ? level : 2});
@@ -200,9 +229,16 @@ struct FieldWriter {
         at = 63;
         continue;
       }
-      w.Code("000001");
-      w.Put(uint32_t(p - at - 1), 6);
-      w.Put(uint32_t(level) & 0xFFF, 12);
+      const int run = p - at - 1, magnitude = std::abs(level);
+      const char* code = tableCodes && run <= 5 && magnitude <= 20 ? kTableZeroCodes[run][magnitude] : nullptr;
+      if (code) {
+        w.Code(!intra && at < 0 && run == 0 && magnitude == 1 ? "1" : code);
+        w.Put(level < 0, 1);
+      } else {
+        w.Code("000001");
+        w.Put(uint32_t(run), 6);
+        w.Put(uint32_t(level) & 0xFFF, 12);
+      }
       at = p;
     }
     w.Code("10");  // end of block
