@@ -2,7 +2,9 @@
 //
 // Playback: every frame in display order through selector 47 (decode, host
 // buffers, frame cache), beside our decoder alone on the same pictures held
-// in memory, and libavcodec (one thread) decoding the same MP4.
+// in memory (into three reused rasters, and into as many rotating ones as
+// the playback cache cycles through), and libavcodec (one thread) decoding
+// the same MP4.
 // A cached frame asked for again: the cost of a request without its decode.
 // Scrubbing: 200 random frames of a 900-frame clip through selector 47 (the
 // cache fills as it goes), beside libavcodec seeking to the I picture before
@@ -10,6 +12,7 @@
 //
 // The cards are generated once into the build tree and reused.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "Host/FrameCache.h"
+#include "Host/PlanarBlock.h"
 #include "Host/PluginHost.h"
 #include "Host/VideoSuites.h"
 #include "Rasterkit/Rasterkit.h"
@@ -51,6 +55,14 @@ Clip Cards(const std::string& name, int frames) {
     cardgen::MakeCards(options);
   }
   return {mp4, frames};
+}
+
+// Page faults so far: a row that faults in its timed passes measures fresh
+// memory, not the steady state it means to.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 // --- the plug-in through the reference host ---
@@ -167,47 +179,97 @@ Raster MakeRaster(int width, int height) {
   return raster;
 }
 
-void DecoderAlone(benchmark::State& state) {
-  const Clip clip = Cards("playback", 90);
-  const Stream stream = ReadPackets(clip.mp4);
+// Decodes the clip's packets once, each into the least recently used of the
+// rasters that holds no reference. With three, that is the one raster left
+// besides the two references; with more, each new picture goes to the
+// raster written longest ago.
+int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& stream,
+               const std::vector<const StreamDecoder_Planes*>& rasters) {
+  int failures = 0;
+  const StreamDecoder_Planes* older = nullptr;
+  const StreamDecoder_Planes* newer = nullptr;
+  size_t next = 0;
+  for (size_t i = 0; i < stream.packets.size(); ++i) {
+    const Packet& packet = stream.packets[i];
+    std::copy(packet.data.begin(), packet.data.end(), buffer);
+    StreamDecoder_PictureInfo info{};
+    StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
+    const StreamDecoder_Planes* target = rasters[next++ % rasters.size()];
+    while (target == older || target == newer) target = rasters[next++ % rasters.size()];
+    if (info.pictureType == StreamDecoder_PictureB) {
+      failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
+                                                   older, newer, 0, 0) != 0;
+    } else {
+      failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
+                                                   info.pictureType == StreamDecoder_PictureP ? newer : nullptr,
+                                                   nullptr, 0, 0) != 0;
+      older = newer;
+      newer = target;
+    }
+  }
+  return failures;
+}
+
+void DecodeInto(benchmark::State& state, const Stream& stream,
+                const std::vector<const StreamDecoder_Planes*>& rasters) {
   StreamDecoder_Handle handle = nullptr;
   uint8_t* buffer = nullptr;
   StreamDecoder_Startup();
   StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
-  const int width = stream.parameters->width, height = stream.parameters->height;
-  // Three rasters, reused as the host's pool reuses the plug-in's: the two
-  // references and the picture being decoded (a new reference takes the
-  // place of the one that no later picture needs).
-  std::vector<Raster> rasters;
-  for (int i = 0; i < 3; ++i) rasters.push_back(MakeRaster(width, height));
   int failures = 0;
-  for (auto _ : state) {
-    const StreamDecoder_Planes* older = nullptr;
-    const StreamDecoder_Planes* newer = nullptr;
-    for (size_t i = 0; i < stream.packets.size(); ++i) {
-      const Packet& packet = stream.packets[i];
-      std::copy(packet.data.begin(), packet.data.end(), buffer);
-      StreamDecoder_PictureInfo info{};
-      StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
-      const StreamDecoder_Planes* target = nullptr;
-      for (const Raster& r : rasters)
-        if (&r.planes != older && &r.planes != newer) target = &r.planes;
-      if (info.pictureType == StreamDecoder_PictureB) {
-        failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
-                                                     older, newer, 0, 0) != 0;
-      } else {
-        failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
-                                                     info.pictureType == StreamDecoder_PictureP ? newer : nullptr,
-                                                     nullptr, 0, 0) != 0;
-        older = newer;
-        newer = target;
-      }
-    }
-  }
+  const long faultsBefore = MinorFaults();
+  for (auto _ : state) failures += DecodePass(handle, buffer, stream, rasters);
+  state.counters["faults/frame"] =
+      double(MinorFaults() - faultsBefore) / double(state.iterations() * stream.packets.size());
   state.counters["fps"] =
       benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["failures"] = failures;
   StreamDecoder_CloseFile(handle);
+}
+
+void DecoderAlone(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  // Three rasters, reused as the host's pool reuses the plug-in's: the two
+  // references and the picture being decoded (a new reference takes the
+  // place of the one that no later picture needs).
+  std::vector<Raster> rasters;
+  for (int i = 0; i < 3; ++i) rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
+  std::vector<const StreamDecoder_Planes*> planes;
+  for (const Raster& r : rasters) planes.push_back(&r.planes);
+  DecodeInto(state, stream, planes);
+}
+
+// The decoder alone in the memory state that PluginPlayback meets: as many
+// rasters as a playback cache of the budget (in MiB, the argument) cycles
+// through, the entries it keeps and the picture being decoded, each in a
+// block from the host's own allocator; so every picture is decoded into
+// memory last written dozens of pictures ago, long out of the caches.
+void DecoderAloneRotating(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  RK_PlanarLayout layout;
+  RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, stream.parameters->width, stream.parameters->height,
+                     &layout);
+  const size_t budget = size_t(state.range(0)) << 20;
+  const size_t count = std::max<size_t>(budget / layout.totalBytes, Host::FrameCache::kSpareBuffers) -
+                       Host::FrameCache::kSpareBlocks + 1;
+  std::vector<StreamDecoder_Planes> rasters(count);
+  std::vector<uint8_t*> blocks;
+  std::vector<const StreamDecoder_Planes*> planes;
+  for (StreamDecoder_Planes& raster : rasters) {
+    uint8_t* block = Host::AllocatePlanarBlock(layout.totalBytes);
+    std::fill(block, block + layout.totalBytes, uint8_t(0));  // the host's blocks have been written before
+    for (int i = 0; i < 3; ++i) {
+      raster.plane[i] = block + layout.offset[i];
+      raster.stride[i] = layout.stride[i];
+    }
+    blocks.push_back(block);
+    planes.push_back(&raster);
+  }
+  DecodeInto(state, stream, planes);
+  state.counters["rasters"] = double(count);
+  for (uint8_t* block : blocks) Host::FreePlanarBlock(block, layout.totalBytes);
 }
 
 // A host plays with a cache that is full and evicting, so new frames reuse
@@ -227,6 +289,7 @@ void PluginPlayback(benchmark::State& state) {
   int failures = 0;
   size_t decoded = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+  const long faultsBefore = MinorFaults();
   for (auto _ : state) {
     state.PauseTiming();
     cache.ClearAdditions();
@@ -234,6 +297,8 @@ void PluginPlayback(benchmark::State& state) {
     for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
     decoded += cache.Additions().size();
   }
+  state.counters["faults/frame"] =
+      double(MinorFaults() - faultsBefore) / double(state.iterations() * size_t(clip.frames));
   state.counters["fps"] = benchmark::Counter(double(clip.frames), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["decodes/frame"] = double(decoded) / double(state.iterations() * size_t(clip.frames));
   state.counters["failures"] = failures;
@@ -373,6 +438,11 @@ void LibavScrub(benchmark::State& state) {
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(DecoderAloneRotating)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
