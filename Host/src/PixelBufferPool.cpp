@@ -1,8 +1,7 @@
 #include "Host/PixelBufferPool.h"
 
 #include <algorithm>
-
-#include "Host/PlanarBlock.h"
+#include <cstdlib>
 
 namespace Host {
 
@@ -25,7 +24,8 @@ uint8_t* PixelBufferPool::Acquire(const PlanarLayoutKey& layout, size_t bytes) {
       }
     }
   }
-  return AllocatePlanarBlock(bytes);
+  const size_t rounded = (std::max<size_t>(bytes, 1) + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+  return static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, rounded));
 }
 
 void PixelBufferPool::Release(const PlanarLayoutKey& layout, uint8_t* block, size_t bytes) {
@@ -40,7 +40,7 @@ void PixelBufferPool::Release(const PlanarLayoutKey& layout, uint8_t* block, siz
       return;
     }
   }
-  FreePlanarBlock(block, bytes);
+  std::free(block);
 }
 
 void PixelBufferPool::SetRoom(size_t bytes) {
@@ -74,7 +74,7 @@ void PixelBufferPool::TrimTo(size_t bytes) {
   size_t drop = 0;
   while (mBytes > bytes && drop < mBlocks.size()) {
     mBytes -= mBlocks[drop].bytes;
-    FreePlanarBlock(mBlocks[drop].data, mBlocks[drop].bytes);
+    std::free(mBlocks[drop].data);
     ++drop;
   }
   mBlocks.erase(mBlocks.begin(), mBlocks.begin() + std::ptrdiff_t(drop));

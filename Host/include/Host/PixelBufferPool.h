@@ -15,8 +15,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Host/PlanarBlock.h"
-
 namespace Host {
 
 struct PlanarLayoutKey {
@@ -29,9 +27,8 @@ struct PlanarLayoutKey {
 class PixelBufferPool {
  public:
   static constexpr size_t kBlocksPerLayout = 4;
-  // Planar blocks start on a page boundary (those of a huge page or more on
-  // a huge-page one: see PlanarBlock.h).
-  static constexpr size_t kBlockAlignment = kPlanarPageBytes;
+  // Planar blocks start on a page boundary.
+  static constexpr size_t kBlockAlignment = 4096;
 
   static PixelBufferPool& Instance();
 

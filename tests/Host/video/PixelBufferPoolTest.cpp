@@ -120,8 +120,8 @@ TEST_F(PixelBufferPoolTest, KeepsAFewBlocksPerLayoutWithinTheBudget) {
 // the caller as the plug-in does, some with a reference decoded in the
 // middle of them (two buffers made before either is added): after the first
 // few, every new buffer is an evicted one's block, and the cache with the
-// pool stays in the budget. A small frame, and a 1080-line one whose blocks
-// are huge-page mappings, counted by their bytes all the same.
+// pool stays in the budget, counting each block by its bytes. A small frame
+// and a 1080-line one.
 TEST_F(PixelBufferPoolTest, ASequenceOfFramesReusesEvictedBlocks) {
   for (auto [width, height] : {std::pair{256u, 64u}, std::pair{1920u, 1080u}}) {
     const size_t bytes = Bytes(kYVI7, width, height);

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "Host/FrameCache.h"
-#include "Host/PlanarBlock.h"
 #include "Host/PluginHost.h"
 #include "Host/VideoSuites.h"
 #include "Rasterkit/Rasterkit.h"
@@ -242,8 +241,8 @@ void DecoderAlone(benchmark::State& state) {
 
 // The decoder alone in the memory state that PluginPlayback meets: as many
 // rasters as a playback cache of the budget (in MiB, the argument) cycles
-// through, the entries it keeps and the picture being decoded, each in a
-// block from the host's own allocator; so every picture is decoded into
+// through, the entries it keeps and the picture being decoded, page-aligned
+// as the host's pool allocates its blocks; so every picture is decoded into
 // memory last written dozens of pictures ago, long out of the caches.
 void DecoderAloneRotating(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
@@ -254,22 +253,13 @@ void DecoderAloneRotating(benchmark::State& state) {
   const size_t budget = size_t(state.range(0)) << 20;
   const size_t count = std::max<size_t>(budget / layout.totalBytes, Host::FrameCache::kSpareBuffers) -
                        Host::FrameCache::kSpareBlocks + 1;
-  std::vector<StreamDecoder_Planes> rasters(count);
-  std::vector<uint8_t*> blocks;
+  std::vector<Raster> rasters;
+  for (size_t i = 0; i < count; ++i)
+    rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
   std::vector<const StreamDecoder_Planes*> planes;
-  for (StreamDecoder_Planes& raster : rasters) {
-    uint8_t* block = Host::AllocatePlanarBlock(layout.totalBytes);
-    std::fill(block, block + layout.totalBytes, uint8_t(0));  // the host's blocks have been written before
-    for (int i = 0; i < 3; ++i) {
-      raster.plane[i] = block + layout.offset[i];
-      raster.stride[i] = layout.stride[i];
-    }
-    blocks.push_back(block);
-    planes.push_back(&raster);
-  }
+  for (const Raster& r : rasters) planes.push_back(&r.planes);
   DecodeInto(state, stream, planes);
   state.counters["rasters"] = double(count);
-  for (uint8_t* block : blocks) Host::FreePlanarBlock(block, layout.totalBytes);
 }
 
 // A host plays with a cache that is full and evicting, so new frames reuse
