@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -209,56 +210,74 @@ int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& strea
   return failures;
 }
 
-void DecodeInto(benchmark::State& state, const Stream& stream,
-                const std::vector<const StreamDecoder_Planes*>& rasters) {
+// The decoder on its own instance, as the rows of the decoder alone use it.
+struct AloneDecoder {
   StreamDecoder_Handle handle = nullptr;
   uint8_t* buffer = nullptr;
-  StreamDecoder_Startup();
-  StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
+  AloneDecoder() {
+    StreamDecoder_Startup();
+    StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
+  }
+  ~AloneDecoder() { StreamDecoder_CloseFile(handle); }
+  int Pass(const Stream& stream, const std::vector<const StreamDecoder_Planes*>& rasters) {
+    return DecodePass(handle, buffer, stream, rasters);
+  }
+};
+
+struct Rasters {
+  std::vector<Raster> rasters;
+  std::vector<const StreamDecoder_Planes*> planes;
+  Rasters(const Stream& stream, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
+    for (const Raster& r : rasters) planes.push_back(&r.planes);
+  }
+};
+
+// Three rasters, reused as the host's pool reuses the plug-in's: the two
+// references and the picture being decoded (a new reference takes the
+// place of the one that no later picture needs).
+constexpr size_t kReusedRasters = 3;
+
+// The blocks a playback cache of the budget cycles through: the entries it
+// keeps beside the blocks it leaves room for, and the picture being decoded.
+size_t RotatingRasters(const Stream& stream, size_t budgetMiB) {
+  RK_PlanarLayout layout;
+  RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, stream.parameters->width, stream.parameters->height,
+                     &layout);
+  return std::max<size_t>((budgetMiB << 20) / layout.totalBytes, Host::FrameCache::kSpareBuffers) -
+         Host::FrameCache::kSpareBlocks + 1;
+}
+
+void DecodeInto(benchmark::State& state, const Stream& stream, size_t rasterCount) {
+  const Rasters rasters(stream, rasterCount);
+  AloneDecoder decoder;
   int failures = 0;
   const long faultsBefore = MinorFaults();
-  for (auto _ : state) failures += DecodePass(handle, buffer, stream, rasters);
+  for (auto _ : state) failures += decoder.Pass(stream, rasters.planes);
   state.counters["faults/frame"] =
       double(MinorFaults() - faultsBefore) / double(state.iterations() * stream.packets.size());
   state.counters["fps"] =
       benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["failures"] = failures;
-  StreamDecoder_CloseFile(handle);
 }
 
 void DecoderAlone(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   const Stream stream = ReadPackets(clip.mp4);
-  // Three rasters, reused as the host's pool reuses the plug-in's: the two
-  // references and the picture being decoded (a new reference takes the
-  // place of the one that no later picture needs).
-  std::vector<Raster> rasters;
-  for (int i = 0; i < 3; ++i) rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
-  std::vector<const StreamDecoder_Planes*> planes;
-  for (const Raster& r : rasters) planes.push_back(&r.planes);
-  DecodeInto(state, stream, planes);
+  DecodeInto(state, stream, kReusedRasters);
 }
 
 // The decoder alone in the memory state that PluginPlayback meets: as many
 // rasters as a playback cache of the budget (in MiB, the argument) cycles
-// through, the entries it keeps and the picture being decoded, page-aligned
-// as the host's pool allocates its blocks; so every picture is decoded into
-// memory last written dozens of pictures ago, long out of the caches.
+// through, page-aligned as the host's pool allocates its blocks; so every
+// picture is decoded into memory last written dozens of pictures ago, long
+// out of the caches.
 void DecoderAloneRotating(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   const Stream stream = ReadPackets(clip.mp4);
-  RK_PlanarLayout layout;
-  RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, stream.parameters->width, stream.parameters->height,
-                     &layout);
-  const size_t budget = size_t(state.range(0)) << 20;
-  const size_t count = std::max<size_t>(budget / layout.totalBytes, Host::FrameCache::kSpareBuffers) -
-                       Host::FrameCache::kSpareBlocks + 1;
-  std::vector<Raster> rasters;
-  for (size_t i = 0; i < count; ++i)
-    rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
-  std::vector<const StreamDecoder_Planes*> planes;
-  for (const Raster& r : rasters) planes.push_back(&r.planes);
-  DecodeInto(state, stream, planes);
+  const size_t count = RotatingRasters(stream, size_t(state.range(0)));
+  DecodeInto(state, stream, count);
   state.counters["rasters"] = double(count);
 }
 
@@ -308,6 +327,64 @@ void PluginCachedFrame(benchmark::State& state) {
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
   Host::FrameCache::Instance().Clear();
+}
+
+// PluginPlayback, DecoderAlone and DecoderAloneRotating in turn, a pass of
+// each per round in an order that rotates, each pass timed on its own: on a
+// shared machine, rows run one after another see different machines, the
+// passes of one round the same one. The plug-in's cache is set up as in
+// PluginPlayback. A decoder-alone pass after another row's pass finds its
+// three rasters cold at first; the few frames they take to warm up count.
+// Counters: medians over the rounds of the plug-in's time over each of the
+// decoder's, of the rotating decoder's over the reused one's, and of each
+// row's time in milliseconds.
+void PlaybackPaired(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  const Rasters reused(stream, kReusedRasters);
+  const Rasters rotating(stream, RotatingRasters(stream, size_t(state.range(0))));
+  AloneDecoder decoder;
+  OpenClip open = Open(clip.mp4);
+  auto& cache = Host::FrameCache::Instance();
+  const size_t budgetBefore = cache.Budget();
+  cache.Clear();
+  cache.SetBudget(size_t(state.range(0)) << 20);
+  int failures = 0;
+  for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+  failures += decoder.Pass(stream, reused.planes) + decoder.Pass(stream, rotating.planes);
+  std::vector<double> overAlone, overRotating, rotatingOverAlone, ms[3];
+  int round = 0;
+  for (auto _ : state) {
+    double t[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;
+      const auto start = std::chrono::steady_clock::now();
+      if (which == 0)
+        for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+      else
+        failures += decoder.Pass(stream, which == 1 ? reused.planes : rotating.planes);
+      t[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      ms[which].push_back(t[which]);
+    }
+    overAlone.push_back(t[0] / t[1]);
+    overRotating.push_back(t[0] / t[2]);
+    rotatingOverAlone.push_back(t[2] / t[1]);
+    ++round;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["plugin/alone"] = median(overAlone);
+  state.counters["plugin/rotating"] = median(overRotating);
+  state.counters["rotating/alone"] = median(rotatingOverAlone);
+  state.counters["plugin_ms"] = median(ms[0]);
+  state.counters["alone_ms"] = median(ms[1]);
+  state.counters["rotating_ms"] = median(ms[2]);
+  state.counters["failures"] = failures;
+  Plugin().DisposeFile(open.instance);
+  cache.Clear();
+  cache.SetBudget(budgetBefore);
 }
 
 void LibavPlayback(benchmark::State& state) {
@@ -434,6 +511,7 @@ BENCHMARK(DecoderAloneRotating)
     ->MinTime(2)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PlaybackPaired)->Arg(128)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginScrub)
