@@ -179,16 +179,28 @@ Raster MakeRaster(int width, int height) {
   return raster;
 }
 
+// Rasters of the clip's layout, taken in turn from pass to pass.
+struct Rasters {
+  std::vector<Raster> rasters;
+  std::vector<const StreamDecoder_Planes*> planes;
+  size_t next = 0;
+  Rasters(const Stream& stream, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
+    for (const Raster& r : rasters) planes.push_back(&r.planes);
+  }
+};
+
 // Decodes the clip's packets once, each into the least recently used of the
 // rasters that holds no reference. With three, that is the one raster left
 // besides the two references; with more, each new picture goes to the
-// raster written longest ago.
-int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& stream,
-               const std::vector<const StreamDecoder_Planes*>& rasters) {
+// raster written longest ago, in this pass or the one before.
+int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& stream, Rasters& set) {
+  const std::vector<const StreamDecoder_Planes*>& rasters = set.planes;
+  size_t& next = set.next;
   int failures = 0;
   const StreamDecoder_Planes* older = nullptr;
   const StreamDecoder_Planes* newer = nullptr;
-  size_t next = 0;
   for (size_t i = 0; i < stream.packets.size(); ++i) {
     const Packet& packet = stream.packets[i];
     std::copy(packet.data.begin(), packet.data.end(), buffer);
@@ -219,19 +231,7 @@ struct AloneDecoder {
     StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
   }
   ~AloneDecoder() { StreamDecoder_CloseFile(handle); }
-  int Pass(const Stream& stream, const std::vector<const StreamDecoder_Planes*>& rasters) {
-    return DecodePass(handle, buffer, stream, rasters);
-  }
-};
-
-struct Rasters {
-  std::vector<Raster> rasters;
-  std::vector<const StreamDecoder_Planes*> planes;
-  Rasters(const Stream& stream, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-      rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
-    for (const Raster& r : rasters) planes.push_back(&r.planes);
-  }
+  int Pass(const Stream& stream, Rasters& rasters) { return DecodePass(handle, buffer, stream, rasters); }
 };
 
 // Three rasters, reused as the host's pool reuses the plug-in's: the two
@@ -250,11 +250,11 @@ size_t RotatingRasters(const Stream& stream, size_t budgetMiB) {
 }
 
 void DecodeInto(benchmark::State& state, const Stream& stream, size_t rasterCount) {
-  const Rasters rasters(stream, rasterCount);
+  Rasters rasters(stream, rasterCount);
   AloneDecoder decoder;
   int failures = 0;
   const long faultsBefore = MinorFaults();
-  for (auto _ : state) failures += decoder.Pass(stream, rasters.planes);
+  for (auto _ : state) failures += decoder.Pass(stream, rasters);
   state.counters["faults/frame"] =
       double(MinorFaults() - faultsBefore) / double(state.iterations() * stream.packets.size());
   state.counters["fps"] =
@@ -341,8 +341,8 @@ void PluginCachedFrame(benchmark::State& state) {
 void PlaybackPaired(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   const Stream stream = ReadPackets(clip.mp4);
-  const Rasters reused(stream, kReusedRasters);
-  const Rasters rotating(stream, RotatingRasters(stream, size_t(state.range(0))));
+  Rasters reused(stream, kReusedRasters);
+  Rasters rotating(stream, RotatingRasters(stream, size_t(state.range(0))));
   AloneDecoder decoder;
   OpenClip open = Open(clip.mp4);
   auto& cache = Host::FrameCache::Instance();
@@ -351,7 +351,7 @@ void PlaybackPaired(benchmark::State& state) {
   cache.SetBudget(size_t(state.range(0)) << 20);
   int failures = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
-  failures += decoder.Pass(stream, reused.planes) + decoder.Pass(stream, rotating.planes);
+  failures += decoder.Pass(stream, reused) + decoder.Pass(stream, rotating);
   std::vector<double> overAlone, overRotating, rotatingOverAlone, ms[3];
   int round = 0;
   for (auto _ : state) {
@@ -362,7 +362,7 @@ void PlaybackPaired(benchmark::State& state) {
       if (which == 0)
         for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
       else
-        failures += decoder.Pass(stream, which == 1 ? reused.planes : rotating.planes);
+        failures += decoder.Pass(stream, which == 1 ? reused : rotating);
       t[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       ms[which].push_back(t[which]);
     }
