@@ -120,35 +120,41 @@ TEST_F(PixelBufferPoolTest, KeepsAFewBlocksPerLayoutWithinTheBudget) {
 // the caller as the plug-in does, some with a reference decoded in the
 // middle of them (two buffers made before either is added): after the first
 // few, every new buffer is an evicted one's block, and the cache with the
-// pool stays in the budget.
+// pool stays in the budget, counting each block by its bytes. A small frame
+// and a 1080-line one.
 TEST_F(PixelBufferPoolTest, ASequenceOfFramesReusesEvictedBlocks) {
-  const size_t bytes = Bytes(kYVI7, 256, 64);
-  for (size_t budgetBuffers : {Host::FrameCache::kSpareBuffers, size_t(6), size_t(12)}) {
-    for (bool nested : {false, true}) {
-      SCOPED_TRACE(testing::Message() << budgetBuffers << " buffers" << (nested ? ", nested" : ""));
-      Cache().Clear();
-      Pool().Clear();
-      Cache().SetBudget(budgetBuffers * bytes);
-      const size_t reusesBefore = Pool().Reuses();
-      size_t made = 0;
-      int32_t frame = 0;
-      while (frame < 120) {
-        // Every third frame, as a B picture whose later reference is decoded
-        // while its own buffer waits.
-        const int count = nested && frame % 3 == 0 ? 2 : 1;
-        std::vector<FpixHandle> handles;
-        for (int i = 0; i < count; ++i, ++made) handles.push_back(Make(kYVI7, 256, 64));
-        for (auto it = handles.rbegin(); it != handles.rend(); ++it) {
-          ASSERT_EQ(cache.AddFrameToCache(2, 0, *it, frame++, nullptr, 0), FpixSuccess);
-          fpix.Dispose(*it);
-          ASSERT_LE(Cache().BytesHeld() + Pool().BytesHeld(), budgetBuffers * bytes) << frame;
+  for (auto [width, height] : {std::pair{256u, 64u}, std::pair{1920u, 1080u}}) {
+    const size_t bytes = Bytes(kYVI7, width, height);
+    for (size_t budgetBuffers : {Host::FrameCache::kSpareBuffers, size_t(6), size_t(12)}) {
+      for (bool nested : {false, true}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << ", " << budgetBuffers << " buffers"
+                                        << (nested ? ", nested" : ""));
+        Cache().Clear();
+        Pool().Clear();
+        Cache().SetBudget(budgetBuffers * bytes);
+        const size_t reusesBefore = Pool().Reuses();
+        size_t made = 0;
+        int32_t frame = 0;
+        while (frame < 120) {
+          // Every third frame, as a B picture whose later reference is decoded
+          // while its own buffer waits.
+          const int count = nested && frame % 3 == 0 ? 2 : 1;
+          std::vector<FpixHandle> handles;
+          for (int i = 0; i < count; ++i, ++made) handles.push_back(Make(kYVI7, width, height));
+          for (auto it = handles.rbegin(); it != handles.rend(); ++it) {
+            ASSERT_EQ(cache.AddFrameToCache(2, 0, *it, frame++, nullptr, 0), FpixSuccess);
+            fpix.Dispose(*it);
+            ASSERT_LE(Cache().BytesHeld() + Pool().BytesHeld(), budgetBuffers * bytes) << frame;
+          }
         }
+        // Fresh blocks only until the cache first fills.
+        EXPECT_GE(Pool().Reuses() - reusesBefore, made - budgetBuffers - 1);
+        // The cache keeps the most recent frames, short of the budget by the
+        // blocks kept for the next ones.
+        EXPECT_EQ(Cache().EntryCount(), budgetBuffers - Host::FrameCache::kSpareBlocks);
+        EXPECT_EQ(Cache().BytesHeld(), Cache().EntryCount() * bytes);
+        EXPECT_EQ(Pool().BytesHeld(), Pool().BlockCount() * bytes);
       }
-      // Fresh blocks only until the cache first fills.
-      EXPECT_GE(Pool().Reuses() - reusesBefore, made - budgetBuffers - 1);
-      // The cache keeps the most recent frames, short of the budget by the
-      // blocks kept for the next ones.
-      EXPECT_EQ(Cache().EntryCount(), budgetBuffers - Host::FrameCache::kSpareBlocks);
     }
   }
 }

@@ -2,7 +2,9 @@
 //
 // Playback: every frame in display order through selector 47 (decode, host
 // buffers, frame cache), beside our decoder alone on the same pictures held
-// in memory, and libavcodec (one thread) decoding the same MP4.
+// in memory (into three reused rasters, and into as many rotating ones as
+// the playback cache cycles through), and libavcodec (one thread) decoding
+// the same MP4.
 // A cached frame asked for again: the cost of a request without its decode.
 // Scrubbing: 200 random frames of a 900-frame clip through selector 47 (the
 // cache fills as it goes), beside libavcodec seeking to the I picture before
@@ -10,8 +12,10 @@
 //
 // The cards are generated once into the build tree and reused.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -51,6 +55,14 @@ Clip Cards(const std::string& name, int frames) {
     cardgen::MakeCards(options);
   }
   return {mp4, frames};
+}
+
+// Page faults so far: a row that faults in its timed passes measures fresh
+// memory, not the steady state it means to.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 // --- the plug-in through the reference host ---
@@ -167,47 +179,106 @@ Raster MakeRaster(int width, int height) {
   return raster;
 }
 
-void DecoderAlone(benchmark::State& state) {
-  const Clip clip = Cards("playback", 90);
-  const Stream stream = ReadPackets(clip.mp4);
-  StreamDecoder_Handle handle = nullptr;
-  uint8_t* buffer = nullptr;
-  StreamDecoder_Startup();
-  StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
-  const int width = stream.parameters->width, height = stream.parameters->height;
-  // Three rasters, reused as the host's pool reuses the plug-in's: the two
-  // references and the picture being decoded (a new reference takes the
-  // place of the one that no later picture needs).
+// Rasters of the clip's layout, taken in turn from pass to pass.
+struct Rasters {
   std::vector<Raster> rasters;
-  for (int i = 0; i < 3; ++i) rasters.push_back(MakeRaster(width, height));
+  std::vector<const StreamDecoder_Planes*> planes;
+  size_t next = 0;
+  Rasters(const Stream& stream, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      rasters.push_back(MakeRaster(stream.parameters->width, stream.parameters->height));
+    for (const Raster& r : rasters) planes.push_back(&r.planes);
+  }
+};
+
+// Decodes the clip's packets once, each into the least recently used of the
+// rasters that holds no reference. With three, that is the one raster left
+// besides the two references; with more, each new picture goes to the
+// raster written longest ago, in this pass or the one before.
+int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& stream, Rasters& set) {
+  const std::vector<const StreamDecoder_Planes*>& rasters = set.planes;
+  size_t& next = set.next;
   int failures = 0;
-  for (auto _ : state) {
-    const StreamDecoder_Planes* older = nullptr;
-    const StreamDecoder_Planes* newer = nullptr;
-    for (size_t i = 0; i < stream.packets.size(); ++i) {
-      const Packet& packet = stream.packets[i];
-      std::copy(packet.data.begin(), packet.data.end(), buffer);
-      StreamDecoder_PictureInfo info{};
-      StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
-      const StreamDecoder_Planes* target = nullptr;
-      for (const Raster& r : rasters)
-        if (&r.planes != older && &r.planes != newer) target = &r.planes;
-      if (info.pictureType == StreamDecoder_PictureB) {
-        failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
-                                                     older, newer, 0, 0) != 0;
-      } else {
-        failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
-                                                     info.pictureType == StreamDecoder_PictureP ? newer : nullptr,
-                                                     nullptr, 0, 0) != 0;
-        older = newer;
-        newer = target;
-      }
+  const StreamDecoder_Planes* older = nullptr;
+  const StreamDecoder_Planes* newer = nullptr;
+  for (size_t i = 0; i < stream.packets.size(); ++i) {
+    const Packet& packet = stream.packets[i];
+    std::copy(packet.data.begin(), packet.data.end(), buffer);
+    StreamDecoder_PictureInfo info{};
+    StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
+    const StreamDecoder_Planes* target = rasters[next++ % rasters.size()];
+    while (target == older || target == newer) target = rasters[next++ % rasters.size()];
+    if (info.pictureType == StreamDecoder_PictureB) {
+      failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
+                                                   older, newer, 0, 0) != 0;
+    } else {
+      failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
+                                                   info.pictureType == StreamDecoder_PictureP ? newer : nullptr,
+                                                   nullptr, 0, 0) != 0;
+      older = newer;
+      newer = target;
     }
   }
+  return failures;
+}
+
+// The decoder on its own instance, as the rows of the decoder alone use it.
+struct AloneDecoder {
+  StreamDecoder_Handle handle = nullptr;
+  uint8_t* buffer = nullptr;
+  AloneDecoder() {
+    StreamDecoder_Startup();
+    StreamDecoder_OpenBufferInstance(nullptr, 0x180000, &handle, &buffer);
+  }
+  ~AloneDecoder() { StreamDecoder_CloseFile(handle); }
+  int Pass(const Stream& stream, Rasters& rasters) { return DecodePass(handle, buffer, stream, rasters); }
+};
+
+// Three rasters, reused as the host's pool reuses the plug-in's: the two
+// references and the picture being decoded (a new reference takes the
+// place of the one that no later picture needs).
+constexpr size_t kReusedRasters = 3;
+
+// The blocks a playback cache of the budget cycles through: the entries it
+// keeps beside the blocks it leaves room for, and the picture being decoded.
+size_t RotatingRasters(const Stream& stream, size_t budgetMiB) {
+  RK_PlanarLayout layout;
+  RK_GetPlanarLayout(RK_PixelFormat_Planar420Interlaced, stream.parameters->width, stream.parameters->height,
+                     &layout);
+  return std::max<size_t>((budgetMiB << 20) / layout.totalBytes, Host::FrameCache::kSpareBuffers) -
+         Host::FrameCache::kSpareBlocks + 1;
+}
+
+void DecodeInto(benchmark::State& state, const Stream& stream, size_t rasterCount) {
+  Rasters rasters(stream, rasterCount);
+  AloneDecoder decoder;
+  int failures = 0;
+  const long faultsBefore = MinorFaults();
+  for (auto _ : state) failures += decoder.Pass(stream, rasters);
+  state.counters["faults/frame"] =
+      double(MinorFaults() - faultsBefore) / double(state.iterations() * stream.packets.size());
   state.counters["fps"] =
       benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["failures"] = failures;
-  StreamDecoder_CloseFile(handle);
+}
+
+void DecoderAlone(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  DecodeInto(state, stream, kReusedRasters);
+}
+
+// The decoder alone in the memory state that PluginPlayback meets: as many
+// rasters as a playback cache of the budget (in MiB, the argument) cycles
+// through, page-aligned as the host's pool allocates its blocks; so every
+// picture is decoded into memory last written dozens of pictures ago, long
+// out of the caches.
+void DecoderAloneRotating(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  const size_t count = RotatingRasters(stream, size_t(state.range(0)));
+  DecodeInto(state, stream, count);
+  state.counters["rasters"] = double(count);
 }
 
 // A host plays with a cache that is full and evicting, so new frames reuse
@@ -227,6 +298,7 @@ void PluginPlayback(benchmark::State& state) {
   int failures = 0;
   size_t decoded = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+  const long faultsBefore = MinorFaults();
   for (auto _ : state) {
     state.PauseTiming();
     cache.ClearAdditions();
@@ -234,6 +306,8 @@ void PluginPlayback(benchmark::State& state) {
     for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
     decoded += cache.Additions().size();
   }
+  state.counters["faults/frame"] =
+      double(MinorFaults() - faultsBefore) / double(state.iterations() * size_t(clip.frames));
   state.counters["fps"] = benchmark::Counter(double(clip.frames), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["decodes/frame"] = double(decoded) / double(state.iterations() * size_t(clip.frames));
   state.counters["failures"] = failures;
@@ -253,6 +327,64 @@ void PluginCachedFrame(benchmark::State& state) {
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
   Host::FrameCache::Instance().Clear();
+}
+
+// PluginPlayback, DecoderAlone and DecoderAloneRotating in turn, a pass of
+// each per round in an order that rotates, each pass timed on its own: on a
+// shared machine, rows run one after another see different machines, the
+// passes of one round the same one. The plug-in's cache is set up as in
+// PluginPlayback. A decoder-alone pass after another row's pass finds its
+// three rasters cold at first; the few frames they take to warm up count.
+// Counters: medians over the rounds of the plug-in's time over each of the
+// decoder's, of the rotating decoder's over the reused one's, and of each
+// row's time in milliseconds.
+void PlaybackPaired(benchmark::State& state) {
+  const Clip clip = Cards("playback", 90);
+  const Stream stream = ReadPackets(clip.mp4);
+  Rasters reused(stream, kReusedRasters);
+  Rasters rotating(stream, RotatingRasters(stream, size_t(state.range(0))));
+  AloneDecoder decoder;
+  OpenClip open = Open(clip.mp4);
+  auto& cache = Host::FrameCache::Instance();
+  const size_t budgetBefore = cache.Budget();
+  cache.Clear();
+  cache.SetBudget(size_t(state.range(0)) << 20);
+  int failures = 0;
+  for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+  failures += decoder.Pass(stream, reused) + decoder.Pass(stream, rotating);
+  std::vector<double> overAlone, overRotating, rotatingOverAlone, ms[3];
+  int round = 0;
+  for (auto _ : state) {
+    double t[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;
+      const auto start = std::chrono::steady_clock::now();
+      if (which == 0)
+        for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+      else
+        failures += decoder.Pass(stream, which == 1 ? reused : rotating);
+      t[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      ms[which].push_back(t[which]);
+    }
+    overAlone.push_back(t[0] / t[1]);
+    overRotating.push_back(t[0] / t[2]);
+    rotatingOverAlone.push_back(t[2] / t[1]);
+    ++round;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["plugin/alone"] = median(overAlone);
+  state.counters["plugin/rotating"] = median(overRotating);
+  state.counters["rotating/alone"] = median(rotatingOverAlone);
+  state.counters["plugin_ms"] = median(ms[0]);
+  state.counters["alone_ms"] = median(ms[1]);
+  state.counters["rotating_ms"] = median(ms[2]);
+  state.counters["failures"] = failures;
+  Plugin().DisposeFile(open.instance);
+  cache.Clear();
+  cache.SetBudget(budgetBefore);
 }
 
 void LibavPlayback(benchmark::State& state) {
@@ -373,7 +505,13 @@ void LibavScrub(benchmark::State& state) {
 double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(DecoderAloneRotating)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginPlayback)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
+BENCHMARK(PlaybackPaired)->Arg(128)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PluginCachedFrame)->Unit(benchmark::kMicrosecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(LibavPlayback)->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", Fastest);
 BENCHMARK(PluginScrub)
