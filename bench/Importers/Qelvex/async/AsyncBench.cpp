@@ -29,14 +29,11 @@
 #include "Host/StreamDescription.h"
 #include "Host/VideoSuites.h"
 #include "Host/WorkerPool.h"
+#include "LibavClip.h"
+#include "PluginClip.h"
 #include "async/FrameFormatDescription.h"
 #include "cardgen/CardGenerator.h"
 #include "index/PictureIndex.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 // --- bytes allocated, for the description's peak memory ---
 
@@ -88,39 +85,10 @@ std::string ClipPath() {
   return (dir / "CARD" / "BPAV" / "CLPR" / "C0001" / "C0001.MP4").string();
 }
 
-Host::PluginHost& Plugin() {
-  static Host::PluginHost* host = [] {
-    auto* h = new Host::PluginHost;
-    const std::string plugin = (std::filesystem::path(QELVEX_BUILD_DIR) / "plugins" / "Qelvex.so").string();
-    if (!h->Load(plugin) || h->Initialize() != resultInitDone) {
-      std::fprintf(stderr, "plug-in did not load: %s\n", h->LastError().c_str());
-      std::exit(1);
-    }
-    return h;
-  }();
-  return *host;
-}
+using benchplugin::OpenClip;
+using benchplugin::Plugin;
 
-struct OpenClip {
-  void* instance = nullptr;
-  ImportFileInfoRec info{};
-};
-
-OpenClip Open() {
-  static int32_t nextID = 1;
-  const std::string mp4 = ClipPath();
-  OpenClip clip;
-  auto open = Plugin().OpenFile(std::u16string(mp4.begin(), mp4.end()), nextID++);
-  clip.instance = open.instance;
-  ImportClipInfoRec clipInfo{};
-  clipInfo.instance = clip.instance;
-  if (open.result != resultSuccess ||
-      Plugin().Call(selGetClipInfo, ImportParam(&clip.info), ImportParam(&clipInfo)) != resultSuccess) {
-    std::fprintf(stderr, "cannot open %s\n", mp4.c_str());
-    std::exit(1);
-  }
-  return clip;
-}
+OpenClip Open() { return benchplugin::Open(ClipPath()); }
 
 // Every frame through selector 47 on this thread.
 void SyncPlayback(benchmark::State& state) {
@@ -206,59 +174,21 @@ void AsyncPlayback(benchmark::State& state) {
   Host::FrameCache::Instance().Clear();
 }
 
-struct Packets {
-  std::vector<std::vector<uint8_t>> data;
-  AVCodecParameters* parameters = nullptr;
-};
-
-const Packets& ReadPackets() {
-  static Packets packets = [] {
-    Packets p;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, ClipPath().c_str(), nullptr, nullptr) < 0) std::exit(1);
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    p.parameters = avcodec_parameters_alloc();
-    avcodec_parameters_copy(p.parameters, format->streams[index]->codecpar);
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-      if (packet->stream_index == index) p.data.emplace_back(packet->data, packet->data + packet->size);
-      av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&format);
-    return p;
-  }();
-  return packets;
+const benchlibav::Stream& Packets() {
+  static const benchlibav::Stream stream = benchlibav::ReadPackets(ClipPath());
+  return stream;
 }
 
 // libavcodec with the argument's number of threads (frame and slice
 // threading as it chooses).
 void LibavPlayback(benchmark::State& state) {
-  const Packets& packets = ReadPackets();
+  const benchlibav::Stream& stream = Packets();
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   int64_t decoded = 0;
-  for (auto _ : state) {
-    const AVCodec* codec = avcodec_find_decoder(packets.parameters->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, packets.parameters);
-    context->thread_count = int(state.range(0));
-    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    avcodec_open2(context, codec, nullptr);
-    for (const auto& bytes : packets.data) {
-      av_new_packet(packet, int(bytes.size()));
-      std::copy(bytes.begin(), bytes.end(), packet->data);
-      avcodec_send_packet(context, packet);
-      av_packet_unref(packet);
-      while (avcodec_receive_frame(context, frame) == 0) ++decoded;
-    }
-    avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) == 0) ++decoded;
-    avcodec_free_context(&context);
-  }
+  for (auto _ : state) decoded += benchlibav::DecodeAll(stream, int(state.range(0)), packet, frame);
   state.counters["fps"] =
-      benchmark::Counter(double(packets.data.size()), benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["frames"] = double(decoded) / double(state.iterations());
   av_frame_free(&frame);
   av_packet_free(&packet);

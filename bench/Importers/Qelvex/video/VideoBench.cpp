@@ -26,14 +26,11 @@
 #include "Host/FrameCache.h"
 #include "Host/PluginHost.h"
 #include "Host/VideoSuites.h"
+#include "LibavClip.h"
+#include "PluginClip.h"
 #include "Rasterkit/Rasterkit.h"
 #include "StreamDecoder/StreamDecoder.h"
 #include "cardgen/CardGenerator.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -67,96 +64,15 @@ long MinorFaults() {
 
 // --- the plug-in through the reference host ---
 
-Host::PluginHost& Plugin() {
-  static Host::PluginHost* host = [] {
-    auto* h = new Host::PluginHost;
-    if (!h->Load(QELVEX_BUILD_DIR "/plugins/Qelvex.so") || h->Initialize() != resultInitDone) {
-      std::fprintf(stderr, "plug-in did not load: %s\n", h->LastError().c_str());
-      std::exit(1);
-    }
-    return h;
-  }();
-  return *host;
-}
+using benchplugin::Open;
+using benchplugin::OpenClip;
+using benchplugin::Plugin;
+using benchplugin::RequestFrame;
 
-struct OpenClip {
-  void* instance = nullptr;
-  ImportFileInfoRec info{};
-};
-
-OpenClip Open(const std::string& mp4) {
-  static int32_t nextID = 1;
-  OpenClip clip;
-  auto open = Plugin().OpenFile(std::u16string(mp4.begin(), mp4.end()), nextID++);
-  clip.instance = open.instance;
-  ImportClipInfoRec clipInfo{};
-  clipInfo.instance = clip.instance;
-  if (open.result != resultSuccess ||
-      Plugin().Call(selGetClipInfo, ImportParam(&clip.info), ImportParam(&clipInfo)) != resultSuccess) {
-    std::fprintf(stderr, "cannot open %s\n", mp4.c_str());
-    std::exit(1);
-  }
-  return clip;
-}
-
-bool RequestFrame(const OpenClip& clip, int frame) {
-  FpixHandle buffer = nullptr;
-  const FrameFormat format{uint32_t(clip.info.width), uint32_t(clip.info.height), clip.info.pixelFormat};
-  SourceFrameRecord request{};
-  request.privateData = clip.instance;
-  request.frameTime = int64_t(frame) * clip.info.frameDuration;
-  request.formats = &format;
-  request.formatCount = 1;
-  request.outFrame = &buffer;
-  const bool ok = Plugin().Call(selGetSourceVideo, 0, ImportParam(&request)) == resultSuccess;
-  Host::GetFpixSuite()->Dispose(buffer);
-  return ok;
-}
-
-// --- the coded pictures, in coded order, through libavformat ---
-
-struct Packet {
-  std::vector<uint8_t> data;
-  int64_t pts = 0;
-  bool key = false;
-};
-
-struct Stream {
-  std::vector<Packet> packets;
-  AVCodecParameters* parameters = nullptr;
-  int64_t frameDuration = 1;  // in stream time base
-};
-
-Stream ReadPackets(const std::string& mp4) {
-  Stream stream;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, mp4.c_str(), nullptr, nullptr) < 0) std::exit(1);
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  stream.parameters = avcodec_parameters_alloc();
-  avcodec_parameters_copy(stream.parameters, format->streams[index]->codecpar);
-  AVPacket* packet = av_packet_alloc();
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index) {
-      stream.packets.push_back({std::vector<uint8_t>(packet->data, packet->data + packet->size), packet->pts,
-                                (packet->flags & AV_PKT_FLAG_KEY) != 0});
-      if (packet->duration > 0) stream.frameDuration = packet->duration;
-    }
-    av_packet_unref(packet);
-  }
-  av_packet_free(&packet);
-  avformat_close_input(&format);
-  return stream;
-}
-
-AVCodecContext* OpenLibav(const Stream& stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream.parameters->codec_id);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(context, stream.parameters);
-  context->thread_count = 1;
-  avcodec_open2(context, codec, nullptr);
-  return context;
-}
+// The coded pictures, in coded order, through libavformat.
+using benchlibav::Packet;
+using benchlibav::ReadPackets;
+using benchlibav::Stream;
 
 // --- our decoder alone ---
 
@@ -394,18 +310,7 @@ void LibavPlayback(benchmark::State& state) {
   AVFrame* frame = av_frame_alloc();
   int64_t decoded = 0;
   for (auto _ : state) {
-    AVCodecContext* context = OpenLibav(stream);
-    for (const Packet& p : stream.packets) {
-      av_new_packet(packet, int(p.data.size()));
-      std::copy(p.data.begin(), p.data.end(), packet->data);
-      packet->pts = p.pts;
-      avcodec_send_packet(context, packet);
-      av_packet_unref(packet);
-      while (avcodec_receive_frame(context, frame) == 0) ++decoded;
-    }
-    avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) == 0) ++decoded;
-    avcodec_free_context(&context);
+    decoded += benchlibav::DecodeAll(stream, 1, packet, frame);
   }
   state.counters["fps"] =
       benchmark::Counter(double(stream.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
@@ -459,7 +364,7 @@ void LibavScrub(benchmark::State& state) {
   for (const Packet& p : stream.packets) firstPts = std::min(firstPts, p.pts);
   std::map<int64_t, size_t> packetOfPts;
   for (size_t i = 0; i < stream.packets.size(); ++i) packetOfPts[stream.packets[i].pts] = i;
-  AVCodecContext* context = OpenLibav(stream);
+  AVCodecContext* context = benchlibav::OpenDecoder(stream, 1);
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   int misses = 0;
@@ -476,12 +381,7 @@ void LibavScrub(benchmark::State& state) {
         if (i == stream.packets.size()) {
           avcodec_send_packet(context, nullptr);  // the last pictures come out on the drain
         } else {
-          const Packet& p = stream.packets[i];
-          av_new_packet(packet, int(p.data.size()));
-          std::copy(p.data.begin(), p.data.end(), packet->data);
-          packet->pts = p.pts;
-          avcodec_send_packet(context, packet);
-          av_packet_unref(packet);
+          benchlibav::Send(context, stream.packets[i], packet);
         }
         while (avcodec_receive_frame(context, frame) == 0) {
           found |= frame->pts == targetPts;
