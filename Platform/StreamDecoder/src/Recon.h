@@ -11,10 +11,8 @@ namespace StreamDecoder {
 // and the form its macroblocks are taken in.
 void PrepareReconstruction(PictureContext& ctx);
 
-// Asks the caches for the lines the reconstruction of mb (its modes and
-// vectors known) will touch, the reference lines its prediction reads and
-// its own lines of the target, so that they arrive while its coefficients
-// are read. Only at full size.
+// Asks the caches for mb's own lines of the target, so that they arrive
+// while its coefficients are read. Only at full size.
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb);
 
 // One macroblock of stored blocks into ctx.target, at whatever size and
