@@ -7,6 +7,7 @@
 
 #include "Idct.h"
 #include "MotionComp.h"
+#include "Prefetch.h"
 #include "VlcCodes.h"
 
 namespace StreamDecoder {
@@ -138,8 +139,7 @@ void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, u
     if (mb.motionType == kMotionFrame) {
       const RefPlane luma{ref.plane[0], ref.stride[0], w, h};
       const RefPlane cb{ref.plane[1], ref.stride[1], w / 2, h / 2}, cr{ref.plane[2], ref.stride[2], w / 2, h / 2};
-      PredictLines(*ctx.dsp, dst, stride[0], stride[1], luma, cb, cr, mb.x * 16, mb.y * 16, 16,
-                              mb.mv[0][s], average);
+      PredictLines(*ctx.dsp, dst, stride[0], stride[1], luma, cb, cr, mb.x * 16, mb.y * 16, 16, mb.mv[0][s], average);
     } else {
       for (int p = 0; p < 2; ++p) {
         const int fs = mb.fieldSelect[p][s];
@@ -147,8 +147,8 @@ void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, u
         const RefPlane cb{ref.plane[1] + fs * ref.stride[1], ref.stride[1] * 2, w / 2, h / 4};
         const RefPlane cr{ref.plane[2] + fs * ref.stride[2], ref.stride[2] * 2, w / 2, h / 4};
         uint8_t* const field[3] = {dst[0] + p * stride[0], dst[1] + p * stride[1], dst[2] + p * stride[2]};
-        PredictLines(*ctx.dsp, field, stride[0] * 2, stride[1] * 2, luma, cb, cr, mb.x * 16, mb.y * 8, 8,
-                                mb.mv[p][s], average);
+        PredictLines(*ctx.dsp, field, stride[0] * 2, stride[1] * 2, luma, cb, cr, mb.x * 16, mb.y * 8, 8, mb.mv[p][s],
+                     average);
       }
     }
     average = true;
@@ -224,17 +224,80 @@ void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], 
   }
 }
 
+// Below this many coded bytes per macroblock a frame's macroblocks are
+// mostly skipped or nearly empty: too little parsing to hide a reference
+// request behind, and the requests cost more than they save (measured on a
+// low-motion camera clip: 1.18x with them at 2-9 bytes per macroblock; on
+// 35-50 Mbit/s streams, 13-47 bytes per macroblock, 0.95x).
+constexpr int kPrefetchBytesPerMb = 8;
+
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The reference lines a 16- or 8-wide block at (x, y), h lines and one more
+// for a half-sample vector, reads: the start of each line and, where the
+// line crosses into the next cache line, its end. Clamped to the plane as
+// the prediction's edge repeat is.
+void PrefetchBlock(const RefPlane& ref, int x, int y, int w, int h) {
+  const int x0 = Clamp(x, 0, ref.width - 1), x1 = Clamp(x + w, 0, ref.width - 1);
+  const int y0 = Clamp(y, 0, ref.height - 1), y1 = Clamp(y + h, 0, ref.height - 1);
+  const uint8_t* line = ref.base + std::ptrdiff_t(y0) * ref.stride;
+  for (int r = y0; r <= y1; ++r, line += ref.stride) {
+    PrefetchLine(line + x0);
+    if (((reinterpret_cast<uintptr_t>(line + x0) ^ reinterpret_cast<uintptr_t>(line + x1)) >> 6) != 0)
+      PrefetchLine(line + x1);
+  }
+}
+
+// One vector's reference lines: luma 16 x lh at (lx, ly) plus the vector,
+// chroma at half that.
+void PrefetchVector(const RefPlane planes[3], int lx, int ly, int lh, const int* v) {
+  PrefetchBlock(planes[0], lx + (v[0] >> 1), ly + (v[1] >> 1), 16, lh);
+  const int cx = v[0] / 2, cy = v[1] / 2;
+  for (int c = 1; c < 3; ++c) PrefetchBlock(planes[c], lx / 2 + (cx >> 1), ly / 2 + (cy >> 1), 8, lh / 2);
+}
+
+// The reference lines of a macroblock with coded blocks: reading its
+// coefficients leaves them time to arrive. Dual prime is left to the
+// caches.
+void PrefetchPrediction(const PictureContext& ctx, const Macroblock& mb) {
+  if (!(mb.type & kMbPattern) || (mb.type & kMbIntra) || mb.motionType == kMotionDualPrime) return;
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  for (int s = 0; s < 2; ++s) {
+    if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
+    RefPlane planes[3];
+    if (framePic && mb.motionType == kMotionFrame) {
+      RefPlanes(ctx, s ? ctx.future : ctx.past, -1, planes);
+      PrefetchVector(planes, mb.x * 16, mb.y * 16, 16, mb.mv[0][s]);
+    } else if (framePic) {
+      for (int p = 0; p < 2; ++p) {
+        RefPlanes(ctx, s ? ctx.future : ctx.past, mb.fieldSelect[p][s], planes);
+        PrefetchVector(planes, mb.x * 16, mb.y * 8, 8, mb.mv[p][s]);
+      }
+    } else {
+      const int parts = mb.motionType == kMotion16x8 ? 2 : 1, lh = 16 / parts;
+      for (int p = 0; p < parts; ++p) {
+        int fs = mb.fieldSelect[p][s];
+        RefPlanes(ctx, FieldReference(ctx, s, fs), fs, planes);
+        PrefetchVector(planes, mb.x * 16, mb.y * 16 + p * lh, lh, mb.mv[p][s]);
+      }
+    }
+  }
+}
+
 }  // namespace
+
+bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
+  return frameBytes >= uint32_t(kPrefetchBytesPerMb) * uint32_t(macroblocks);
+}
 
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   if (ctx.ReducedSize()) return;
   uint8_t* dst[3];
   int stride[3];
   TargetOf(ctx, mb, dst, stride);
+  if (ctx.prefetchReferences) PrefetchPrediction(ctx, mb);
   // The target's lines, for writing: a recycled picture's lines are long
-  // out of the caches. Only these: the references were written a picture
-  // or two ago and are still in the caches, and asking for their lines too
-  // costs far more than it saves.
+  // out of the caches.
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < (c ? 8 : 16); ++r) __builtin_prefetch(dst[c] + std::ptrdiff_t(r) * stride[c], 1);
 }
