@@ -258,8 +258,9 @@ void PrefetchVector(const RefPlane planes[3], int lx, int ly, int lh, const int*
 
 // The reference lines of a macroblock with coded blocks: reading its
 // coefficients leaves them time to arrive. Dual prime is left to the
-// caches.
-void PrefetchPrediction(const PictureContext& ctx, const Macroblock& mb) {
+// caches. Out of line, so that PrefetchMacroblock stays a leaf for the
+// frames that do without.
+__attribute__((noinline)) void PrefetchPrediction(const PictureContext& ctx, const Macroblock& mb) {
   if (!(mb.type & kMbPattern) || (mb.type & kMbIntra) || mb.motionType == kMotionDualPrime) return;
   const bool framePic = ctx.pic->structure == kFramePicture;
   for (int s = 0; s < 2; ++s) {
@@ -295,11 +296,11 @@ void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   uint8_t* dst[3];
   int stride[3];
   TargetOf(ctx, mb, dst, stride);
-  if (ctx.prefetchReferences) PrefetchPrediction(ctx, mb);
   // The target's lines, for writing: a recycled picture's lines are long
   // out of the caches.
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < (c ? 8 : 16); ++r) __builtin_prefetch(dst[c] + std::ptrdiff_t(r) * stride[c], 1);
+  if (ctx.prefetchReferences) PrefetchPrediction(ctx, mb);
 }
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
