@@ -53,6 +53,7 @@ int32_t Decoder::Decode(uint32_t byteCount, int32_t pictureType, const StreamDec
   ctx.vShift = vShift;
   if (!GetVlcTables().ok) return StreamDecoder_ErrorMemory;
   f.pictureType = pictureType;
+  f.bytes = byteCount;
   // With slice threads set, a picture's slices are gathered and decoded
   // together once the picture ends.
   f.pool = PoolFor(mPool, mSliceThreads);
@@ -196,6 +197,7 @@ bool Decoder::BeginPicture() {
   ctx.fieldMode = ctx.vShift && !seq.progressiveSequence;
   ctx.chromaTo420 = seq.chromaFormat == kChroma422;
   PrepareReconstruction(ctx);
+  ctx.prefetchReferences = PrefetchesReferences(f.bytes, seq.MbWidth() * seq.MbHeight());
   ctx.secondField = f.fieldsDone == 1;
   mMbDone.assign(size_t(ctx.mbWidth) * ctx.mbHeight, 0);
   ctx.mbDone = &mMbDone;

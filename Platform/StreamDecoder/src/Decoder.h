@@ -42,6 +42,7 @@ class Decoder {
   struct FrameState {
     PictureContext ctx;
     int32_t pictureType = 0;            // the caller's claim, 0 for none
+    uint32_t bytes = 0;                 // the coded frame's size
     SlicePool* pool = nullptr;          // gathers the slices of a picture when slice threads are set
     int32_t result = StreamDecoder_OK;  // the first failure
     Picture pic;

@@ -7,6 +7,7 @@
 
 #include "Idct.h"
 #include "MotionComp.h"
+#include "Prefetch.h"
 #include "VlcCodes.h"
 
 namespace StreamDecoder {
@@ -31,33 +32,8 @@ struct Area {
   int lh;      // luma height
 };
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// The reference lines a w x h block at (x, y) with half-sample flags reads,
-// asked of the caches ahead of its prediction: the start of each line and,
-// where the line crosses into the next cache line, its end. Clamped to the
-// plane as the prediction's edge repeat is.
-void PrefetchBlock(const RefPlane& ref, int x, int y, int w, int h) {
-  const int x0 = Clamp(x, 0, ref.width - 1), x1 = Clamp(x + w, 0, ref.width - 1);
-  const int y0 = Clamp(y, 0, ref.height - 1), y1 = Clamp(y + h, 0, ref.height - 1);
-  const uint8_t* line = ref.base + std::ptrdiff_t(y0) * ref.stride;
-  for (int r = y0; r <= y1; ++r, line += ref.stride) {
-    __builtin_prefetch(line + x0);
-    if (((reinterpret_cast<uintptr_t>(line + x0) ^ reinterpret_cast<uintptr_t>(line + x1)) >> 6) != 0)
-      __builtin_prefetch(line + x1);
-  }
-}
-
-// kPrefetch: only ask for the reference lines the prediction will read.
-template <bool kPrefetch>
 void PredictArea(const PictureContext& ctx, const Area& a, const RefPlane ref[3], const int* v, bool average) {
   int vx = v[0], vy = v[1];
-  if constexpr (kPrefetch) {
-    PrefetchBlock(ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), 16, a.lh);
-    const int cx = vx / 2, cy = vy / 2;
-    for (int c = 1; c < 3; ++c) PrefetchBlock(ref[c], a.lx / 2 + (cx >> 1), a.ly / 2 + (cy >> 1), 8, a.lh / 2);
-    return;
-  }
   PredictBlock(a.dst[0], a.dstStride[0], ref[0], a.lx + (vx >> 1), a.ly + (vy >> 1), vx & 1, vy & 1, 16, a.lh,
                average, ctx.dsp);
   int cx = vx / 2, cy = vy / 2;
@@ -75,7 +51,6 @@ void DualPrimeVector(const int* v, const int* dmv, int m, int e, int* out) {
   out[1] = ((v[1] * m + (v[1] > 0)) >> 1) + e + dmv[1];
 }
 
-template <bool kPrefetch>
 void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3], const int* stride) {
   const Picture& pic = *ctx.pic;
   bool average = false;
@@ -86,7 +61,7 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       RefPlane planes[3];
       RefPlanes(ctx, ref, -1, planes);
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
-      PredictArea<kPrefetch>(ctx, a, planes, mb.mv[0][s], average);
+      PredictArea(ctx, a, planes, mb.mv[0][s], average);
     } else if (mb.motionType == kMotionField) {
       for (int p = 0; p < 2; ++p) {
         RefPlane planes[3];
@@ -96,7 +71,7 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
                mb.x * 16,
                mb.y * 8,
                8};
-        PredictArea<kPrefetch>(ctx, a, planes, mb.mv[p][s], average);
+        PredictArea(ctx, a, planes, mb.mv[p][s], average);
       }
     } else {
       // Dual prime: each field averages its same-parity prediction with one
@@ -114,8 +89,8 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
         RefPlanes(ctx, ref, 1 - p, other);
         int dv[2];
         DualPrimeVector(mb.mv[0][0], mb.dmv, p ? mBottomFromTop : mTopFromBottom, p ? 1 : -1, dv);
-        PredictArea<kPrefetch>(ctx, a, same, mb.mv[0][0], false);
-        PredictArea<kPrefetch>(ctx, a, other, dv, true);
+        PredictArea(ctx, a, same, mb.mv[0][0], false);
+        PredictArea(ctx, a, other, dv, true);
       }
     }
     average = true;
@@ -125,7 +100,6 @@ void PredictFramePicture(const PictureContext& ctx, const Macroblock& mb, uint8_
 // One direction's prediction of a macroblock area without the area and plane
 // records of the general path: luma 16 x lh from (x, y) plus the vector in
 // the reference lines, both chroma blocks 8 x lh / 2 at half that.
-template <bool kPrefetch>
 __attribute__((always_inline)) inline void PredictLines(const Dsp& dsp, uint8_t* const dst[3], int lumaStride,
                                                         int chromaStride, const RefPlane& luma, const RefPlane& cb,
                                                         const RefPlane& cr, int lx, int ly, int lh, const int* v,
@@ -134,12 +108,6 @@ __attribute__((always_inline)) inline void PredictLines(const Dsp& dsp, uint8_t*
   const int x = lx + (vx >> 1), y = ly + (vy >> 1), hx = vx & 1, hy = vy & 1;
   const int cvx = vx / 2, cvy = vy / 2;
   const int cx = lx / 2 + (cvx >> 1), cy = ly / 2 + (cvy >> 1), chx = cvx & 1, chy = cvy & 1, ch = lh / 2;
-  if constexpr (kPrefetch) {
-    PrefetchBlock(luma, x, y, 16, lh);
-    PrefetchBlock(cb, cx, cy, 8, ch);
-    PrefetchBlock(cr, cx, cy, 8, ch);
-    return;
-  }
   if (x >= 0 && y >= 0 && x + 16 + hx <= luma.width && y + lh + hy <= luma.height)
     dsp.mc.block[average][0][hx * 2 + hy](dst[0], lumaStride, luma.base + std::ptrdiff_t(y) * luma.stride + x,
                                           luma.stride, lh);
@@ -157,11 +125,10 @@ __attribute__((always_inline)) inline void PredictLines(const Dsp& dsp, uint8_t*
 // The commonest macroblocks, a frame picture's frame and field vectors, by
 // PredictLines; dual prime, and a target whose chroma planes differ in line
 // step, by the general path.
-template <bool kPrefetch>
 void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3],
                               const int* stride) {
   if (mb.motionType == kMotionDualPrime || stride[1] != stride[2]) {
-    PredictFramePicture<kPrefetch>(ctx, mb, dst, stride);
+    PredictFramePicture(ctx, mb, dst, stride);
     return;
   }
   const int w = ctx.frameWidth, h = ctx.frameHeight;
@@ -172,8 +139,7 @@ void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, u
     if (mb.motionType == kMotionFrame) {
       const RefPlane luma{ref.plane[0], ref.stride[0], w, h};
       const RefPlane cb{ref.plane[1], ref.stride[1], w / 2, h / 2}, cr{ref.plane[2], ref.stride[2], w / 2, h / 2};
-      PredictLines<kPrefetch>(*ctx.dsp, dst, stride[0], stride[1], luma, cb, cr, mb.x * 16, mb.y * 16, 16,
-                              mb.mv[0][s], average);
+      PredictLines(*ctx.dsp, dst, stride[0], stride[1], luma, cb, cr, mb.x * 16, mb.y * 16, 16, mb.mv[0][s], average);
     } else {
       for (int p = 0; p < 2; ++p) {
         const int fs = mb.fieldSelect[p][s];
@@ -181,8 +147,8 @@ void PredictFramePictureLines(const PictureContext& ctx, const Macroblock& mb, u
         const RefPlane cb{ref.plane[1] + fs * ref.stride[1], ref.stride[1] * 2, w / 2, h / 4};
         const RefPlane cr{ref.plane[2] + fs * ref.stride[2], ref.stride[2] * 2, w / 2, h / 4};
         uint8_t* const field[3] = {dst[0] + p * stride[0], dst[1] + p * stride[1], dst[2] + p * stride[2]};
-        PredictLines<kPrefetch>(*ctx.dsp, field, stride[0] * 2, stride[1] * 2, luma, cb, cr, mb.x * 16, mb.y * 8, 8,
-                                mb.mv[p][s], average);
+        PredictLines(*ctx.dsp, field, stride[0] * 2, stride[1] * 2, luma, cb, cr, mb.x * 16, mb.y * 8, 8, mb.mv[p][s],
+                     average);
       }
     }
     average = true;
@@ -203,7 +169,6 @@ const Frame& FieldReference(const PictureContext& ctx, int s, int& fs) {
   return s ? ctx.future : ctx.past;
 }
 
-template <bool kPrefetch>
 void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_t* const dst[3], const int* stride) {
   const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
   bool average = false;
@@ -222,7 +187,7 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
                mb.x * 16,
                mb.y * 16 + p * lh,
                lh};
-        PredictArea<kPrefetch>(ctx, a, planes, mb.mv[p][s], average);
+        PredictArea(ctx, a, planes, mb.mv[p][s], average);
       }
     } else {
       Area a{{dst[0], dst[1], dst[2]}, {stride[0], stride[1], stride[2]}, mb.x * 16, mb.y * 16, 16};
@@ -234,8 +199,8 @@ void PredictFieldPicture(const PictureContext& ctx, const Macroblock& mb, uint8_
       RefPlanes(ctx, refOther, fsOther, other);
       int dv[2];
       DualPrimeVector(mb.mv[0][0], mb.dmv, 1, parity ? 1 : -1, dv);
-      PredictArea<kPrefetch>(ctx, a, same, mb.mv[0][0], false);
-      PredictArea<kPrefetch>(ctx, a, other, dv, true);
+      PredictArea(ctx, a, same, mb.mv[0][0], false);
+      PredictArea(ctx, a, other, dv, true);
     }
     average = true;
   }
@@ -259,23 +224,83 @@ void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], 
   }
 }
 
+// Below this many coded bytes per macroblock a frame's macroblocks are
+// mostly skipped or nearly empty: too little parsing to hide a reference
+// request behind, and the requests cost more than they save (measured on a
+// low-motion camera clip: 1.18x with them at 2-9 bytes per macroblock; on
+// 35-50 Mbit/s streams, 13-47 bytes per macroblock, 0.95x).
+constexpr int kPrefetchBytesPerMb = 8;
+
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The reference lines a 16- or 8-wide block at (x, y), h lines and one more
+// for a half-sample vector, reads: the start of each line and, where the
+// line crosses into the next cache line, its end. Clamped to the plane as
+// the prediction's edge repeat is.
+void PrefetchBlock(const RefPlane& ref, int x, int y, int w, int h) {
+  const int x0 = Clamp(x, 0, ref.width - 1), x1 = Clamp(x + w, 0, ref.width - 1);
+  const int y0 = Clamp(y, 0, ref.height - 1), y1 = Clamp(y + h, 0, ref.height - 1);
+  const uint8_t* line = ref.base + std::ptrdiff_t(y0) * ref.stride;
+  for (int r = y0; r <= y1; ++r, line += ref.stride) {
+    PrefetchLine(line + x0);
+    if (((reinterpret_cast<uintptr_t>(line + x0) ^ reinterpret_cast<uintptr_t>(line + x1)) >> 6) != 0)
+      PrefetchLine(line + x1);
+  }
+}
+
+// One vector's reference lines: luma 16 x lh at (lx, ly) plus the vector,
+// chroma at half that.
+void PrefetchVector(const RefPlane planes[3], int lx, int ly, int lh, const int* v) {
+  PrefetchBlock(planes[0], lx + (v[0] >> 1), ly + (v[1] >> 1), 16, lh);
+  const int cx = v[0] / 2, cy = v[1] / 2;
+  for (int c = 1; c < 3; ++c) PrefetchBlock(planes[c], lx / 2 + (cx >> 1), ly / 2 + (cy >> 1), 8, lh / 2);
+}
+
+// The reference lines of a macroblock with coded blocks: reading its
+// coefficients leaves them time to arrive. Dual prime is left to the
+// caches. Out of line, so that PrefetchMacroblock stays a leaf for the
+// frames that do without.
+__attribute__((noinline)) void PrefetchPrediction(const PictureContext& ctx, const Macroblock& mb) {
+  if (!(mb.type & kMbPattern) || (mb.type & kMbIntra) || mb.motionType == kMotionDualPrime) return;
+  const bool framePic = ctx.pic->structure == kFramePicture;
+  for (int s = 0; s < 2; ++s) {
+    if (!(mb.type & (s ? kMbBackward : kMbForward))) continue;
+    RefPlane planes[3];
+    if (framePic && mb.motionType == kMotionFrame) {
+      RefPlanes(ctx, s ? ctx.future : ctx.past, -1, planes);
+      PrefetchVector(planes, mb.x * 16, mb.y * 16, 16, mb.mv[0][s]);
+    } else if (framePic) {
+      for (int p = 0; p < 2; ++p) {
+        RefPlanes(ctx, s ? ctx.future : ctx.past, mb.fieldSelect[p][s], planes);
+        PrefetchVector(planes, mb.x * 16, mb.y * 8, 8, mb.mv[p][s]);
+      }
+    } else {
+      const int parts = mb.motionType == kMotion16x8 ? 2 : 1, lh = 16 / parts;
+      for (int p = 0; p < parts; ++p) {
+        int fs = mb.fieldSelect[p][s];
+        RefPlanes(ctx, FieldReference(ctx, s, fs), fs, planes);
+        PrefetchVector(planes, mb.x * 16, mb.y * 16 + p * lh, lh, mb.mv[p][s]);
+      }
+    }
+  }
+}
+
 }  // namespace
+
+bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
+  return frameBytes >= uint32_t(kPrefetchBytesPerMb) * uint32_t(macroblocks);
+}
 
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   if (ctx.ReducedSize()) return;
   uint8_t* dst[3];
   int stride[3];
   TargetOf(ctx, mb, dst, stride);
-  if (!(mb.type & kMbIntra)) {
-    if (ctx.pic->structure == kFramePicture)
-      PredictFramePictureLines<true>(ctx, mb, dst, stride);
-    else
-      PredictFieldPicture<true>(ctx, mb, dst, stride);
-  }
   // The target's lines, for writing: a recycled picture's lines are long
   // out of the caches.
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < (c ? 8 : 16); ++r) __builtin_prefetch(dst[c] + std::ptrdiff_t(r) * stride[c], 1);
+  if (ctx.prefetchReferences) PrefetchPrediction(ctx, mb);
 }
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
@@ -310,9 +335,9 @@ void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {
   }
 
   if (framePic)
-    PredictFramePictureLines<false>(ctx, mb, dst, stride);
+    PredictFramePictureLines(ctx, mb, dst, stride);
   else
-    PredictFieldPicture<false>(ctx, mb, dst, stride);
+    PredictFieldPicture(ctx, mb, dst, stride);
   // 4:2:2 chroma taken to 4:2:0: predicted as 4:2:0 chroma (the vector
   // halved down too), its residual taken to 4:2:0 lines.
   if (ctx.chromaTo420) ReconstructChromaTo420(ctx, mb);

@@ -11,11 +11,14 @@ namespace StreamDecoder {
 // and the form its macroblocks are taken in.
 void PrepareReconstruction(PictureContext& ctx);
 
-// Asks the caches for the lines the reconstruction of mb (its modes and
-// vectors known) will touch, the reference lines its prediction reads and
-// its own lines of the target, so that they arrive while its coefficients
-// are read. Only at full size.
+// Asks the caches for mb's own lines of the target and, where
+// ctx.prefetchReferences, the reference lines its prediction reads, so that
+// they arrive while its coefficients are read. Only at full size.
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb);
+
+// Whether a frame of this many coded bytes over this many macroblocks is
+// to have its reference lines asked for (ctx.prefetchReferences).
+bool PrefetchesReferences(uint32_t frameBytes, int macroblocks);
 
 // One macroblock of stored blocks into ctx.target, at whatever size and
 // chroma layout the picture asks for.
