@@ -12,8 +12,9 @@ namespace StreamDecoder {
 void PrepareReconstruction(PictureContext& ctx);
 
 // Asks the caches for mb's own lines of the target and, where
-// ctx.prefetchReferences, the reference lines its prediction reads, so that
-// they arrive while its coefficients are read. Only at full size.
+// ctx.prefetchReferences and mb has coded blocks, the reference lines its
+// prediction reads, so that they arrive while its coefficients are read.
+// Only at full size.
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb);
 
 // Whether a frame of this many coded bytes over this many macroblocks is

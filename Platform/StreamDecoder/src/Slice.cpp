@@ -41,7 +41,7 @@ struct SliceState {
 };
 
 // How many macroblocks ahead of its prediction a skipped macroblock's
-// reference lines are fetched.
+// target lines are fetched.
 constexpr int kSkipPrefetchAhead = 3;
 
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
@@ -402,8 +402,9 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
         }
         ResetDc(st);
         // A skipped macroblock reads nothing between learning its vectors
-        // and predicting, so its reference lines are asked for a few
-        // macroblocks ahead of the copy.
+        // and predicting, so the target lines of its copy are asked for a
+        // few macroblocks ahead (its reference lines are not: see
+        // PrefetchMacroblock).
         const int last = mbx + increment - 1;
         for (int k = 1; k <= kSkipPrefetchAhead && mbx + k <= last; ++k) {
           skip.x = mbx + k;
