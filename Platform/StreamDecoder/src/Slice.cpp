@@ -126,6 +126,10 @@ __attribute__((always_inline)) inline bool Coefficients(BitWindow& w, const DctE
     const int v = SaturateRare((e.level * wq[i]) / 32);
     out.Put(i, v);
     parity ^= v;
+    // A refill on every code, though 56 bits would hold two codes and the
+    // next index: a body unrolled to refill once per pair runs fewer
+    // instructions, but no faster, as the loop waits on the chain from one
+    // lookup to the next, which the refill stays off.
     w.TopUp(kDctWindowBits);
     e = next;
   }
