@@ -93,23 +93,12 @@ OpenClip Open() { return benchplugin::Open(ClipPath()); }
 // Every frame through selector 47 on this thread.
 void SyncPlayback(benchmark::State& state) {
   OpenClip clip = Open();
-  const FrameFormat format{uint32_t(clip.info.width), uint32_t(clip.info.height), clip.info.pixelFormat};
   int failures = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Host::FrameCache::Instance().Clear();
     state.ResumeTiming();
-    for (int f = 0; f < kFrames; ++f) {
-      FpixHandle buffer = nullptr;
-      SourceFrameRecord request{};
-      request.privateData = clip.instance;
-      request.frameTime = int64_t(f) * clip.info.frameDuration;
-      request.formats = &format;
-      request.formatCount = 1;
-      request.outFrame = &buffer;
-      failures += Plugin().Call(selGetSourceVideo, 0, ImportParam(&request)) != resultSuccess;
-      Host::GetFpixSuite()->Dispose(buffer);
-    }
+    for (int f = 0; f < kFrames; ++f) failures += !benchplugin::RequestFrame(clip, f);
   }
   state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["failures"] = failures;

@@ -197,6 +197,25 @@ void DecoderAloneRotating(benchmark::State& state) {
   state.counters["rasters"] = double(count);
 }
 
+// The host cache emptied and set to a row's budget (in MiB), and its budget
+// put back, emptied again, when the row ends.
+class CacheBudget {
+ public:
+  explicit CacheBudget(int64_t mib) : mBefore(Host::FrameCache::Instance().Budget()) {
+    Host::FrameCache::Instance().Clear();
+    Host::FrameCache::Instance().SetBudget(size_t(mib) << 20);
+  }
+  ~CacheBudget() {
+    Host::FrameCache::Instance().Clear();
+    Host::FrameCache::Instance().SetBudget(mBefore);
+  }
+  CacheBudget(const CacheBudget&) = delete;
+  CacheBudget& operator=(const CacheBudget&) = delete;
+
+ private:
+  size_t mBefore;
+};
+
 // A host plays with a cache that is full and evicting, so new frames reuse
 // the blocks of evicted ones; the budget (in MiB, the argument) is below the
 // clip's size so that every pass runs in that state and not on fresh pages.
@@ -208,9 +227,7 @@ void PluginPlayback(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   OpenClip open = Open(clip.mp4);
   auto& cache = Host::FrameCache::Instance();
-  const size_t budgetBefore = cache.Budget();
-  cache.Clear();
-  cache.SetBudget(size_t(state.range(0)) << 20);
+  const CacheBudget budget(state.range(0));
   int failures = 0;
   size_t decoded = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
@@ -228,8 +245,6 @@ void PluginPlayback(benchmark::State& state) {
   state.counters["decodes/frame"] = double(decoded) / double(state.iterations() * size_t(clip.frames));
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
-  cache.Clear();
-  cache.SetBudget(budgetBefore);
 }
 
 // A frame the host cache already holds, asked for again (a paused picture
@@ -261,10 +276,7 @@ void PlaybackPaired(benchmark::State& state) {
   Rasters rotating(stream, RotatingRasters(stream, size_t(state.range(0))));
   AloneDecoder decoder;
   OpenClip open = Open(clip.mp4);
-  auto& cache = Host::FrameCache::Instance();
-  const size_t budgetBefore = cache.Budget();
-  cache.Clear();
-  cache.SetBudget(size_t(state.range(0)) << 20);
+  const CacheBudget budget(state.range(0));
   int failures = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
   failures += decoder.Pass(stream, reused) + decoder.Pass(stream, rotating);
@@ -299,8 +311,6 @@ void PlaybackPaired(benchmark::State& state) {
   state.counters["rotating_ms"] = median(ms[2]);
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
-  cache.Clear();
-  cache.SetBudget(budgetBefore);
 }
 
 void LibavPlayback(benchmark::State& state) {
@@ -334,8 +344,7 @@ void PluginScrub(benchmark::State& state) {
   const Clip clip = Cards("scrub", 900);
   const std::vector<int> order = ScrubFrames(clip.frames);
   OpenClip open = Open(clip.mp4);
-  const size_t budgetBefore = Host::FrameCache::Instance().Budget();
-  Host::FrameCache::Instance().SetBudget(size_t(state.range(0)) << 20);
+  const CacheBudget budget(state.range(0));
   int failures = 0;
   size_t decoded = 0;
   for (auto _ : state) {
@@ -351,8 +360,6 @@ void PluginScrub(benchmark::State& state) {
   state.counters["failures"] = failures;
   state.counters["evictions"] = double(Host::FrameCache::Instance().Evictions());
   Plugin().DisposeFile(open.instance);
-  Host::FrameCache::Instance().Clear();
-  Host::FrameCache::Instance().SetBudget(budgetBefore);
 }
 
 void LibavScrub(benchmark::State& state) {
