@@ -33,8 +33,6 @@ void PairKernel(uint8_t* dcb, uint8_t* dcr, int ds, const uint8_t* scb, const ui
   Kernel<8, HX, HY, AVG>(dcr, ds, scr, ss, h);
 }
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 const McKernel kMcPortable[2][2][4] = {
     {{Kernel<16, 0, 0, false>, Kernel<16, 0, 1, false>, Kernel<16, 1, 0, false>, Kernel<16, 1, 1, false>},
      {Kernel<8, 0, 0, false>, Kernel<8, 0, 1, false>, Kernel<8, 1, 0, false>, Kernel<8, 1, 1, false>}},

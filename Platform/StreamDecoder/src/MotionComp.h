@@ -18,6 +18,10 @@ struct RefPlane {
   int height;
 };
 
+// v held to [lo, hi]: a coordinate taken to the plane's edge, which a
+// prediction repeats past it.
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
 // Predicts a w x h block (w 16 or 8, h up to 16) whose top-left integer
 // sample in ref is (x, y), with half-sample flags hx, hy. average = true
 // averages into what dst already holds (the second prediction of a

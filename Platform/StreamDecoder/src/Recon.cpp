@@ -231,8 +231,6 @@ void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], 
 // 35-50 Mbit/s streams, 13-47 bytes per macroblock, 0.95x).
 constexpr int kPrefetchBytesPerMb = 8;
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // The reference lines a 16- or 8-wide block at (x, y), h lines and one more
 // for a half-sample vector, reads: the start of each line and, where the
 // line crosses into the next cache line, its end. Clamped to the plane as

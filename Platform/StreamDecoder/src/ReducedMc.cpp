@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "MotionComp.h"
+
 namespace StreamDecoder {
 
 namespace {
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline uint8_t Clip8(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 void SetFilter(ReducedFilter& f, const int (&t)[kReducedTaps]) {
