@@ -13,7 +13,6 @@
 #include <inttypes.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,6 +25,7 @@ extern "C" {
 #include "BenchStreams.h"
 #include "ElementaryStream.h"
 #include "HostLayoutPictures.h"
+#include "PairedRounds.h"
 #include "StreamDecoder/StreamDecoder.h"
 
 namespace {
@@ -330,33 +330,17 @@ void BM_PairedWithPeers(benchmark::State& state) {
     state.SkipWithError("a decoder did not start");
     return;
   }
-  std::vector<double> overLibmpeg2, overLibavcodec, oursMs;
-  int round = 0;
-  for (auto _ : state) {
-    double ms[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      const int which = (round + k) % 3;
-      const auto start = std::chrono::steady_clock::now();
-      if (which == 0)
-        ours.DecodeAll(*s, 0, 0);
-      else if (which == 1)
-        libmpeg2.Pass(*s);
-      else
-        libavcodec.Pass(*s);
-      ms[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-    overLibmpeg2.push_back(ms[1] / ms[0]);
-    overLibavcodec.push_back(ms[2] / ms[0]);
-    oursMs.push_back(ms[0]);
-    ++round;
-  }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  state.counters["libmpeg2/ours"] = median(overLibmpeg2);
-  state.counters["libavcodec/ours"] = median(overLibavcodec);
-  state.counters["ours_ms"] = median(oursMs);
+  const auto ms = benchsupport::TimeRounds<3>(state, [&](size_t which) {
+    if (which == 0)
+      ours.DecodeAll(*s, 0, 0);
+    else if (which == 1)
+      libmpeg2.Pass(*s);
+    else
+      libavcodec.Pass(*s);
+  });
+  state.counters["libmpeg2/ours"] = benchsupport::Median(benchsupport::Ratios(ms[1], ms[0]));
+  state.counters["libavcodec/ours"] = benchsupport::Median(benchsupport::Ratios(ms[2], ms[0]));
+  state.counters["ours_ms"] = benchsupport::Median(ms[0]);
 }
 BENCHMARK(BM_PairedWithPeers)
     ->Arg(0)

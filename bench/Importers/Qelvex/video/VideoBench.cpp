@@ -15,7 +15,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,6 +26,7 @@
 #include "Host/PluginHost.h"
 #include "Host/VideoSuites.h"
 #include "LibavClip.h"
+#include "PairedRounds.h"
 #include "PluginClip.h"
 #include "Rasterkit/Rasterkit.h"
 #include "StreamDecoder/StreamDecoder.h"
@@ -280,35 +280,20 @@ void PlaybackPaired(benchmark::State& state) {
   int failures = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
   failures += decoder.Pass(stream, reused) + decoder.Pass(stream, rotating);
-  std::vector<double> overAlone, overRotating, rotatingOverAlone, ms[3];
-  int round = 0;
-  for (auto _ : state) {
-    double t[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      const int which = (round + k) % 3;
-      const auto start = std::chrono::steady_clock::now();
-      if (which == 0)
-        for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
-      else
-        failures += decoder.Pass(stream, which == 1 ? reused : rotating);
-      t[which] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      ms[which].push_back(t[which]);
-    }
-    overAlone.push_back(t[0] / t[1]);
-    overRotating.push_back(t[0] / t[2]);
-    rotatingOverAlone.push_back(t[2] / t[1]);
-    ++round;
-  }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  state.counters["plugin/alone"] = median(overAlone);
-  state.counters["plugin/rotating"] = median(overRotating);
-  state.counters["rotating/alone"] = median(rotatingOverAlone);
-  state.counters["plugin_ms"] = median(ms[0]);
-  state.counters["alone_ms"] = median(ms[1]);
-  state.counters["rotating_ms"] = median(ms[2]);
+  const auto ms = benchsupport::TimeRounds<3>(state, [&](size_t which) {
+    if (which == 0)
+      for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
+    else
+      failures += decoder.Pass(stream, which == 1 ? reused : rotating);
+  });
+  using benchsupport::Median;
+  using benchsupport::Ratios;
+  state.counters["plugin/alone"] = Median(Ratios(ms[0], ms[1]));
+  state.counters["plugin/rotating"] = Median(Ratios(ms[0], ms[2]));
+  state.counters["rotating/alone"] = Median(Ratios(ms[2], ms[1]));
+  state.counters["plugin_ms"] = Median(ms[0]);
+  state.counters["alone_ms"] = Median(ms[1]);
+  state.counters["rotating_ms"] = Median(ms[2]);
   state.counters["failures"] = failures;
   Plugin().DisposeFile(open.instance);
 }
