@@ -3,6 +3,7 @@
 // back, after extra zeros, and at the very end.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,32 @@ TEST(StartCodes, NextStartCodeFindsPrefixesPastTheGivenPosition) {
   EXPECT_EQ(NextStartCode(b.data(), b.size(), 1), 7u);
   EXPECT_EQ(NextStartCode(b.data(), b.size(), 7), b.size());
   EXPECT_EQ(NextStartCode(b.data(), 2, 0), 2u);
+}
+
+// The search passes over eight bytes at a time: prefixes at every offset
+// within a word, straddling two words, in the last bytes, among runs of
+// zeros and among bytes one bit from zero must all be found, and found
+// first, as a byte-by-byte search finds them.
+TEST(StartCodes, NextStartCodeFindsWhatAByteSearchFinds) {
+  const auto byteSearch = [](const std::vector<uint8_t>& b, size_t pos) {
+    for (; pos + 3 <= b.size(); ++pos)
+      if (b[pos] == 0 && b[pos + 1] == 0 && b[pos + 2] == 1) return pos + 3;
+    return b.size();
+  };
+  std::mt19937 rng(7);
+  // Bytes mostly from a few that are easily confused with a prefix's.
+  const uint8_t confusable[] = {0, 0, 0, 1, 1, 0x80, 0x81, 0xFF, 0x7F, 2};
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<uint8_t> b(rng() % 40);
+    for (uint8_t& x : b) x = rng() % 3 ? confusable[rng() % std::size(confusable)] : uint8_t(rng());
+    if (!b.empty() && rng() % 2) {
+      const size_t at = rng() % b.size();
+      const uint8_t prefix[] = {0, 0, 1};
+      for (size_t k = 0; k < 3 && at + k < b.size(); ++k) b[at + k] = prefix[k];
+    }
+    for (size_t pos = 0; pos <= b.size(); ++pos)
+      ASSERT_EQ(NextStartCode(b.data(), b.size(), pos), byteSearch(b, pos)) << "round " << round << " pos " << pos;
+  }
 }
 
 }  // namespace
