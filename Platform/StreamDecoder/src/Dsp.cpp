@@ -15,6 +15,7 @@ struct Levels {
 #if defined(__x86_64__)
   Dsp sse2{};
   Dsp avx2{};
+  Dsp avx512{};
 #endif
   Levels() {
     portable.name = "portable";
@@ -39,6 +40,11 @@ struct Levels {
     InitReducedIdctKernelsAvx2(avx2.reducedIdct);
     InitReducedSumsKernelsSse2(avx2.reducedSums);
     InitReducedMcKernelsSsse3(avx2.reducedMc);
+    // Only the inverse DCT, bound by its arithmetic, gains from 512-bit
+    // registers; the predictions wait on memory.
+    avx512 = avx2;
+    avx512.name = "avx512";
+    InitIdctKernelsAvx512(avx512.idct);
 #endif
   }
 };
@@ -57,6 +63,7 @@ const Dsp* DspVariant(int level) {
 #if defined(__x86_64__)
     case kDspSse2: return &l.sse2;  // part of every x86-64 processor
     case kDspAvx2: return tessel::GetCpuFeatures().avx2 ? &l.avx2 : nullptr;
+    case kDspAvx512: return tessel::GetCpuFeatures().avx512vnni ? &l.avx512 : nullptr;
 #endif
     default: return nullptr;
   }

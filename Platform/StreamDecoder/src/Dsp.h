@@ -131,7 +131,8 @@ enum DspLevel {
   kDspPortable = 0,
   kDspSse2 = 1,
   kDspAvx2 = 2,
-  kDspBest = kDspAvx2
+  kDspAvx512 = 3,  // with VNNI
+  kDspBest = kDspAvx512
 };
 
 // The best variant at or below maxLevel that this processor runs.

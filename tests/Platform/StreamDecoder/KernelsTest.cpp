@@ -58,8 +58,12 @@ void RandomBlock(std::mt19937& rng, int kind, int16_t* b) {
 
 TEST(StreamDecoderKernels, EveryVariantThisProcessorRunsIsOffered) {
   EXPECT_NE(DspVariant(kDspSse2), nullptr);
-  EXPECT_EQ(DspVariant(kDspAvx2) != nullptr, tessel::GetCpuFeatures().avx2);
-  EXPECT_EQ(&SelectDsp(kDspBest), DspVariant(tessel::GetCpuFeatures().avx2 ? kDspAvx2 : kDspSse2));
+  const tessel::CpuFeatureTable& cpu = tessel::GetCpuFeatures();
+  EXPECT_EQ(DspVariant(kDspAvx2) != nullptr, cpu.avx2);
+  EXPECT_EQ(DspVariant(kDspAvx512) != nullptr, cpu.avx512vnni);
+  EXPECT_EQ(&SelectDsp(kDspBest),
+            DspVariant(cpu.avx512vnni ? kDspAvx512 : cpu.avx2 ? kDspAvx2 : kDspSse2));
+  EXPECT_EQ(&SelectDsp(kDspAvx2), DspVariant(cpu.avx2 ? kDspAvx2 : kDspSse2));
   EXPECT_EQ(&SelectDsp(kDspPortable), DspVariant(kDspPortable));
 }
 

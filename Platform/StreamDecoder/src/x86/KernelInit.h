@@ -1,5 +1,5 @@
 // The x86-64 modules' kernel tables, each filled by its module, and the SSE2
-// kernels the AVX2 level takes as they are.
+// kernels the AVX2 and AVX-512 levels take as they are.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@ namespace StreamDecoder {
 
 void InitIdctKernelsSse2(IdctKernels& k);
 void InitIdctKernelsAvx2(IdctKernels& k);
+void InitIdctKernelsAvx512(IdctKernels& k);
 void InitMcKernelsSse2(McKernels& k);
 void InitMcKernelsAvx2(McKernels& k);
 void InitReducedIdctKernelsSse2(ReducedIdctKernels& k);
