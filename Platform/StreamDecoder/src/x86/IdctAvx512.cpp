@@ -113,15 +113,15 @@ AVX512_FN void StoreRows(__m512i packed, uint8_t* dst, int stride) {
                          : r == 2 ? _mm512_extracti32x4_epi32(packed, 2)
                                   : _mm512_extracti32x4_epi32(packed, 3);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), lane);
-    _mm_storeh_pd(reinterpret_cast<double*>(dst + (r + 4) * stride), _mm_castsi128_pd(lane));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst + (r + 4) * stride), _mm_castsi128_ps(lane));
   }
 }
 
 // Four rows of eight samples from dst as 16-bit values, one row per lane.
 AVX512_FN __m512i LoadRows(const uint8_t* dst, int stride) {
   const auto two = [&](int r) {
-    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + r * stride)));
-    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(dst + (r + 1) * stride)));
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + r * stride)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + (r + 1) * stride)));
   };
   return _mm512_cvtepu8_epi16(_mm256_inserti128_si256(_mm256_castsi128_si256(two(0)), two(2), 1));
 }
