@@ -27,23 +27,46 @@ namespace StreamDecoder {
 
 namespace {
 
-constexpr int PairBits(int a, int b) { return static_cast<int>((uint32_t(uint16_t(b)) << 16) | uint16_t(a)); }
-
-// The basis pair (u = a, u = b) at output i in the low half and at output j
-// in the high half, as pmaddwd multiplies one dword by.
-AVX512_FN __m512i ColumnPairs(int a, int b, int i, int j) {
-  const auto& k = kIdctBasis;
-  const __m512i lo = _mm512_set1_epi32(PairBits(k[a][i], k[b][i]));
-  return _mm512_mask_set1_epi32(lo, 0xFF00, PairBits(k[a][j], k[b][j]));
+constexpr int32_t PairBits(int a, int b) {
+  return static_cast<int32_t>((uint32_t(uint16_t(b)) << 16) | uint16_t(a));
 }
 
-// Pairs of basis values for outputs 0-3 of the row pass: (u = a, u = b) for
-// each k, in every lane.
-AVX512_FN __m512i RowPairs(int a, int b) {
+// The basis values as the multiply-adds take them, kept in memory: built in
+// registers, the constants cost the transform more instructions than its
+// arithmetic.
+struct alignas(64) Constants {
+  // Row pass: for each (u = a, u = b) of (0, 2), (4, 6), (1, 3), (5, 7), the
+  // pairs for outputs k = 0-3, broadcast to every lane.
+  int16_t row[4][8];
+  // Column pass: for outputs (i, i + 1) = (0, 1), (2, 3) and the same four
+  // (a, b), the pair at output i in the low half and at i + 1 in the high.
+  int32_t column[2][4][16];
+};
+
+constexpr int kTermRows[4][2] = {{0, 2}, {4, 6}, {1, 3}, {5, 7}};
+
+constexpr Constants MakeConstants() {
+  Constants c{};
   const auto& k = kIdctBasis;
-  const __m128i v = _mm_setr_epi16(k[a][0], k[b][0], k[a][1], k[b][1], k[a][2], k[b][2], k[a][3], k[b][3]);
-  return _mm512_broadcast_i32x4(v);
+  for (int t = 0; t < 4; ++t) {
+    const int a = kTermRows[t][0], b = kTermRows[t][1];
+    for (int n = 0; n < 4; ++n) {
+      c.row[t][2 * n] = k[a][n];
+      c.row[t][2 * n + 1] = k[b][n];
+    }
+    for (int n = 0; n < 2; ++n)
+      for (int d = 0; d < 16; ++d) c.column[n][t][d] = PairBits(k[a][2 * n + d / 8], k[b][2 * n + d / 8]);
+  }
+  return c;
 }
+
+constexpr Constants kConstants = MakeConstants();
+
+AVX512_FN __m512i RowPairs(int term) {
+  return _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(kConstants.row[term])));
+}
+
+AVX512_FN __m512i ColumnPairs(int n, int term) { return _mm512_load_si512(kConstants.column[n][term]); }
 
 AVX512_FN __m512i Dword(__m512i x, int pattern) {
   switch (pattern) {
@@ -59,9 +82,9 @@ AVX512_FN __m512i RowPass(__m512i x) {
   const __m512i order = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
   const __m512i t = _mm512_shuffle_epi8(x, order);  // x0 x2 x1 x3 x4 x6 x5 x7
   const __m512i round = _mm512_set1_epi32(1 << (kIdctRowShift - 1));
-  const __m512i even = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(round, Dword(t, 0), RowPairs(0, 2)), Dword(t, 2),
-                                           RowPairs(4, 6));
-  const __m512i odd = _mm512_dpwssd_epi32(_mm512_madd_epi16(Dword(t, 1), RowPairs(1, 3)), Dword(t, 3), RowPairs(5, 7));
+  const __m512i even =
+      _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(round, Dword(t, 0), RowPairs(0)), Dword(t, 2), RowPairs(1));
+  const __m512i odd = _mm512_dpwssd_epi32(_mm512_madd_epi16(Dword(t, 1), RowPairs(2)), Dword(t, 3), RowPairs(3));
   const __m512i lo = _mm512_srai_epi32(_mm512_add_epi32(even, odd), kIdctRowShift);
   const __m512i hi = _mm512_srai_epi32(_mm512_sub_epi32(even, odd), kIdctRowShift);  // k = 7, 6, 5, 4
   return _mm512_shufflehi_epi16(_mm512_packs_epi32(lo, hi), _MM_SHUFFLE(0, 1, 2, 3));
@@ -90,11 +113,8 @@ AVX512_FN void Transform(int16_t* block, __m512i& rows03, __m512i& rows47) {
   // Outputs i and i + 1 per register: [y0 | y1], [y7 | y6], [y2 | y3], [y5 | y4].
   __m512i y[4];
   for (int n = 0; n < 2; ++n) {
-    const int i = 2 * n, j = i + 1;
-    const __m512i e = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(round, p02, ColumnPairs(0, 2, i, j)), p46,
-                                          ColumnPairs(4, 6, i, j));
-    const __m512i o = _mm512_dpwssd_epi32(_mm512_madd_epi16(p13, ColumnPairs(1, 3, i, j)), p57,
-                                          ColumnPairs(5, 7, i, j));
+    const __m512i e = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(round, p02, ColumnPairs(n, 0)), p46, ColumnPairs(n, 1));
+    const __m512i o = _mm512_dpwssd_epi32(_mm512_madd_epi16(p13, ColumnPairs(n, 2)), p57, ColumnPairs(n, 3));
     y[2 * n] = _mm512_srai_epi32(_mm512_add_epi32(e, o), kIdctColumnShift);
     y[2 * n + 1] = _mm512_srai_epi32(_mm512_sub_epi32(e, o), kIdctColumnShift);
   }
