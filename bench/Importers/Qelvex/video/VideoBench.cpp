@@ -79,6 +79,8 @@ using benchlibav::Stream;
 struct Raster {
   std::vector<uint8_t> block;
   StreamDecoder_Planes planes{};
+  uint8_t* base = nullptr;  // the picture's bytes, all planes
+  size_t bytes = 0;
 };
 
 Raster MakeRaster(int width, int height) {
@@ -88,6 +90,8 @@ Raster MakeRaster(int width, int height) {
   // Page-aligned, as the host's pool allocates its blocks.
   raster.block.resize(layout.totalBytes + 4096);
   uint8_t* base = reinterpret_cast<uint8_t*>((uintptr_t(raster.block.data()) + 4095) & ~uintptr_t(4095));
+  raster.base = base;
+  raster.bytes = layout.totalBytes;
   for (int i = 0; i < 3; ++i) {
     raster.planes.plane[i] = base + layout.offset[i];
     raster.planes.stride[i] = layout.stride[i];
@@ -107,23 +111,37 @@ struct Rasters {
   }
 };
 
-// Decodes the clip's packets once, each into the least recently used of the
-// rasters that holds no reference. With three, that is the one raster left
-// besides the two references; with more, each new picture goes to the
-// raster written longest ago, in this pass or the one before.
-int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& stream, Rasters& set) {
-  const std::vector<const StreamDecoder_Planes*>& rasters = set.planes;
-  size_t& next = set.next;
-  int failures = 0;
+// The raster each picture goes into: the least recently used of the set
+// that holds no reference. With three, that is the one raster left besides
+// the two references; with more, each new picture goes to the raster
+// written longest ago, in this pass or the one before.
+struct TargetOrder {
+  Rasters& set;
   const StreamDecoder_Planes* older = nullptr;
   const StreamDecoder_Planes* newer = nullptr;
+  size_t Next(bool reference) {
+    size_t index = set.next++ % set.planes.size();
+    while (set.planes[index] == older || set.planes[index] == newer) index = set.next++ % set.planes.size();
+    if (reference) {
+      older = newer;
+      newer = set.planes[index];
+    }
+    return index;
+  }
+};
+
+// Decodes the clip's packets once, each into its raster of the set.
+int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& stream, Rasters& set) {
+  TargetOrder order{set};
+  int failures = 0;
   for (size_t i = 0; i < stream.packets.size(); ++i) {
     const Packet& packet = stream.packets[i];
     std::copy(packet.data.begin(), packet.data.end(), buffer);
     StreamDecoder_PictureInfo info{};
     StreamDecoder_ParsePicture(buffer, packet.data.size(), &info);
-    const StreamDecoder_Planes* target = rasters[next++ % rasters.size()];
-    while (target == older || target == newer) target = rasters[next++ % rasters.size()];
+    const StreamDecoder_Planes* older = order.older;
+    const StreamDecoder_Planes* newer = order.newer;
+    const StreamDecoder_Planes* target = set.planes[order.Next(info.pictureType != StreamDecoder_PictureB)];
     if (info.pictureType == StreamDecoder_PictureB) {
       failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
                                                    older, newer, 0, 0) != 0;
@@ -131,11 +149,30 @@ int DecodePass(StreamDecoder_Handle handle, uint8_t* buffer, const Stream& strea
       failures += StreamDecoder_GetFrameFromBuffer(handle, uint32_t(packet.data.size()), info.pictureType, target,
                                                    info.pictureType == StreamDecoder_PictureP ? newer : nullptr,
                                                    nullptr, 0, 0) != 0;
-      older = newer;
-      newer = target;
     }
   }
   return failures;
+}
+
+// No decoding: every byte of each picture's raster written once, in the
+// order DecodePass takes them, with ordinary stores that keep the lines in
+// the caches as a decoder's do. Its time in rotating rasters less its time
+// in reused ones is what any decoder pays, at the least, for putting its
+// pictures into the memory the host hands it.
+void WritePass(const Stream& stream, Rasters& set) {
+  TargetOrder order{set};
+  for (size_t i = 0; i < stream.packets.size(); ++i) {
+    const Packet& packet = stream.packets[i];
+    StreamDecoder_PictureInfo info{};
+    StreamDecoder_ParsePicture(packet.data.data(), packet.data.size(), &info);
+    const Raster& raster = set.rasters[order.Next(info.pictureType != StreamDecoder_PictureB)];
+    // Not one byte repeated, so that the loop stays stores and does not
+    // become a memset, which may write around the caches.
+    const uint64_t value = 0x9E3779B97F4A7C15ull * (i + 1);
+    uint64_t* words = reinterpret_cast<uint64_t*>(raster.base);
+    for (size_t w = 0; w < raster.bytes / sizeof value; ++w) words[w] = value;
+    benchmark::DoNotOptimize(words);
+  }
 }
 
 // The decoder on its own instance, as the rows of the decoder alone use it.
@@ -260,15 +297,17 @@ void PluginCachedFrame(benchmark::State& state) {
   Host::FrameCache::Instance().Clear();
 }
 
-// PluginPlayback, DecoderAlone and DecoderAloneRotating in turn, a pass of
-// each per round in an order that rotates, each pass timed on its own: on a
-// shared machine, rows run one after another see different machines, the
-// passes of one round the same one. The plug-in's cache is set up as in
-// PluginPlayback. A decoder-alone pass after another row's pass finds its
-// three rasters cold at first; the few frames they take to warm up count.
+// PluginPlayback, DecoderAlone, DecoderAloneRotating and WritePass into
+// both raster sets in turn, a pass of each per round in an order that
+// rotates, each pass timed on its own: on a shared machine, rows run one
+// after another see different machines, the passes of one round the same
+// one. The plug-in's cache is set up as in PluginPlayback. A decoder-alone
+// pass after another row's pass finds its three rasters cold at first; the
+// few frames they take to warm up count.
 // Counters: medians over the rounds of the plug-in's time over each of the
-// decoder's, of the rotating decoder's over the reused one's, and of each
-// row's time in milliseconds.
+// decoder's, of the rotating decoder's over the reused one's, of the floor
+// (the decoder alone plus the write passes' difference) over the decoder
+// alone, and of each pass's time in milliseconds.
 void PlaybackPaired(benchmark::State& state) {
   const Clip clip = Cards("playback", 90);
   const Stream stream = ReadPackets(clip.mp4);
@@ -280,17 +319,26 @@ void PlaybackPaired(benchmark::State& state) {
   int failures = 0;
   for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
   failures += decoder.Pass(stream, reused) + decoder.Pass(stream, rotating);
-  const auto ms = benchsupport::TimeRounds<3>(state, [&](size_t which) {
+  const auto ms = benchsupport::TimeRounds<5>(state, [&](size_t which) {
     if (which == 0)
       for (int f = 0; f < clip.frames; ++f) failures += !RequestFrame(open, f);
-    else
+    else if (which < 3)
       failures += decoder.Pass(stream, which == 1 ? reused : rotating);
+    else
+      WritePass(stream, which == 3 ? reused : rotating);
   });
   using benchsupport::Median;
   using benchsupport::Ratios;
+  // The decoder alone with the least cost of the host's memory added: the
+  // lowest plugin/alone a decoder that writes each picture once could reach.
+  std::vector<double> floor(ms[1].size());
+  for (size_t r = 0; r < floor.size(); ++r) floor[r] = ms[1][r] + ms[4][r] - ms[3][r];
   state.counters["plugin/alone"] = Median(Ratios(ms[0], ms[1]));
   state.counters["plugin/rotating"] = Median(Ratios(ms[0], ms[2]));
   state.counters["rotating/alone"] = Median(Ratios(ms[2], ms[1]));
+  state.counters["floor/alone"] = Median(Ratios(floor, ms[1]));
+  state.counters["write_reused_ms"] = Median(ms[3]);
+  state.counters["write_rotating_ms"] = Median(ms[4]);
   state.counters["plugin_ms"] = Median(ms[0]);
   state.counters["alone_ms"] = Median(ms[1]);
   state.counters["rotating_ms"] = Median(ms[2]);
