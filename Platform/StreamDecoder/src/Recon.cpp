@@ -224,6 +224,47 @@ void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], 
   }
 }
 
+// The target lines a few macroblocks ahead, a share of them at each
+// macroblock. A recycled picture's lines are long out of the caches, and a
+// macroblock writes 32 of them at once, too many misses at a time for the
+// processor to keep in flight; asked for ahead, a few at a time, they are
+// there when the writes come. A luma line holds four macroblocks' samples
+// and a chroma line eight, so each macroblock asks for a quarter of the
+// luma rows of the line two lines ahead, and an eighth of the chroma rows
+// likewise; past the row's end, for the next row's first. (Measured on a
+// low-motion camera clip into recycled pictures: 0.89-0.91x the time of
+// asking for each macroblock's own 32 lines as it begins, 0.95-0.99x in
+// reused ones; 0.99-1.01x on 35-50 Mbit/s streams.)
+constexpr int kLumaAhead = 8, kChromaAhead = 16;  // macroblocks: two lines of each
+
+void PrefetchTargetAhead(const PictureContext& ctx, int x, int y) {
+  const bool field = ctx.pic->structure != kFramePicture;
+  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
+  int xa = x + kLumaAhead, ya = y;
+  if (xa >= ctx.mbWidth) {
+    xa -= ctx.mbWidth;
+    ++ya;
+  }
+  if (ya < ctx.mbHeight) {
+    const std::ptrdiff_t st = std::ptrdiff_t(ctx.target.stride[0]) << field;
+    const uint8_t* p = ctx.target.plane[0] + parity * ctx.target.stride[0] + (ya * 16 + (x & 3) * 4) * st + xa * 16;
+    PrefetchLine(p);
+    PrefetchLine(p + st);
+    PrefetchLine(p + 2 * st);
+    PrefetchLine(p + 3 * st);
+  }
+  int xc = x + kChromaAhead, yc = y;
+  if (xc >= ctx.mbWidth) {
+    xc -= ctx.mbWidth;
+    ++yc;
+  }
+  if (yc < ctx.mbHeight)
+    for (int c = 1; c < 3; ++c) {
+      const std::ptrdiff_t st = std::ptrdiff_t(ctx.target.stride[c]) << field;
+      PrefetchLine(ctx.target.plane[c] + parity * ctx.target.stride[c] + (yc * 8 + (x & 7)) * st + xc * 8);
+    }
+}
+
 // Below this many coded bytes per macroblock a frame's macroblocks are
 // mostly skipped or nearly empty: too little parsing to hide a reference
 // request behind, and the requests cost more than they save (measured on a
@@ -291,13 +332,7 @@ bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
 
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   if (ctx.ReducedSize()) return;
-  uint8_t* dst[3];
-  int stride[3];
-  TargetOf(ctx, mb, dst, stride);
-  // The target's lines, for writing: a recycled picture's lines are long
-  // out of the caches.
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < (c ? 8 : 16); ++r) __builtin_prefetch(dst[c] + std::ptrdiff_t(r) * stride[c], 1);
+  PrefetchTargetAhead(ctx, mb.x, mb.y);
   if (ctx.prefetchReferences) PrefetchPrediction(ctx, mb);
 }
 

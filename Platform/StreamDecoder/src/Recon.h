@@ -11,10 +11,11 @@ namespace StreamDecoder {
 // and the form its macroblocks are taken in.
 void PrepareReconstruction(PictureContext& ctx);
 
-// Asks the caches for mb's own lines of the target and, where
-// ctx.prefetchReferences and mb has coded blocks, the reference lines its
-// prediction reads, so that they arrive while its coefficients are read.
-// Only at full size.
+// Asks the caches for a share of the target lines a few macroblocks ahead
+// of mb (called once for every macroblock of a row, coded or skipped, they
+// cover the row) and, where ctx.prefetchReferences and mb has coded blocks,
+// the reference lines its prediction reads, so that they arrive while its
+// coefficients are read. Only at full size.
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb);
 
 // Whether a frame of this many coded bytes over this many macroblocks is

@@ -40,10 +40,6 @@ struct SliceState {
   const uint8_t* scan;
 };
 
-// How many macroblocks ahead of its prediction a skipped macroblock's
-// target lines are fetched.
-constexpr int kSkipPrefetchAhead = 3;
-
 inline int Saturate(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
 
 // The same where the value is nearly always in range already: one test on
@@ -405,21 +401,12 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
           }
         }
         ResetDc(st);
-        // A skipped macroblock reads nothing between learning its vectors
-        // and predicting, so the target lines of its copy are asked for a
-        // few macroblocks ahead (its reference lines are not: see
-        // PrefetchMacroblock).
-        const int last = mbx + increment - 1;
-        for (int k = 1; k <= kSkipPrefetchAhead && mbx + k <= last; ++k) {
-          skip.x = mbx + k;
-          recon.Prefetch(skip);
-        }
-        for (int x = mbx + 1; x <= last; ++x) {
-          if (x + kSkipPrefetchAhead <= last) {
-            skip.x = x + kSkipPrefetchAhead;
-            recon.Prefetch(skip);
-          }
+        // Each skipped macroblock asks for target lines ahead, as a coded
+        // one does, so that the requests cover the row (its reference
+        // lines are not asked for: see PrefetchMacroblock).
+        for (int x = mbx + 1; x < mbx + increment; ++x) {
           skip.x = x;
+          recon.Prefetch(skip);
           PredictOnly(recon, skip);
           done[x] = 1;
         }
