@@ -59,7 +59,7 @@ struct PictureContext {
   int frameHeight = 0;
   bool secondField = false;
   std::vector<uint8_t>* mbDone = nullptr;  // per macroblock of this picture
-  bool prefetchReferences = false;         // PrefetchMacroblock asks for the prediction's reference lines too
+  bool prefetchReferences = false;         // PrefetchMacroblock asks for coded macroblocks' own reference lines
   int intraDcMult = 8;
   const Dsp* dsp = nullptr;
   int hShift = 0, vShift = 0;  // reduced size: width and height divided by these powers of two

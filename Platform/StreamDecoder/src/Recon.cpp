@@ -266,10 +266,12 @@ void PrefetchTargetAhead(const PictureContext& ctx, int x, int y) {
 }
 
 // Below this many coded bytes per macroblock a frame's macroblocks are
-// mostly skipped or nearly empty: too little parsing to hide a reference
-// request behind, and the requests cost more than they save (measured on a
-// low-motion camera clip: 1.18x with them at 2-9 bytes per macroblock; on
-// 35-50 Mbit/s streams, 13-47 bytes per macroblock, 0.95x).
+// mostly skipped or nearly empty: too little parsing to hide a request for
+// a macroblock's own reference lines behind, and those requests cost more
+// than they save (measured on a low-motion camera clip: 1.18x with them at
+// 2-9 bytes per macroblock; on 35-50 Mbit/s streams, 13-47 bytes per
+// macroblock, 0.95x). Such frames ask for reference lines ahead instead,
+// as for the target (PrefetchReferenceAhead).
 constexpr int kPrefetchBytesPerMb = 8;
 
 // The reference lines a 16- or 8-wide block at (x, y), h lines and one more
@@ -330,10 +332,53 @@ bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
   return frameBytes >= uint32_t(kPrefetchBytesPerMb) * uint32_t(macroblocks);
 }
 
+// The same share of a frame reference's lines as PrefetchTargetAhead asks
+// for of the target, displaced by the vector of the macroblock at (x, y):
+// in the sparse frames that take this, the macroblocks ahead mostly move
+// alike, and most are skipped, copies that read their reference lines at
+// once. (On a low-motion camera clip, in recycled pictures 0.84-0.89x the
+// time without, in reused ones 0.87-0.90x; dense frames keep asking for
+// each coded macroblock's own lines, where this measured 1.01-1.02x.)
+// Frame pictures' frame references only; field pictures leave it.
+void PrefetchReferenceAhead(const PictureContext& ctx, const Frame& f, int x, int y, const int* v) {
+  RefPlane planes[3];
+  RefPlanes(ctx, f, -1, planes);
+  int xa = x + kLumaAhead, ya = y;
+  if (xa >= ctx.mbWidth) {
+    xa -= ctx.mbWidth;
+    ++ya;
+  }
+  if (ya < ctx.mbHeight) {
+    const RefPlane& r = planes[0];
+    const int px = Clamp(xa * 16 + (v[0] >> 1), 0, r.width - 1);
+    for (int k = 0; k < 4; ++k) {
+      const int py = Clamp(ya * 16 + (x & 3) * 4 + k + (v[1] >> 1), 0, r.height - 1);
+      PrefetchLine(r.base + std::ptrdiff_t(py) * r.stride + px);
+    }
+  }
+  int xc = x + kChromaAhead, yc = y;
+  if (xc >= ctx.mbWidth) {
+    xc -= ctx.mbWidth;
+    ++yc;
+  }
+  if (yc < ctx.mbHeight)
+    for (int c = 1; c < 3; ++c) {
+      const RefPlane& r = planes[c];
+      const int px = Clamp(xc * 8 + ((v[0] / 2) >> 1), 0, r.width - 1);
+      const int py = Clamp(yc * 8 + (x & 7) + ((v[1] / 2) >> 1), 0, r.height - 1);
+      PrefetchLine(r.base + std::ptrdiff_t(py) * r.stride + px);
+    }
+}
+
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {
   if (ctx.ReducedSize()) return;
   PrefetchTargetAhead(ctx, mb.x, mb.y);
-  if (ctx.prefetchReferences) PrefetchPrediction(ctx, mb);
+  if (ctx.prefetchReferences)
+    PrefetchPrediction(ctx, mb);
+  else if (ctx.pic->structure == kFramePicture && !(mb.type & kMbIntra))
+    for (int s = 0; s < 2; ++s)
+      if (mb.type & (s ? kMbBackward : kMbForward))
+        PrefetchReferenceAhead(ctx, s ? ctx.future : ctx.past, mb.x, mb.y, mb.mv[0][s]);
 }
 
 void ReconstructMacroblock(const PictureContext& ctx, Macroblock& mb) {

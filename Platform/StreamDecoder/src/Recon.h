@@ -13,13 +13,15 @@ void PrepareReconstruction(PictureContext& ctx);
 
 // Asks the caches for a share of the target lines a few macroblocks ahead
 // of mb (called once for every macroblock of a row, coded or skipped, they
-// cover the row) and, where ctx.prefetchReferences and mb has coded blocks,
-// the reference lines its prediction reads, so that they arrive while its
-// coefficients are read. Only at full size.
+// cover the row) and for reference lines: where ctx.prefetchReferences and
+// mb has coded blocks, those its prediction reads, so that they arrive
+// while its coefficients are read; without ctx.prefetchReferences, the
+// same share ahead as of the target. Only at full size.
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb);
 
 // Whether a frame of this many coded bytes over this many macroblocks is
-// to have its reference lines asked for (ctx.prefetchReferences).
+// to have each coded macroblock's own reference lines asked for
+// (ctx.prefetchReferences).
 bool PrefetchesReferences(uint32_t frameBytes, int macroblocks);
 
 // One macroblock of stored blocks into ctx.target, at whatever size and
