@@ -1,11 +1,12 @@
 // The decoder's kernels one by one, every variant this processor runs
-// (portable, SSE2, AVX2), on inputs of the shapes decoding produces: inverse
+// (portable, SSE2, AVX2, AVX-512), on inputs of the shapes decoding produces: inverse
 // DCT put and add of sparse and dense blocks, flat-block add, luma and chroma
 // prediction at every half-sample position, alone and averaged.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Dsp.h"
@@ -46,18 +47,26 @@ void BM_Idct(benchmark::State& state) {
   if (!d) return;
   const IdctKernel k = state.range(1) ? d->idct.add : d->idct.put;
   const std::vector<int16_t>& blocks = Blocks();
-  alignas(32) int16_t work[64];
+  // Each block's non-zero coefficients as the lists the slice parser
+  // stores them from, one at a time into the block the transform left
+  // cleared: a whole-block copy instead would let wide loads take the
+  // copy's wide stores, which the decoder never does.
+  std::vector<std::vector<std::pair<uint8_t, int16_t>>> lists(256);
+  for (size_t b = 0; b < 256; ++b)
+    for (uint8_t n = 0; n < 64; ++n)
+      if (const int16_t v = blocks[b * 64 + n]) lists[b].emplace_back(n, v);
+  alignas(64) int16_t work[64] = {};
   std::vector<uint8_t> picture(64 * 64, 128);
   size_t i = 0;
   for (auto _ : state) {
-    std::memcpy(work, &blocks[(i & 255) * 64], sizeof work);
+    for (const auto& [n, v] : lists[i & 255]) work[n] = v;
     k(work, picture.data() + (i & 7) * 8 + ((i >> 3) & 7) * 8 * 64, 64);
     ++i;
   }
   benchmark::DoNotOptimize(picture.data());
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_Idct)->ArgsProduct({{kDspPortable, kDspSse2, kDspAvx2}, {0, 1}})->ArgNames({"level", "add"});
+BENCHMARK(BM_Idct)->ArgsProduct({{kDspPortable, kDspSse2, kDspAvx2, kDspAvx512}, {0, 1}})->ArgNames({"level", "add"});
 
 void BM_IdctAddDc(benchmark::State& state) {
   const Dsp* d = DspVariant(int(state.range(0)));
