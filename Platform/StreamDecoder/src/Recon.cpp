@@ -237,15 +237,23 @@ void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], 
 // reused ones; 0.99-1.01x on 35-50 Mbit/s streams.)
 constexpr int kLumaAhead = 8, kChromaAhead = 16;  // macroblocks: two lines of each
 
-void PrefetchTargetAhead(const PictureContext& ctx, int x, int y) {
-  const bool field = ctx.pic->structure != kFramePicture;
-  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
-  int xa = x + kLumaAhead, ya = y;
+// The macroblock ahead macroblocks after (x, y) in the picture's order, in
+// (xa, ya); false past the picture's last.
+bool MacroblockAhead(const PictureContext& ctx, int x, int y, int ahead, int& xa, int& ya) {
+  xa = x + ahead;
+  ya = y;
   if (xa >= ctx.mbWidth) {
     xa -= ctx.mbWidth;
     ++ya;
   }
-  if (ya < ctx.mbHeight) {
+  return ya < ctx.mbHeight;
+}
+
+void PrefetchTargetAhead(const PictureContext& ctx, int x, int y) {
+  const bool field = ctx.pic->structure != kFramePicture;
+  const int parity = ctx.pic->structure == kBottomField ? 1 : 0;
+  int xa, ya;
+  if (MacroblockAhead(ctx, x, y, kLumaAhead, xa, ya)) {
     const std::ptrdiff_t st = std::ptrdiff_t(ctx.target.stride[0]) << field;
     const uint8_t* p = ctx.target.plane[0] + parity * ctx.target.stride[0] + (ya * 16 + (x & 3) * 4) * st + xa * 16;
     PrefetchLine(p);
@@ -253,12 +261,8 @@ void PrefetchTargetAhead(const PictureContext& ctx, int x, int y) {
     PrefetchLine(p + 2 * st);
     PrefetchLine(p + 3 * st);
   }
-  int xc = x + kChromaAhead, yc = y;
-  if (xc >= ctx.mbWidth) {
-    xc -= ctx.mbWidth;
-    ++yc;
-  }
-  if (yc < ctx.mbHeight)
+  int xc, yc;
+  if (MacroblockAhead(ctx, x, y, kChromaAhead, xc, yc))
     for (int c = 1; c < 3; ++c) {
       const std::ptrdiff_t st = std::ptrdiff_t(ctx.target.stride[c]) << field;
       PrefetchLine(ctx.target.plane[c] + parity * ctx.target.stride[c] + (yc * 8 + (x & 7)) * st + xc * 8);
@@ -343,12 +347,8 @@ bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
 void PrefetchReferenceAhead(const PictureContext& ctx, const Frame& f, int x, int y, const int* v) {
   RefPlane planes[3];
   RefPlanes(ctx, f, -1, planes);
-  int xa = x + kLumaAhead, ya = y;
-  if (xa >= ctx.mbWidth) {
-    xa -= ctx.mbWidth;
-    ++ya;
-  }
-  if (ya < ctx.mbHeight) {
+  int xa, ya;
+  if (MacroblockAhead(ctx, x, y, kLumaAhead, xa, ya)) {
     const RefPlane& r = planes[0];
     const int px = Clamp(xa * 16 + (v[0] >> 1), 0, r.width - 1);
     for (int k = 0; k < 4; ++k) {
@@ -356,12 +356,8 @@ void PrefetchReferenceAhead(const PictureContext& ctx, const Frame& f, int x, in
       PrefetchLine(r.base + std::ptrdiff_t(py) * r.stride + px);
     }
   }
-  int xc = x + kChromaAhead, yc = y;
-  if (xc >= ctx.mbWidth) {
-    xc -= ctx.mbWidth;
-    ++yc;
-  }
-  if (yc < ctx.mbHeight)
+  int xc, yc;
+  if (MacroblockAhead(ctx, x, y, kChromaAhead, xc, yc))
     for (int c = 1; c < 3; ++c) {
       const RefPlane& r = planes[c];
       const int px = Clamp(xc * 8 + ((v[0] / 2) >> 1), 0, r.width - 1);
