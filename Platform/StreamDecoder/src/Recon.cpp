@@ -3,6 +3,7 @@
 // block. Reads no bits.
 #include "Recon.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Idct.h"
@@ -238,12 +239,13 @@ void TargetOf(const PictureContext& ctx, const Macroblock& mb, uint8_t* dst[3], 
 constexpr int kLumaAhead = 8, kChromaAhead = 16;  // macroblocks: two lines of each
 
 // The macroblock ahead macroblocks after (x, y) in the picture's order, in
-// (xa, ya); false past the picture's last.
+// (xa, ya), or in a picture narrower than that, the next row's last; false
+// past the picture's last row.
 bool MacroblockAhead(const PictureContext& ctx, int x, int y, int ahead, int& xa, int& ya) {
   xa = x + ahead;
   ya = y;
   if (xa >= ctx.mbWidth) {
-    xa -= ctx.mbWidth;
+    xa = std::min(xa - ctx.mbWidth, ctx.mbWidth - 1);
     ++ya;
   }
   return ya < ctx.mbHeight;
