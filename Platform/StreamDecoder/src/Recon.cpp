@@ -332,12 +332,6 @@ __attribute__((noinline)) void PrefetchPrediction(const PictureContext& ctx, con
   }
 }
 
-}  // namespace
-
-bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
-  return frameBytes >= uint32_t(kPrefetchBytesPerMb) * uint32_t(macroblocks);
-}
-
 // The same share of a frame reference's lines as PrefetchTargetAhead asks
 // for of the target, displaced by the vector of the macroblock at (x, y):
 // in the sparse frames that take this, the macroblocks ahead mostly move
@@ -366,6 +360,12 @@ void PrefetchReferenceAhead(const PictureContext& ctx, const Frame& f, int x, in
       const int py = Clamp(yc * 8 + (x & 7) + ((v[1] / 2) >> 1), 0, r.height - 1);
       PrefetchLine(r.base + std::ptrdiff_t(py) * r.stride + px);
     }
+}
+
+}  // namespace
+
+bool PrefetchesReferences(uint32_t frameBytes, int macroblocks) {
+  return frameBytes >= uint32_t(kPrefetchBytesPerMb) * uint32_t(macroblocks);
 }
 
 void PrefetchMacroblock(const PictureContext& ctx, const Macroblock& mb) {

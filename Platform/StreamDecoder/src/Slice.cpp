@@ -401,9 +401,8 @@ __attribute__((noinline)) bool ReadSlice(const PictureContext& ctx, const uint8_
           }
         }
         ResetDc(st);
-        // Each skipped macroblock asks for target lines ahead, as a coded
-        // one does, so that the requests cover the row (its reference
-        // lines are not asked for: see PrefetchMacroblock).
+        // Each skipped macroblock asks for lines ahead, as a coded one does,
+        // so that the requests cover the row (see PrefetchMacroblock).
         for (int x = mbx + 1; x < mbx + increment; ++x) {
           skip.x = x;
           recon.Prefetch(skip);
