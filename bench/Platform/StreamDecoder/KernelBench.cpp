@@ -1,10 +1,10 @@
 // The decoder's kernels one by one, every variant this processor runs
-// (portable, SSE2, AVX2, AVX-512), on inputs of the shapes decoding produces: inverse
-// DCT put and add of sparse and dense blocks, flat-block add, luma and chroma
-// prediction at every half-sample position, alone and averaged.
+// (portable, SSE2, AVX2, AVX-512), on inputs of the shapes decoding
+// produces: inverse DCT put and add of sparse and dense blocks, flat-block
+// add, luma and chroma prediction at every half-sample position, alone and
+// averaged.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
