@@ -1,10 +1,11 @@
 // AVX-512 inverse DCT: the portable transform's sums (see Idct.cpp) with
 // four rows per register in the row pass and two output rows per register
-// in the column pass, half the instructions of the AVX2 form. The
+// in the column pass, about 40% fewer instructions than the AVX2 form. The
 // multiply-adds accumulate (VNNI), so the rounding term starts each sum
 // instead of being added after; the 32-bit sums wrap as the portable ones
 // do, so the results are identical. Only this file's functions use these
 // instructions; the caller picks them after checking the processor.
+
 // GCC 12's AVX-512 intrinsics start several results from an
 // "undefined" register, which its own uninitialised-use check then reports.
 #if defined(__GNUC__) && !defined(__clang__)
